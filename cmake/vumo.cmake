@@ -1,0 +1,66 @@
+# Helpers that keep each directory's CMakeLists to a few lines.
+#
+#   vumo_library(NAME SOURCES ... DEPS ...)   static library vumo_NAME, alias vumo::NAME
+#   vumo_test(NAME SOURCES ... [DEPS ...] [SHARDS N])   NAME_tests.exe, run by CTest under Wine
+#   vumo_bench(NAME SOURCES ... DEPS ...)     a Google Benchmark program in bench/
+
+set(VUMO_CXX_STANDARD 23)
+
+function(vumo_compile_options target)
+  target_compile_features(${target} PUBLIC cxx_std_${VUMO_CXX_STANDARD})
+  set_target_properties(${target} PROPERTIES CXX_EXTENSIONS ON)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers
+                                           $<$<BOOL:${VUMO_WERROR}>:-Werror>)
+  # Windows 10 is the oldest system Vumo runs on; newer interfaces are looked up at run time.
+  target_compile_definitions(${target} PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                                              _WIN32_WINNT=0x0A00 WINVER=0x0A00 NTDDI_VERSION=0x0A000000)
+endfunction()
+
+function(vumo_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(target vumo_${name})
+  if(ARG_SOURCES)
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    vumo_compile_options(${target})
+  else()
+    # A library whose first module has not been written yet still carries its dependencies.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+  add_library(vumo::${name} ALIAS ${target})
+endfunction()
+
+# Each library's tests are one GoogleTest program. SHARDS splits it into that many CTest entries
+# (GoogleTest's own sharding), so a large suite runs in parallel without starting one Wine
+# process per test case.
+function(vumo_test name)
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
+  set(target ${name}_tests)
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE vumo::${name} vumo::testing ${ARG_DEPS} GTest::gmock GTest::gtest)
+  vumo_compile_options(${target})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    set(test_name ${name})
+    if(ARG_SHARDS GREATER 1)
+      set(test_name ${name}/${shard})
+    endif()
+    add_test(NAME ${test_name} COMMAND ${target} --gtest_color=no)
+    set_tests_properties(${test_name} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}"
+      LABELS ${name})
+  endforeach()
+endfunction()
+
+function(vumo_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  vumo_compile_options(${name})
+endfunction()

@@ -1,0 +1,30 @@
+#include "platform/log.h"
+
+#include <windows.h>
+
+namespace vumo::log {
+
+namespace {
+int64_t to_ticks(SYSTEMTIME const& st)
+{
+    FILETIME ft {};
+    SystemTimeToFileTime(&st, &ft);
+    return (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+} // namespace
+
+LocalTime local_time_now()
+{
+    FILETIME now {};
+    GetSystemTimePreciseAsFileTime(&now);
+    SYSTEMTIME utc {}, local {};
+    FileTimeToSystemTime(&now, &utc);
+    // The offset of the local time zone at this moment, daylight saving time included.
+    if (!SystemTimeToTzSpecificLocalTimeEx(nullptr, &utc, &local))
+        local = utc;
+    auto const offset_minutes = static_cast<int>((to_ticks(local) - to_ticks(utc)) / (10'000'000LL * 60));
+    return LocalTime { local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
+        local.wMilliseconds, offset_minutes };
+}
+
+} // namespace vumo::log

@@ -1,0 +1,31 @@
+#include "platform/error.h"
+#include "platform/os_error.h"
+#include "platform/utf.h"
+
+#include <windows.h>
+
+namespace vumo {
+
+std::string system_message(int32_t hresult)
+{
+    auto const bits = static_cast<uint32_t>(hresult);
+    // Windows error codes wrapped in an HRESULT have their message under the plain code.
+    DWORD const id = (bits & 0xFFFF0000u) == 0x80070000u ? (bits & 0xFFFFu) : bits;
+    wchar_t* buffer = nullptr;
+    DWORD const length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+            | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, id, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    if (length == 0 || !buffer)
+        return {};
+    std::string text = to_utf8(std::wstring_view(buffer, length));
+    LocalFree(buffer);
+    return std::string(trim_unicode_whitespace_end(text));
+}
+
+OsError os_error_from_win32(uint32_t code)
+{
+    int32_t const hresult = hresult_from_win32(code);
+    return OsError { hresult, hresult ? system_message(hresult) : std::string() };
+}
+
+} // namespace vumo

@@ -1,0 +1,50 @@
+#pragma once
+
+// Named threads owned by the object that starts them. A Thread asks its body to stop and joins
+// it when it goes away; nothing is detached. Names are short, lower-case, joined by hyphens
+// ("dir-watch", "list-12"), and show in debuggers and in crash lines.
+
+#include "platform/error.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace vumo {
+
+class Thread {
+public:
+    using Body = std::move_only_function<void(std::stop_token)>;
+    static constexpr size_t default_stack_size = 2 * 1024 * 1024;
+
+    // Fails when the system cannot create the thread; the caller logs it and keeps the feature
+    // the thread serves off.
+    static Result<Thread> spawn(std::string name, Body body, size_t stack_size = default_stack_size);
+
+    Thread() = default;
+    Thread(Thread&&) noexcept;
+    Thread& operator=(Thread&&) noexcept;
+    ~Thread();
+
+    bool joinable() const { return m_state != nullptr; }
+    std::string_view name() const;
+    void request_stop();
+    void join();
+
+    struct State;
+
+private:
+    explicit Thread(std::unique_ptr<State>);
+    std::unique_ptr<State> m_state;
+};
+
+// The calling thread's name: the name it was given, else "main" on the main thread and "?" on
+// any other.
+std::string current_thread_name();
+// Names the calling thread, for this process and for debuggers.
+void set_current_thread_name(std::string_view name);
+
+} // namespace vumo

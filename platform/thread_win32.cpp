@@ -1,0 +1,127 @@
+#include "platform/thread.h"
+
+#include "platform/handle.h"
+#include "platform/utf.h"
+
+#include <windows.h>
+
+#include <process.h>
+
+namespace vumo {
+
+namespace {
+
+// Static initialisation runs on the main thread.
+DWORD const g_main_thread_id = GetCurrentThreadId();
+thread_local std::string t_name;
+
+// SetThreadDescription exists from Windows 10 1607 on and is missing from MinGW's headers: it is
+// looked up at run time. It returns an HRESULT, and some systems return success codes other than
+// S_OK, so only failure is tested.
+using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+SetThreadDescriptionFn set_thread_description()
+{
+    static SetThreadDescriptionFn const fn = [] {
+        HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+        return kernel ? reinterpret_cast<SetThreadDescriptionFn>(
+                   reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")))
+                      : nullptr;
+    }();
+    return fn;
+}
+
+} // namespace
+
+struct Thread::State {
+    std::string name;
+    Body body;
+    std::stop_source stop;
+    UniqueKernelHandle handle;
+};
+
+namespace {
+
+unsigned __stdcall thread_main(void* parameter)
+{
+    auto* state = static_cast<Thread::State*>(parameter);
+    set_current_thread_name(state->name);
+    state->body(state->stop.get_token());
+    return 0;
+}
+
+} // namespace
+
+Result<Thread> Thread::spawn(std::string name, Body body, size_t stack_size)
+{
+    auto state = std::make_unique<State>();
+    state->name = std::move(name);
+    state->body = std::move(body);
+    // _beginthreadex, not CreateThread, so the C runtime sets up its per-thread data.
+    auto const raw = _beginthreadex(nullptr, static_cast<unsigned>(stack_size), thread_main, state.get(),
+        STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (raw == 0)
+        return Error::from_win32(GetLastError(), "failed to spawn thread " + state->name);
+    state->handle.reset(reinterpret_cast<HANDLE>(raw));
+    return Thread(std::move(state));
+}
+
+Thread::Thread(std::unique_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
+
+Thread::Thread(Thread&&) noexcept = default;
+
+Thread& Thread::operator=(Thread&& other) noexcept
+{
+    if (this != &other) {
+        if (m_state) {
+            request_stop();
+            join();
+        }
+        m_state = std::move(other.m_state);
+    }
+    return *this;
+}
+
+Thread::~Thread()
+{
+    if (m_state) {
+        request_stop();
+        join();
+    }
+}
+
+std::string_view Thread::name() const { return m_state ? std::string_view(m_state->name) : std::string_view(); }
+
+void Thread::request_stop()
+{
+    if (m_state)
+        m_state->stop.request_stop();
+}
+
+void Thread::join()
+{
+    if (!m_state)
+        return;
+    // Joining itself would wait forever; a thread that ends its own owner is a broken invariant.
+    VUMO_VERIFY(GetThreadId(m_state->handle.get()) != GetCurrentThreadId());
+    WaitForSingleObject(m_state->handle.get(), INFINITE);
+    m_state.reset();
+}
+
+std::string current_thread_name()
+{
+    if (!t_name.empty())
+        return t_name;
+    return GetCurrentThreadId() == g_main_thread_id ? "main" : "?";
+}
+
+void set_current_thread_name(std::string_view name)
+{
+    t_name = std::string(name);
+    if (auto fn = set_thread_description())
+        (void)fn(GetCurrentThread(), to_wide_nul(name).c_str());
+}
+
+} // namespace vumo

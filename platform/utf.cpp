@@ -1,0 +1,148 @@
+#include "platform/utf.h"
+
+#include <cstdint>
+
+namespace vumo {
+
+namespace {
+
+constexpr char32_t replacement = 0xFFFD;
+
+// Decodes one code point at `i`, advancing it. Surrogate code points (three-byte forms of
+// U+D800..U+DFFF) are returned as they are when `allow_surrogates`; any ill-formed sequence
+// consumes its maximal valid prefix (at least one byte) and yields U+FFFD.
+char32_t decode(std::string_view s, size_t& i, bool allow_surrogates)
+{
+    auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+    uint8_t const lead = byte(i);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    int length;
+    char32_t cp;
+    uint8_t low = 0x80, high = 0xBF; // the range allowed for the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0F;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED && !allow_surrogates)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        ++i;
+        return replacement;
+    }
+    size_t k = i + 1;
+    for (int n = 1; n < length; ++n, ++k) {
+        if (k >= s.size()) {
+            i = k;
+            return replacement;
+        }
+        uint8_t const b = byte(k);
+        bool const ok = n == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
+        if (!ok) {
+            i = k;
+            return replacement;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i = k;
+    return cp;
+}
+
+void append_utf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool is_high_surrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low_surrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+std::string from_utf16(std::wstring_view text, bool keep_lone_surrogates)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t const u = static_cast<char16_t>(text[i]);
+        if (is_high_surrogate(u) && i + 1 < text.size() && is_low_surrogate(static_cast<char16_t>(text[i + 1]))) {
+            char32_t const low = static_cast<char16_t>(text[i + 1]);
+            append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+            ++i;
+        } else if (is_high_surrogate(u) || is_low_surrogate(u)) {
+            append_utf8(out, keep_lone_surrogates ? u : replacement);
+        } else {
+            append_utf8(out, u);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::wstring to_wide_nul(std::string_view text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t const cp = decode(text, i, true);
+        if (cp >= 0x10000) {
+            out += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<wchar_t>(cp);
+        }
+    }
+    return out;
+}
+
+std::string to_utf8(std::wstring_view text) { return from_utf16(text, false); }
+
+std::string to_wtf8(std::wstring_view text) { return from_utf16(text, true); }
+
+bool is_valid_utf8(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();) {
+        size_t const start = i;
+        char32_t const cp = decode(text, i, false);
+        // A real U+FFFD in the input is three bytes long; a replacement for a bad byte is not.
+        if (cp == replacement && !(i - start == 3 && text.substr(start, 3) == "\xEF\xBF\xBD"))
+            return false;
+    }
+    return true;
+}
+
+std::string to_valid_utf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();)
+        append_utf8(out, decode(bytes, i, false));
+    return out;
+}
+
+} // namespace vumo

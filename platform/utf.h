@@ -1,0 +1,31 @@
+#pragma once
+
+// Conversions between UTF-8 and UTF-16. Wide strings hold UTF-16 code units, one per wchar_t,
+// as Windows calls take them (this header needs no Windows header, so the code that uses it can
+// also be built elsewhere).
+
+#include <string>
+#include <string_view>
+
+namespace vumo {
+
+// UTF-8 (or WTF-8, the lossless form of Windows text that may hold lone surrogates) to UTF-16.
+// Lone surrogates encoded in the input stay single units; bytes that are not UTF-8 become
+// U+FFFD. The result is NUL-terminated like every std::wstring, ready for a Windows call that
+// takes a NUL-terminated wide string. Embedded NULs are not looked for. Never fails.
+std::wstring to_wide_nul(std::string_view text);
+
+// UTF-16 to UTF-8 for display and storage: unpaired surrogates become U+FFFD.
+std::string to_utf8(std::wstring_view text);
+
+// UTF-16 to WTF-8: like to_utf8, but an unpaired surrogate is kept (encoded as its own three
+// bytes) so that to_wide_nul gives back the very same units. For paths that must stay exact.
+std::string to_wtf8(std::wstring_view text);
+
+// True when the bytes are well-formed UTF-8 (no surrogates, no overlong forms).
+bool is_valid_utf8(std::string_view text);
+
+// Replaces every ill-formed sequence of the bytes with U+FFFD.
+std::string to_valid_utf8(std::string_view bytes);
+
+} // namespace vumo

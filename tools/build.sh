@@ -1,0 +1,14 @@
+# Shared by tools/test and tools/run: set up the machine, then configure the build folder.
+#   vumo_configure            sets BUILD_DIR and DEPS_PREFIX, configures when needed
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$here")
+BUILD_DIR=${VUMO_BUILD_DIR:-$root/build}
+
+vumo_configure() {
+  DEPS_PREFIX=$("$here/setup.sh")
+  local werror=OFF
+  # CI builds treat warnings as errors; local builds only show them.
+  [ "${CI:-}" = true ] && werror=ON
+  cmake -G Ninja -S "$root" -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
+    -DDEPS_PREFIX="$DEPS_PREFIX" -DVUMO_WERROR=$werror >/dev/null
+}

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Makes a Debian 12 machine ready to build and test Vumo, and prints the third-party prefix.
+# Idempotent: packages already installed are not asked for again, and the cross-compiled
+# libraries are built once into $VUMO_CACHE (default /var/cache/vumo) and reused.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+sudo=
+[ "$(id -u)" = 0 ] || sudo=sudo
+
+packages=(
+  # The cross compiler with the posix thread model, and Debian's MinGW zlib.
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  libz-mingw-w64-dev
+  cmake ninja-build ccache
+  # Source packages and .deb unpacking for tools/deps.sh; GoogleTest ships as source.
+  dpkg-dev googletest
+  # Running and testing: Wine, a virtual display, and fonts DirectWrite under Wine can use.
+  wine wine64 xvfb xauth fonts-noto-core fonts-noto-cjk fonts-dejavu-core
+)
+# With its recommended packages this one pulls in the win32-thread compilers, which take over the
+# unsuffixed compiler names; it is installed on its own without them.
+lean_packages=(libgcrypt-mingw-w64-dev)
+
+missing() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f '${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+  done
+}
+
+src_list=/etc/apt/sources.list.d/vumo-src.sources
+need=$(missing "${packages[@]}" "${lean_packages[@]}")
+if [ -n "$need" ] || [ ! -f "$src_list" ]; then
+  if [ ! -f "$src_list" ]; then
+    # The same archive as the machine's binary packages, for `apt-get source`.
+    $sudo tee "$src_list" >/dev/null <<'SRC'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  fi
+  echo "setup: installing packages" >&2
+  $sudo apt-get update -q >/dev/null
+  need=$(missing "${packages[@]}")
+  [ -z "$need" ] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $need >/dev/null
+  need=$(missing "${lean_packages[@]}")
+  [ -z "$need" ] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $need >/dev/null
+fi
+
+cache=${VUMO_CACHE:-/var/cache/vumo}
+[ -w "$(dirname "$cache")" ] || [ -w "$cache" ] || { $sudo mkdir -p "$cache"; $sudo chown "$(id -u):$(id -g)" "$cache"; }
+VUMO_CACHE=$cache "$here/deps.sh"

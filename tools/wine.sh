@@ -1,0 +1,82 @@
+# Wine harness, sourced by tools/test, tools/run and tools/wine-exec.
+#
+#   vumo_wine_env BUILD_DIR     export the environment of the build's private Wine prefix
+#   vumo_wine_prefix            create the prefix once (Windows 10, drives mapped on purpose)
+#   vumo_wine_map LETTER DIR    map a drive letter to a Linux folder
+#   vumo_wine_up / vumo_wine_down   keep one display and one wineserver for a whole run
+#
+# A fresh prefix maps Z: to the Linux root, which a computer-wide name index would walk: it is
+# removed, and only C: (the prefix's own), V: (the build tree, so programs run from a drive path)
+# and the folders a run names are mapped.
+
+vumo_wine_env() {
+  local build=$1
+  export VUMO_WINE_DIR=$build/wine
+  export WINEPREFIX=$VUMO_WINE_DIR/prefix
+  export WINEDEBUG=-all
+  # No Mono or Gecko prompts: nothing here uses .NET or the HTML engine.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEARCH=win64
+  # Wine maps the profile folders and the recycle bin (the XDG trash) below these.
+  export HOME=$VUMO_WINE_DIR/home
+  export XDG_DATA_HOME=$HOME/.local/share
+  export XDG_CONFIG_HOME=$HOME/.config
+  export XDG_CACHE_HOME=$HOME/.cache
+  export VUMO_BUILD_DIR=$build
+  mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+}
+
+vumo_wine_map() {
+  local letter=${1,,} dir=$2
+  ln -sfn "$(cd "$dir" && pwd)" "$WINEPREFIX/dosdevices/$letter:"
+}
+
+vumo_wine_prefix() {
+  mkdir -p "$VUMO_WINE_DIR"
+  (
+    # Several test processes may find the prefix missing at once: one creates it.
+    flock 9
+    if [ ! -f "$WINEPREFIX/.vumo-ready" ]; then
+      rm -rf "$WINEPREFIX"
+      wineboot -i </dev/null >/dev/null 2>&1
+      wine winecfg -v win10 </dev/null >/dev/null 2>&1
+      wineserver -w
+      rm -f "$WINEPREFIX/dosdevices/z:"
+      touch "$WINEPREFIX/.vumo-ready"
+    fi
+    vumo_wine_map v "$VUMO_BUILD_DIR"
+  ) 9>"$VUMO_WINE_DIR/prefix.lock"
+}
+
+# Starts Xvfb when there is no display; Direct2D targets need one even when they draw offscreen.
+vumo_wine_display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  local fifo=$VUMO_WINE_DIR/display.fd
+  rm -f "$fifo"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  echo $! >"$VUMO_WINE_DIR/xvfb.pid"
+  local i
+  for i in $(seq 100); do [ -s "$fifo" ] && break; sleep 0.1; done
+  [ -s "$fifo" ] || { echo "wine harness: Xvfb did not start" >&2; return 1; }
+  export DISPLAY=:$(head -n 1 "$fifo")
+}
+
+vumo_wine_up() {
+  vumo_wine_prefix
+  vumo_wine_display
+  # One wineserver for the whole run: without it every test process boots and stops Wine
+  # (seconds each). -p keeps it in the foreground, so it runs in the background here.
+  (wineserver -p </dev/null >/dev/null 2>&1 &)
+  # Wine's own services start now with their output on /dev/null; started by the first test they
+  # would inherit ctest's output pipe and keep ctest waiting for them.
+  wine wineboot </dev/null >/dev/null 2>&1
+}
+
+vumo_wine_down() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  if [ -f "$VUMO_WINE_DIR/xvfb.pid" ]; then
+    kill "$(cat "$VUMO_WINE_DIR/xvfb.pid")" 2>/dev/null || true
+    rm -f "$VUMO_WINE_DIR/xvfb.pid"
+  fi
+}
