@@ -19,8 +19,9 @@ LocalTime local_time_now()
     GetSystemTimePreciseAsFileTime(&now);
     SYSTEMTIME utc {}, local {};
     FileTimeToSystemTime(&now, &utc);
-    // The offset of the local time zone at this moment, daylight saving time included.
-    if (!SystemTimeToTzSpecificLocalTimeEx(nullptr, &utc, &local))
+    // The offset of the local time zone at this moment, daylight saving time included. (The Ex
+    // form would follow dynamic time-zone rules, but Wine aborts the process when it is called.)
+    if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
         local = utc;
     auto const offset_minutes = static_cast<int>((to_ticks(local) - to_ticks(utc)) / (10'000'000LL * 60));
     return LocalTime { local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,

@@ -31,10 +31,12 @@ SharedString::SharedString(SharedString const& other) noexcept
 
 SharedString& SharedString::operator=(SharedString const& other) noexcept
 {
-    if (other.m_block)
-        other.m_block->refs.fetch_add(1, std::memory_order_relaxed);
+    // Taken before release(), which clears m_block: `other` may be this very value.
+    Block* block = other.m_block;
+    if (block)
+        block->refs.fetch_add(1, std::memory_order_relaxed);
     release();
-    m_block = other.m_block;
+    m_block = block;
     return *this;
 }
 

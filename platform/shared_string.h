@@ -53,6 +53,8 @@ public:
     friend bool operator==(SharedString const& a, std::string_view b) { return a.view() == b; }
     friend std::strong_ordering operator<=>(SharedString const& a, SharedString const& b) { return a.view() <=> b.view(); }
     friend std::strong_ordering operator<=>(SharedString const& a, std::string_view b) { return a.view() <=> b; }
+    friend bool operator==(SharedString const& a, char const* b) { return a.view() == std::string_view(b); }
+    friend std::strong_ordering operator<=>(SharedString const& a, char const* b) { return a.view() <=> std::string_view(b); }
 
 private:
     struct Block {

@@ -31,18 +31,24 @@ vumo_wine_map() {
   ln -sfn "$(cd "$dir" && pwd)" "$WINEPREFIX/dosdevices/$letter:"
 }
 
+# Bumped whenever the steps below change, so existing prefixes are made again.
+vumo_wine_prefix_recipe=2
+
 vumo_wine_prefix() {
   mkdir -p "$VUMO_WINE_DIR"
   (
     # Several test processes may find the prefix missing at once: one creates it.
     flock 9
-    if [ ! -f "$WINEPREFIX/.vumo-ready" ]; then
+    if [ ! -f "$WINEPREFIX/.vumo-ready" ] || [ "$(cat "$WINEPREFIX/.vumo-ready")" != "$vumo_wine_prefix_recipe" ]; then
       rm -rf "$WINEPREFIX"
       wineboot -i </dev/null >/dev/null 2>&1
       wine winecfg -v win10 </dev/null >/dev/null 2>&1
+      # A crashing program prints its backtrace and ends, instead of opening a dialog that
+      # nobody answers (with a display, the debugger's dialog would hold a test until its timeout).
+      wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
       wineserver -w
       rm -f "$WINEPREFIX/dosdevices/z:"
-      touch "$WINEPREFIX/.vumo-ready"
+      echo "$vumo_wine_prefix_recipe" >"$WINEPREFIX/.vumo-ready"
     fi
     vumo_wine_map v "$VUMO_BUILD_DIR"
   ) 9>"$VUMO_WINE_DIR/prefix.lock"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vumo::testing {
+namespace vumo::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it when the
 // value goes away. Paths are UTF-8 with backslashes, as Windows gives them.
@@ -41,4 +41,4 @@ private:
     std::optional<std::string> m_previous;
 };
 
-} // namespace vumo::testing
+} // namespace vumo::test

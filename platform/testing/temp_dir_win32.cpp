@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 
-namespace vumo::testing {
+namespace vumo::test {
 
 namespace {
 std::filesystem::path to_path(std::string_view utf8) { return std::filesystem::path(to_wide_nul(utf8)); }
@@ -78,4 +78,4 @@ EnvVarGuard::~EnvVarGuard()
     _wputenv_s(wide_name.c_str(), m_previous ? to_wide_nul(*m_previous).c_str() : L"");
 }
 
-} // namespace vumo::testing
+} // namespace vumo::test

@@ -1,2 +1,60 @@
+#include "platform/thread.h"
+#include "platform/channel.h"
+
 #include <gtest/gtest.h>
-TEST(Placeholder_thread, Builds) { SUCCEED(); }
+
+#include <windows.h>
+
+using namespace vumo;
+using namespace std::chrono_literals;
+
+TEST(Thread, RunsUnderItsNameAndStopsWhenItsOwnerGoes)
+{
+    auto [tx, rx] = channel<std::string>();
+    {
+        auto thread = Thread::spawn("dir-watch", [tx = tx](std::stop_token stop) {
+            tx.send(current_thread_name());
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(1ms);
+            tx.send("stopped");
+        });
+        ASSERT_TRUE(thread) << thread.error().to_string();
+        EXPECT_EQ(thread->name(), "dir-watch");
+        EXPECT_EQ(rx.recv_for(5s).value(), "dir-watch");
+        // The owner's destructor asks the body to stop and waits for it.
+    }
+    EXPECT_EQ(rx.try_recv().value(), "stopped");
+}
+
+TEST(Thread, UnnamedThreadsAreMainOrQuestionMark)
+{
+    EXPECT_EQ(current_thread_name(), "main");
+    std::string name;
+    std::thread([&] { name = current_thread_name(); }).join();
+    EXPECT_EQ(name, "?");
+}
+
+TEST(Thread, GetsTheStackItAskedFor)
+{
+    // The reservation must allow deep recursion in a walker; a 1 MiB default would not.
+    auto [tx, rx] = channel<size_t>();
+    auto thread = Thread::spawn("stack-probe", [tx = tx](std::stop_token) {
+        ULONG_PTR low = 0, high = 0;
+        GetCurrentThreadStackLimits(&low, &high);
+        tx.send(static_cast<size_t>(high - low));
+    });
+    ASSERT_TRUE(thread);
+    EXPECT_GE(rx.recv_for(5s).value(), Thread::default_stack_size);
+}
+
+TEST(Thread, MovedThreadsAreJoinedOnce)
+{
+    std::atomic<int> runs { 0 };
+    auto a = Thread::spawn("mover", [&](std::stop_token) { ++runs; });
+    ASSERT_TRUE(a);
+    Thread b = std::move(*a);
+    EXPECT_FALSE(a->joinable());
+    b.join();
+    EXPECT_FALSE(b.joinable());
+    EXPECT_EQ(runs, 1);
+}
