@@ -58,8 +58,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     wc.lpszClassName = window_class;
     if (!RegisterClassExW(&wc))
         return 0;
-    HWND hwnd = CreateWindowExW(0, window_class, L"Vumo", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 960,
-        640, nullptr, nullptr, instance, nullptr);
+    HWND hwnd = CreateWindowExW(0, window_class, L"Vumo", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 960, 640,
+        nullptr, nullptr, instance, nullptr);
     if (!hwnd)
         return 0;
     ShowWindow(hwnd, show);

@@ -6,7 +6,6 @@
 #include "platform/utf.h"
 
 #include <benchmark/benchmark.h>
-
 #include <string>
 #include <thread>
 

@@ -16,13 +16,12 @@
 namespace vumo {
 
 enum class RecvError : uint8_t {
-    Empty,     // nothing queued yet (try_recv), or the deadline passed (recv_until, recv_for)
-    Closed,    // nothing queued and every sender is gone
+    Empty, // nothing queued yet (try_recv), or the deadline passed (recv_until, recv_for)
+    Closed, // nothing queued and every sender is gone
 };
 
 namespace detail {
-template<class T>
-struct ChannelState {
+template<class T> struct ChannelState {
     std::mutex mutex;
     std::condition_variable ready;
     std::deque<T> queue;
@@ -31,8 +30,7 @@ struct ChannelState {
 };
 } // namespace detail
 
-template<class T>
-class Sender {
+template<class T> class Sender {
 public:
     Sender() = default;
     explicit Sender(std::shared_ptr<detail::ChannelState<T>> state)
@@ -97,8 +95,7 @@ private:
     std::shared_ptr<detail::ChannelState<T>> m_state;
 };
 
-template<class T>
-class Receiver {
+template<class T> class Receiver {
 public:
     Receiver() = default;
     explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state)
@@ -133,8 +130,7 @@ public:
         return std::unexpected(m_state->senders == 0 ? RecvError::Closed : RecvError::Empty);
     }
 
-    template<class Rep, class Period>
-    std::expected<T, RecvError> recv_for(std::chrono::duration<Rep, Period> timeout)
+    template<class Rep, class Period> std::expected<T, RecvError> recv_for(std::chrono::duration<Rep, Period> timeout)
     {
         return recv_until(std::chrono::steady_clock::now() + timeout);
     }
@@ -174,8 +170,7 @@ private:
     std::shared_ptr<detail::ChannelState<T>> m_state;
 };
 
-template<class T>
-std::pair<Sender<T>, Receiver<T>> channel()
+template<class T> std::pair<Sender<T>, Receiver<T>> channel()
 {
     auto state = std::make_shared<detail::ChannelState<T>>();
     return { Sender<T>(state), Receiver<T>(state) };

@@ -5,14 +5,14 @@
 #include "platform/error.h"
 
 #include <windows.h>
+
 #include <unknwn.h>
 
 #include <utility>
 
 namespace vumo {
 
-template<class T>
-class ComPtr {
+template<class T> class ComPtr {
 public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) { }
@@ -59,8 +59,7 @@ public:
     }
     void** put_void() { return reinterpret_cast<void**>(put()); }
 
-    template<class U>
-    Result<ComPtr<U>> as() const
+    template<class U> Result<ComPtr<U>> as() const
     {
         ComPtr<U> other;
         if (!m_ptr)

@@ -23,7 +23,7 @@
 namespace vumo {
 
 enum class ErrorKind : uint8_t {
-    Os,           // a failed operating-system call; code() holds its HRESULT
+    Os, // a failed operating-system call; code() holds its HRESULT
     NotFound,
     InvalidInput, // the input itself is wrong (bad syntax, out of range)
     Unsupported,
@@ -78,8 +78,7 @@ constexpr int32_t hresult_from_win32(uint32_t code)
 }
 
 // A class, not an alias, so that GCC warns when a result is dropped.
-template<class T>
-class [[nodiscard]] Result : public std::expected<T, Error> {
+template<class T> class [[nodiscard]] Result : public std::expected<T, Error> {
 public:
     using std::expected<T, Error>::expected;
     Result(Error error)
@@ -89,8 +88,7 @@ public:
 };
 
 namespace detail {
-template<class R>
-decltype(auto) take_value(R&& result)
+template<class R> decltype(auto) take_value(R&& result)
 {
     using Value = typename std::remove_cvref_t<R>::value_type;
     if constexpr (std::is_void_v<Value>)
@@ -102,19 +100,19 @@ decltype(auto) take_value(R&& result)
 
 } // namespace vumo
 
-#define VUMO_TRY(expression)                                        \
-    __extension__({                                                 \
-        auto&& vumo_try_result_ = (expression);                     \
-        if (!vumo_try_result_) [[unlikely]]                         \
+#define VUMO_TRY(expression)                                               \
+    __extension__({                                                        \
+        auto&& vumo_try_result_ = (expression);                            \
+        if (!vumo_try_result_) [[unlikely]]                                \
             return ::std::unexpected(std::move(vumo_try_result_).error()); \
-        ::vumo::detail::take_value(std::move(vumo_try_result_));   \
+        ::vumo::detail::take_value(std::move(vumo_try_result_));           \
     })
 
 // Only where failure is impossible; a failure is a broken invariant.
-#define VUMO_MUST(expression)                                       \
-    __extension__({                                                 \
-        auto&& vumo_must_result_ = (expression);                    \
-        if (!vumo_must_result_) [[unlikely]]                        \
+#define VUMO_MUST(expression)                                                            \
+    __extension__({                                                                      \
+        auto&& vumo_must_result_ = (expression);                                         \
+        if (!vumo_must_result_) [[unlikely]]                                             \
             ::vumo::panic("VUMO_MUST failed: " + vumo_must_result_.error().to_string()); \
-        ::vumo::detail::take_value(std::move(vumo_must_result_));  \
+        ::vumo::detail::take_value(std::move(vumo_must_result_));                        \
     })

@@ -10,8 +10,7 @@
 
 namespace vumo {
 
-template<class Traits>
-class UniqueHandle {
+template<class Traits> class UniqueHandle {
 public:
     using Type = typename Traits::Type;
 

@@ -8,8 +8,7 @@
 
 namespace vumo {
 
-template<class T>
-class Locked {
+template<class T> class Locked {
 public:
     Locked() = default;
     explicit Locked(T value)
@@ -17,14 +16,12 @@ public:
     {
     }
 
-    template<class F>
-    decltype(auto) with_locked(F&& f)
+    template<class F> decltype(auto) with_locked(F&& f)
     {
         std::lock_guard lock(m_mutex);
         return std::forward<F>(f)(m_value);
     }
-    template<class F>
-    decltype(auto) with_locked(F&& f) const
+    template<class F> decltype(auto) with_locked(F&& f) const
     {
         std::lock_guard lock(m_mutex);
         return std::forward<F>(f)(m_value);

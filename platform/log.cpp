@@ -41,12 +41,18 @@ std::string_view trim(std::string_view s)
 std::string_view level_name(Level level)
 {
     switch (level) {
-    case Level::Off: return "OFF";
-    case Level::Error: return "ERROR";
-    case Level::Warn: return "WARN";
-    case Level::Info: return "INFO";
-    case Level::Debug: return "DEBUG";
-    case Level::Trace: return "TRACE";
+    case Level::Off:
+        return "OFF";
+    case Level::Error:
+        return "ERROR";
+    case Level::Warn:
+        return "WARN";
+    case Level::Info:
+        return "INFO";
+    case Level::Debug:
+        return "DEBUG";
+    case Level::Trace:
+        return "TRACE";
     }
     return "?";
 }
@@ -54,11 +60,16 @@ std::string_view level_name(Level level)
 std::optional<Level> parse_level(std::string_view text)
 {
     static constexpr std::pair<std::string_view, Level> names[] = {
-        { "off", Level::Off }, { "error", Level::Error }, { "warn", Level::Warn },
-        { "info", Level::Info }, { "debug", Level::Debug }, { "trace", Level::Trace },
+        { "off", Level::Off },
+        { "error", Level::Error },
+        { "warn", Level::Warn },
+        { "info", Level::Info },
+        { "debug", Level::Debug },
+        { "trace", Level::Trace },
     };
     for (auto [name, level] : names) {
-        if (std::ranges::equal(name, text, [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); }))
+        if (std::ranges::equal(
+                name, text, [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); }))
             return level;
     }
     return std::nullopt;
@@ -170,9 +181,9 @@ std::string record_location(Record const& record)
 std::string format_log_line(Record const& record, LocalTime const& t)
 {
     int const offset = t.utc_offset_minutes < 0 ? -t.utc_offset_minutes : t.utc_offset_minutes;
-    return fmt::format("[{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}{}{:02}:{:02} {:<5} {}] {}\n", t.year, t.month,
-        t.day, t.hour, t.minute, t.second, t.millisecond, t.utc_offset_minutes < 0 ? '-' : '+', offset / 60,
-        offset % 60, level_name(record.level), record_location(record), record.message);
+    return fmt::format("[{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}{}{:02}:{:02} {:<5} {}] {}\n", t.year, t.month, t.day,
+        t.hour, t.minute, t.second, t.millisecond, t.utc_offset_minutes < 0 ? '-' : '+', offset / 60, offset % 60,
+        level_name(record.level), record_location(record), record.message);
 }
 
 void StderrSink::write(Record const& record)

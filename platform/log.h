@@ -101,8 +101,8 @@ public:
 };
 
 namespace detail {
-void write_formatted(Level, std::string_view target, std::source_location const&, fmt::string_view format,
-    fmt::format_args args);
+void write_formatted(
+    Level, std::string_view target, std::source_location const&, fmt::string_view format, fmt::format_args args);
 
 template<class... Args>
 void emit(Level level, std::string_view target, std::source_location const& location,
@@ -114,9 +114,9 @@ void emit(Level level, std::string_view target, std::source_location const& loca
 
 } // namespace vumo::log
 
-#define VUMO_LOG(level, target, ...)                                                            \
-    do {                                                                                        \
-        if (::vumo::log::enabled(level, target))                                                \
+#define VUMO_LOG(level, target, ...)                                                                  \
+    do {                                                                                              \
+        if (::vumo::log::enabled(level, target))                                                      \
             ::vumo::log::detail::emit(level, target, ::std::source_location::current(), __VA_ARGS__); \
     } while (0)
 

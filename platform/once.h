@@ -10,8 +10,7 @@
 
 namespace vumo {
 
-template<class T>
-class OnceCell {
+template<class T> class OnceCell {
 public:
     OnceCell() = default;
     OnceCell(OnceCell const&) = delete;
@@ -32,8 +31,7 @@ public:
     }
 
     // The value, made by `make` on the first call; concurrent first callers wait for that one.
-    template<class F>
-    T const& get_or_init(F&& make)
+    template<class F> T const& get_or_init(F&& make)
     {
         if (auto const* value = get())
             return *value;

@@ -12,9 +12,9 @@ std::string system_message(int32_t hresult)
     // Windows error codes wrapped in an HRESULT have their message under the plain code.
     DWORD const id = (bits & 0xFFFF0000u) == 0x80070000u ? (bits & 0xFFFFu) : bits;
     wchar_t* buffer = nullptr;
-    DWORD const length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-            | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, id, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    DWORD const length
+        = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, id, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     if (length == 0 || !buffer)
         return {};
     std::string text = to_utf8(std::wstring_view(buffer, length));

@@ -24,10 +24,10 @@ void default_panic_hook(PanicInfo const&);
 
 } // namespace vumo
 
-#define VUMO_VERIFY(condition)                                     \
-    do {                                                           \
-        if (!(condition)) [[unlikely]]                             \
-            ::vumo::panic("verification failed: " #condition);    \
+#define VUMO_VERIFY(condition)                                 \
+    do {                                                       \
+        if (!(condition)) [[unlikely]]                         \
+            ::vumo::panic("verification failed: " #condition); \
     } while (0)
 
 #define VUMO_VERIFY_NOT_REACHED() ::vumo::panic("unreachable code was reached")

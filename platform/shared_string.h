@@ -36,7 +36,10 @@ public:
     SharedString& operator=(SharedString&& other) noexcept;
     ~SharedString();
 
-    std::string_view view() const { return m_block ? std::string_view(m_block->bytes(), m_block->size) : std::string_view(); }
+    std::string_view view() const
+    {
+        return m_block ? std::string_view(m_block->bytes(), m_block->size) : std::string_view();
+    }
     operator std::string_view() const { return view(); }
     char const* c_str() const { return m_block ? m_block->bytes() : ""; }
     char const* data() const { return c_str(); }
@@ -49,12 +52,21 @@ public:
     // How many SharedString values hold this block; 0 for the empty text.
     uint32_t use_count() const { return m_block ? m_block->refs.load(std::memory_order_relaxed) : 0; }
 
-    friend bool operator==(SharedString const& a, SharedString const& b) { return a.m_block == b.m_block || a.view() == b.view(); }
+    friend bool operator==(SharedString const& a, SharedString const& b)
+    {
+        return a.m_block == b.m_block || a.view() == b.view();
+    }
     friend bool operator==(SharedString const& a, std::string_view b) { return a.view() == b; }
-    friend std::strong_ordering operator<=>(SharedString const& a, SharedString const& b) { return a.view() <=> b.view(); }
+    friend std::strong_ordering operator<=>(SharedString const& a, SharedString const& b)
+    {
+        return a.view() <=> b.view();
+    }
     friend std::strong_ordering operator<=>(SharedString const& a, std::string_view b) { return a.view() <=> b; }
     friend bool operator==(SharedString const& a, char const* b) { return a.view() == std::string_view(b); }
-    friend std::strong_ordering operator<=>(SharedString const& a, char const* b) { return a.view() <=> std::string_view(b); }
+    friend std::strong_ordering operator<=>(SharedString const& a, char const* b)
+    {
+        return a.view() <=> std::string_view(b);
+    }
 
 private:
     struct Block {
@@ -73,7 +85,6 @@ inline std::string_view format_as(SharedString const& s) { return s.view(); }
 
 } // namespace vumo
 
-template<>
-struct std::hash<vumo::SharedString> {
+template<> struct std::hash<vumo::SharedString> {
     size_t operator()(vumo::SharedString const& s) const noexcept { return std::hash<std::string_view>()(s.view()); }
 };

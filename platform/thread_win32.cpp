@@ -1,6 +1,5 @@
-#include "platform/thread.h"
-
 #include "platform/handle.h"
+#include "platform/thread.h"
 #include "platform/utf.h"
 
 #include <windows.h>

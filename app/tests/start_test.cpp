@@ -66,15 +66,16 @@ TEST(Start, OpensAWindowLogsTheStartAndEndsWithZeroWhenClosed)
     SetEnvironmentVariableW(L"VUMO_LOG_STDERR", L"");
     std::wstring command = L"\"" + vumo_exe_path() + L"\" C:\\";
     PROCESS_INFORMATION info {};
-    bool const started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-        &startup, &info);
+    bool const started
+        = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
     SetEnvironmentVariableW(L"VUMO_LOG_STDERR", nullptr);
     ASSERT_TRUE(started) << "cannot start " << to_utf8(command) << ": " << GetLastError();
     UniqueKernelHandle process(info.hProcess), thread(info.hThread);
     write_end.reset();
 
     HWND window = nullptr;
-    for (auto deadline = std::chrono::steady_clock::now() + 30s; !window && std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + 30s;
+         !window && std::chrono::steady_clock::now() < deadline;) {
         std::this_thread::sleep_for(50ms);
         window = window_of_process(info.dwProcessId);
         ASSERT_EQ(WaitForSingleObject(process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "vumo.exe ended early";

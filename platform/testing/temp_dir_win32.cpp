@@ -1,13 +1,13 @@
-#include "platform/testing/temp_dir.h"
-
 #include "platform/panic.h"
+#include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
+
+#include <fmt/format.h>
 
 #include <windows.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fmt/format.h>
 
 namespace vumo::test {
 

@@ -1,4 +1,5 @@
 #include "platform/channel.h"
+
 #include "platform/once.h"
 
 #include <gtest/gtest.h>

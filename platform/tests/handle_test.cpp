@@ -1,5 +1,6 @@
-#include "platform/com_ptr.h"
 #include "platform/handle.h"
+
+#include "platform/com_ptr.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,8 @@ TEST(UniqueHandle, ClosesWhatItHoldsExactlyOnce)
 
 TEST(UniqueHandle, FileHandlesUseInvalidHandleValueAndPutResets)
 {
-    UniqueFile missing(CreateFileW(L"C:\\no such folder\\no such file", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-        nullptr));
+    UniqueFile missing(
+        CreateFileW(L"C:\\no such folder\\no such file", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     EXPECT_FALSE(missing);
     UniqueRegistryKey key;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, key.put()), ERROR_SUCCESS);

@@ -45,7 +45,8 @@ private:
 TEST(LogFilter, LongestMatchingPrefixDecides)
 {
     std::vector<std::string> rejected;
-    auto const filter = log::Filter::parse("warn, vumo_core=info,vumo_core::service=trace,vumo_app=nonsense,=debug", &rejected);
+    auto const filter
+        = log::Filter::parse("warn, vumo_core=info,vumo_core::service=trace,vumo_app=nonsense,=debug", &rejected);
     struct Case {
         char const* target;
         Level level;

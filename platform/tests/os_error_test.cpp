@@ -31,7 +31,8 @@ TEST(OsError, DiagnosticForms)
 {
     OsError const e { -2147024891, "Access \"is\" denied.\r\n" };
     EXPECT_EQ(e.debug_string(), R"(OsError { code: -2147024891, message: "Access \"is\" denied.\r\n" })");
-    EXPECT_EQ(e.debug_string(OsError::Debug::Hex), R"(OsError { code: 0x80070005, message: "Access \"is\" denied.\r\n" })");
+    EXPECT_EQ(
+        e.debug_string(OsError::Debug::Hex), R"(OsError { code: 0x80070005, message: "Access \"is\" denied.\r\n" })");
     EXPECT_EQ(e.debug_string(OsError::Debug::MultiLine),
         "OsError {\n    code: -2147024891,\n    message: \"Access \\\"is\\\" denied.\\r\\n\",\n}");
 }

@@ -1,4 +1,5 @@
 #include "platform/thread.h"
+
 #include "platform/channel.h"
 
 #include <gtest/gtest.h>
