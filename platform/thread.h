@@ -24,7 +24,7 @@ public:
     // the thread serves off.
     static Result<Thread> spawn(std::string name, Body body, size_t stack_size = default_stack_size);
 
-    Thread() = default;
+    Thread();
     Thread(Thread&&) noexcept;
     Thread& operator=(Thread&&) noexcept;
     ~Thread();

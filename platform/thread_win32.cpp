@@ -69,6 +69,7 @@ Thread::Thread(std::unique_ptr<State> state)
 {
 }
 
+Thread::Thread() = default;
 Thread::Thread(Thread&&) noexcept = default;
 
 Thread& Thread::operator=(Thread&& other) noexcept

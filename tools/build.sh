@@ -3,6 +3,8 @@
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 BUILD_DIR=${VUMO_BUILD_DIR:-$root/build}
+# Paths below the checkout are hashed relative to it, so every clone shares the compiler cache.
+export CCACHE_BASEDIR=$root
 
 vumo_configure() {
   DEPS_PREFIX=$("$here/setup.sh")

@@ -32,7 +32,8 @@ vumo_wine_map() {
 }
 
 # Bumped whenever the steps below change, so existing prefixes are made again.
-vumo_wine_prefix_recipe=2
+vumo_wine_prefix_recipe=4
+vumo_wine_tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 vumo_wine_prefix() {
   mkdir -p "$VUMO_WINE_DIR"
@@ -48,6 +49,11 @@ vumo_wine_prefix() {
       wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
       wineserver -w
       rm -f "$WINEPREFIX/dosdevices/z:"
+      # DirectWrite sees the host's fonts only once a GDI program has enumerated them (with Z:
+      # gone, so they are registered under paths that stay valid).
+      x86_64-w64-mingw32-gcc-posix -O1 -static "$vumo_wine_tools/wine-fonts.c" -o "$VUMO_WINE_DIR/wine-fonts.exe" -lgdi32 -luser32
+      wine "$VUMO_WINE_DIR/wine-fonts.exe" </dev/null >/dev/null 2>&1 || echo "wine harness: no fonts found" >&2
+      wineserver -w
       echo "$vumo_wine_prefix_recipe" >"$WINEPREFIX/.vumo-ready"
     fi
     vumo_wine_map v "$VUMO_BUILD_DIR"

@@ -58,4 +58,8 @@ TEST(Thread, MovedThreadsAreJoinedOnce)
     b.join();
     EXPECT_FALSE(b.joinable());
     EXPECT_EQ(runs, 1);
+    Thread empty; // an owner may start with no thread yet
+    EXPECT_FALSE(empty.joinable());
+    empty = std::move(b);
+    EXPECT_FALSE(empty.joinable());
 }
