@@ -178,17 +178,45 @@ std::string record_location(Record const& record)
     return path;
 }
 
-std::string format_log_line(Record const& record, LocalTime const& t)
+std::string format_log_line(Record const& record, LocalTime const& t, Color color)
 {
     int const offset = t.utc_offset_minutes < 0 ? -t.utc_offset_minutes : t.utc_offset_minutes;
-    return fmt::format("[{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}{}{:02}:{:02} {:<5} {}] {}\n", t.year, t.month, t.day,
+    auto level = fmt::format("{:<5}", level_name(record.level));
+    if (color == Color::Yes) {
+        static constexpr std::string_view s_codes[] = { "", "31", "33", "32", "34", "35" }; // by Level
+        auto const index = static_cast<size_t>(record.level);
+        if (index < std::size(s_codes) && !s_codes[index].empty())
+            level = fmt::format("\x1b[{}m{}\x1b[0m", s_codes[index], level);
+    }
+    return fmt::format("[{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}{}{:02}:{:02} {} {}] {}\n", t.year, t.month, t.day,
         t.hour, t.minute, t.second, t.millisecond, t.utc_offset_minutes < 0 ? '-' : '+', offset / 60, offset % 60,
-        level_name(record.level), record_location(record), record.message);
+        level, record_location(record), record.message);
+}
+
+ColorChoice parse_color_choice(std::string_view text)
+{
+    if (text == "always")
+        return ColorChoice::Always;
+    if (text == "never")
+        return ColorChoice::Never;
+    return ColorChoice::Auto;
+}
+
+ColorChoice color_choice_from_environment()
+{
+    char const* style = std::getenv(style_environment_variable);
+    return parse_color_choice(style ? style : "");
+}
+
+StderrSink::StderrSink(ColorChoice choice)
+    : m_color(choice == ColorChoice::Always || (choice == ColorChoice::Auto && stderr_takes_colors()) ? Color::Yes
+                                                                                                      : Color::No)
+{
 }
 
 void StderrSink::write(Record const& record)
 {
-    auto const line = format_log_line(record, local_time_now());
+    auto const line = format_log_line(record, local_time_now(), m_color);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }

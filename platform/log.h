@@ -89,16 +89,41 @@ struct LocalTime {
 };
 LocalTime local_time_now();
 
-// "[2026-12-08T14:03:07.123+01:00 INFO  vumo_app::crashlog] message\n"
-std::string format_log_line(Record const& record, LocalTime const& time);
+// "[2026-12-08T14:03:07.123+01:00 INFO  vumo_app::crashlog] message\n"; with `color`, the level
+// is coloured with terminal escape sequences (for the standard error stream only, never a file).
+enum class Color : uint8_t {
+    No,
+    Yes,
+};
+std::string format_log_line(Record const& record, LocalTime const& time, Color color = Color::No);
 // The location part of a line: the target, else the source file (see the .cpp) and line.
 std::string record_location(Record const& record);
+
+// Whether lines on the standard error stream are coloured: the style variable VUMO_LOG_STYLE
+// says "always" or "never"; any other value, or none, means automatic: coloured when the stream
+// is a console that takes escape sequences.
+enum class ColorChoice : uint8_t {
+    Auto,
+    Always,
+    Never,
+};
+ColorChoice color_choice_from_environment();
+constexpr char const* style_environment_variable = "VUMO_LOG_STYLE";
+ColorChoice parse_color_choice(std::string_view);
 
 // Writes format_log_line to the standard error stream.
 class StderrSink final : public Sink {
 public:
+    explicit StderrSink(ColorChoice choice = color_choice_from_environment());
     void write(Record const&) override;
+
+private:
+    Color m_color;
 };
+
+// True when the standard error stream is a console that shows escape sequences as colours
+// (turning that mode on when the console allows it).
+bool stderr_takes_colors();
 
 namespace detail {
 void write_formatted(

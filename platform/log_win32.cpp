@@ -28,4 +28,15 @@ LocalTime local_time_now()
         local.wMilliseconds, offset_minutes };
 }
 
+bool stderr_takes_colors()
+{
+    HANDLE const stream = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    // A pipe or a file is no console; a console that refuses the mode would print the escapes.
+    if (!stream || stream == INVALID_HANDLE_VALUE || !GetConsoleMode(stream, &mode))
+        return false;
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)
+        || SetConsoleMode(stream, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
 } // namespace vumo::log

@@ -129,6 +129,30 @@ TEST(LogLine, Format)
     }
 }
 
+TEST(LogLine, ColourMarksOnlyTheLevel)
+{
+    log::LocalTime const t { 2026, 12, 8, 14, 3, 7, 123, 60 };
+    log::Record const warn { Level::Warn, "vumo_app::update", "update: no network" };
+    EXPECT_EQ(log::format_log_line(warn, t, log::Color::Yes),
+        "[2026-12-08T14:03:07.123+01:00 \x1b[33mWARN \x1b[0m vumo_app::update] update: no network\n");
+    struct Case {
+        char const* style;
+        log::ColorChoice choice;
+    } const cases[] = {
+        { "always", log::ColorChoice::Always },
+        { "never", log::ColorChoice::Never },
+        { "auto", log::ColorChoice::Auto },
+        { "Always", log::ColorChoice::Auto }, // the words are exact
+        { "", log::ColorChoice::Auto },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.style);
+        EXPECT_EQ(log::parse_color_choice(c.style), c.choice);
+    }
+    // Test output goes to a pipe here, which takes no colours.
+    EXPECT_FALSE(log::stderr_takes_colors());
+}
+
 TEST(LogLine, LocalTimeIsPlausible)
 {
     auto const t = log::local_time_now();
