@@ -1,6 +1,7 @@
 // vumo.exe. Until the interactive application is built, a start opens a plain window that names
 // the version and the folder it was asked to open; closing it ends the program with exit code 0.
 
+#include "app/logging.h"
 #include "app/version.h"
 #include "platform/log.h"
 #include "platform/utf.h"
@@ -39,13 +40,13 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
-    if (GetEnvironmentVariableW(L"VUMO_LOG_STDERR", nullptr, 0) > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND)
-        vumo::log::set_logger(vumo::log::Filter::from_environment(), std::make_shared<vumo::log::StderrSink>());
+    // The log file needs the local data folder, which this start does not look up yet.
+    vumo::app::init_logging(std::nullopt);
 
     std::wstring target;
     for (int i = 1; i < __argc; ++i)
         target += (target.empty() ? L"" : L" ") + std::wstring(__wargv[i]);
-    VUMO_LOG_INFO("vumo_app::main", "main started ({} {})", vumo::app::version_text(), vumo::to_utf8(target));
+    VUMO_LOG_INFO("vumo_app::main", "opening {}", target.empty() ? std::string("nothing") : vumo::to_utf8(target));
 
     g_text = L"Vumo " + vumo::to_wide_nul(vumo::app::version_text()) + L"\n\n"
         + (target.empty() ? std::wstring(L"No folder was named.") : L"Folder: " + target);

@@ -13,6 +13,8 @@
 
 #include "platform/panic.h"
 
+#include <fmt/core.h>
+
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -67,8 +69,6 @@ private:
     std::string m_context;
 };
 
-inline std::string format_as(Error const& e) { return e.to_string(); }
-
 // HRESULT_FROM_WIN32 without the Windows header: 0 stays 0, codes already in HRESULT form
 // (negative) stay as they are.
 constexpr int32_t hresult_from_win32(uint32_t code)
@@ -99,6 +99,13 @@ template<class R> decltype(auto) take_value(R&& result)
 } // namespace detail
 
 } // namespace vumo
+
+template<> struct fmt::formatter<vumo::Error> : fmt::formatter<std::string_view> {
+    auto format(vumo::Error const& e, fmt::format_context& context) const
+    {
+        return fmt::formatter<std::string_view>::format(e.to_string(), context);
+    }
+};
 
 #define VUMO_TRY(expression)                                               \
     __extension__({                                                        \

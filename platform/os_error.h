@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fmt/core.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,8 +30,6 @@ struct OsError {
     friend bool operator==(OsError const&, OsError const&) = default;
 };
 
-inline std::string format_as(OsError const& e) { return e.debug_string(); }
-
 // A Windows error code (as GetLastError gives it) with the system's message for it, trimmed.
 OsError os_error_from_win32(uint32_t code);
 // The system's message for an HRESULT (or a Windows error code in HRESULT form), with trailing
@@ -45,3 +45,10 @@ std::string_view trim_unicode_whitespace(std::string_view text);
 std::string_view trim_unicode_whitespace_end(std::string_view text);
 
 } // namespace vumo
+
+template<> struct fmt::formatter<vumo::OsError> : fmt::formatter<std::string_view> {
+    auto format(vumo::OsError const& e, fmt::format_context& context) const
+    {
+        return fmt::formatter<std::string_view>::format(e.debug_string(), context);
+    }
+};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fmt/core.h>
+
 #include <atomic>
 #include <compare>
 #include <cstddef>
@@ -80,10 +82,15 @@ private:
     Block* m_block = nullptr;
 };
 
-// So fmt and the log facade print it as text.
-inline std::string_view format_as(SharedString const& s) { return s.view(); }
-
 } // namespace vumo
+
+// So fmt and the log facade print it as text.
+template<> struct fmt::formatter<vumo::SharedString> : fmt::formatter<std::string_view> {
+    auto format(vumo::SharedString const& s, fmt::format_context& context) const
+    {
+        return fmt::formatter<std::string_view>::format(s.view(), context);
+    }
+};
 
 template<> struct std::hash<vumo::SharedString> {
     size_t operator()(vumo::SharedString const& s) const noexcept { return std::hash<std::string_view>()(s.view()); }

@@ -96,6 +96,8 @@ TEST(Start, OpensAWindowLogsTheStartAndEndsWithZeroWhenClosed)
     DWORD read = 0;
     while (ReadFile(read_end.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
         output.append(buffer, read);
-    auto const expected = "INFO  vumo_app::main] main started (" + std::string(app::version_text()) + " C:\\)";
-    EXPECT_NE(output.find(expected), std::string::npos) << output;
+    auto const start_line = "INFO  vumo_app::crashlog] main started (" + std::string(app::version_text()) + " ";
+    EXPECT_NE(output.find(start_line), std::string::npos) << output;
+    EXPECT_NE(output.find("vumo.exe)"), std::string::npos) << output;
+    EXPECT_NE(output.find("INFO  vumo_app::main] opening C:\\"), std::string::npos) << output;
 }

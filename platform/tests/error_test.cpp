@@ -1,5 +1,6 @@
 #include "platform/error.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -85,6 +86,7 @@ TEST(Error, OsErrorTextNamesContextMessageAndCode)
     auto const e = Error::from_win32(ERROR_FILE_NOT_FOUND, "open settings.json").with_context("load settings");
     auto const text = e.to_string();
     EXPECT_TRUE(text.starts_with("load settings: open settings.json: ")) << text;
+    EXPECT_EQ(fmt::format("{}", e), text);
     EXPECT_TRUE(text.ends_with(" (0x80070002)")) << text;
     // The system's message sits between them, without its line break.
     EXPECT_EQ(text.find('\n'), std::string::npos) << text;

@@ -1,5 +1,6 @@
 #include "platform/os_error.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -33,6 +34,7 @@ TEST(OsError, DiagnosticForms)
     EXPECT_EQ(e.debug_string(), R"(OsError { code: -2147024891, message: "Access \"is\" denied.\r\n" })");
     EXPECT_EQ(
         e.debug_string(OsError::Debug::Hex), R"(OsError { code: 0x80070005, message: "Access \"is\" denied.\r\n" })");
+    EXPECT_EQ(fmt::format("{}", e), e.debug_string());
     EXPECT_EQ(e.debug_string(OsError::Debug::MultiLine),
         "OsError {\n    code: -2147024891,\n    message: \"Access \\\"is\\\" denied.\\r\\n\",\n}");
 }

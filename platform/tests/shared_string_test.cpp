@@ -1,5 +1,6 @@
 #include "platform/shared_string.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -48,6 +49,11 @@ TEST(SharedString, EmptyAndEmbeddedNulsAndCString)
     SharedString with_nul(std::string_view("a\0b", 3));
     EXPECT_EQ(with_nul.size(), 3u);
     EXPECT_EQ(with_nul.c_str()[3], '\0');
+}
+
+TEST(SharedString, FormatsAsItsText)
+{
+    EXPECT_EQ(fmt::format("[{:>6}] {}", SharedString("ab"), SharedString()), "[    ab] ");
 }
 
 TEST(SharedString, CopiesAcrossThreadsKeepTheCountRight)
