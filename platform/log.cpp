@@ -1,11 +1,12 @@
 #include "platform/log.h"
 
+#include "platform/environment.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 namespace vumo::log {
@@ -38,39 +39,23 @@ std::string_view trim(std::string_view s)
 
 } // namespace
 
+namespace {
+// Indexed by Level.
+constexpr std::string_view g_level_names[] = { "OFF", "ERROR", "WARN", "INFO", "DEBUG", "TRACE" };
+} // namespace
+
 std::string_view level_name(Level level)
 {
-    switch (level) {
-    case Level::Off:
-        return "OFF";
-    case Level::Error:
-        return "ERROR";
-    case Level::Warn:
-        return "WARN";
-    case Level::Info:
-        return "INFO";
-    case Level::Debug:
-        return "DEBUG";
-    case Level::Trace:
-        return "TRACE";
-    }
-    return "?";
+    auto const index = static_cast<size_t>(level);
+    return index < std::size(g_level_names) ? g_level_names[index] : "?";
 }
 
 std::optional<Level> parse_level(std::string_view text)
 {
-    static constexpr std::pair<std::string_view, Level> names[] = {
-        { "off", Level::Off },
-        { "error", Level::Error },
-        { "warn", Level::Warn },
-        { "info", Level::Info },
-        { "debug", Level::Debug },
-        { "trace", Level::Trace },
-    };
-    for (auto [name, level] : names) {
-        if (std::ranges::equal(
-                name, text, [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); }))
-            return level;
+    auto const same_letters = [](char upper, char c) { return upper == (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); };
+    for (size_t i = 0; i < std::size(g_level_names); ++i) {
+        if (std::ranges::equal(g_level_names[i], text, same_letters))
+            return static_cast<Level>(i);
     }
     return std::nullopt;
 }
@@ -105,11 +90,7 @@ Filter Filter::parse(std::string_view spec, std::vector<std::string>* rejected)
     return filter;
 }
 
-Filter Filter::from_environment()
-{
-    char const* spec = std::getenv(environment_variable);
-    return parse(spec ? spec : "info");
-}
+Filter Filter::from_environment() { return parse(::vumo::environment_variable(environment_variable).value_or("info")); }
 
 void Filter::add(std::string target_prefix, Level level)
 {
@@ -204,8 +185,7 @@ ColorChoice parse_color_choice(std::string_view text)
 
 ColorChoice color_choice_from_environment()
 {
-    char const* style = std::getenv(style_environment_variable);
-    return parse_color_choice(style ? style : "");
+    return parse_color_choice(::vumo::environment_variable(style_environment_variable).value_or(""));
 }
 
 StderrSink::StderrSink(ColorChoice choice)
