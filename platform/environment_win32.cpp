@@ -7,6 +7,14 @@ namespace vumo {
 
 std::optional<std::string> environment_variable(std::string_view name)
 {
+    auto const value = environment_variable_wide(name);
+    if (!value)
+        return std::nullopt;
+    return to_utf8(*value);
+}
+
+std::optional<std::wstring> environment_variable_wide(std::string_view name)
+{
     auto const wide_name = to_wide_nul(name);
     std::wstring value(64, L'\0');
     for (;;) {
@@ -16,11 +24,11 @@ std::optional<std::string> environment_variable(std::string_view name)
             // Zero is also the length of an empty value; only the error tells them apart.
             if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
                 return std::nullopt;
-            return std::string();
+            return std::wstring();
         }
         if (n < value.size()) {
             value.resize(n);
-            return to_utf8(value);
+            return value;
         }
         value.resize(n);
     }
