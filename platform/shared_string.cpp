@@ -60,4 +60,74 @@ void SharedString::release() noexcept
     m_block = nullptr;
 }
 
+uintptr_t OnceSharedString::encode(SharedString value) noexcept
+{
+    if (!value.m_block)
+        return empty_text;
+    return reinterpret_cast<uintptr_t>(std::exchange(value.m_block, nullptr));
+}
+
+std::string_view OnceSharedString::view_of(uintptr_t state) noexcept
+{
+    if (state <= empty_text)
+        return {};
+    auto* block = reinterpret_cast<SharedString::Block*>(state);
+    return std::string_view(block->bytes(), block->size);
+}
+
+uintptr_t OnceSharedString::share(uintptr_t state) noexcept
+{
+    if (state <= busy)
+        return empty_cell;
+    if (state != empty_text)
+        reinterpret_cast<SharedString::Block*>(state)->refs.fetch_add(1, std::memory_order_relaxed);
+    return state;
+}
+
+void OnceSharedString::drop(uintptr_t state) noexcept
+{
+    if (state <= empty_text)
+        return;
+    SharedString owner;
+    owner.m_block = reinterpret_cast<SharedString::Block*>(state);
+}
+
+OnceSharedString::OnceSharedString(OnceSharedString const& other) noexcept
+    : m_state(share(other.m_state.load(std::memory_order_acquire)))
+{
+}
+
+// Moving is for values that no other thread can reach (an entry inside a vector being changed),
+// so plain loads and stores do; a cell caught mid-fill could only be a race, and moves as empty.
+OnceSharedString::OnceSharedString(OnceSharedString&& other) noexcept
+{
+    uintptr_t const state = other.m_state.load(std::memory_order_relaxed);
+    if (state != busy) {
+        other.m_state.store(empty_cell, std::memory_order_relaxed);
+        m_state.store(state, std::memory_order_relaxed);
+    }
+}
+
+OnceSharedString& OnceSharedString::operator=(OnceSharedString const& other) noexcept
+{
+    uintptr_t const state = share(other.m_state.load(std::memory_order_acquire));
+    drop(m_state.exchange(state, std::memory_order_acq_rel));
+    return *this;
+}
+
+OnceSharedString& OnceSharedString::operator=(OnceSharedString&& other) noexcept
+{
+    if (this != &other) {
+        uintptr_t state = other.m_state.load(std::memory_order_relaxed);
+        if (state == busy)
+            state = empty_cell;
+        else
+            other.m_state.store(empty_cell, std::memory_order_relaxed);
+        drop(m_state.exchange(state, std::memory_order_relaxed));
+    }
+    return *this;
+}
+
+OnceSharedString::~OnceSharedString() { drop(m_state.load(std::memory_order_relaxed)); }
+
 } // namespace vumo

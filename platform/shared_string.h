@@ -71,6 +71,7 @@ public:
     }
 
 private:
+    friend class OnceSharedString;
     struct Block {
         std::atomic<uint32_t> refs;
         uint32_t size;
@@ -80,6 +81,62 @@ private:
     void release() noexcept;
 
     Block* m_block = nullptr;
+};
+
+// A SharedString written at most once and read without a lock afterwards, in one machine word:
+// the lazily computed keys that every listed item carries. When several threads fill it at the
+// same moment, one runs the maker and the others wait for its value. A copy shares a filled value
+// and starts empty otherwise.
+class OnceSharedString {
+public:
+    OnceSharedString() = default;
+    OnceSharedString(OnceSharedString const& other) noexcept;
+    OnceSharedString(OnceSharedString&& other) noexcept;
+    OnceSharedString& operator=(OnceSharedString const& other) noexcept;
+    OnceSharedString& operator=(OnceSharedString&& other) noexcept;
+    ~OnceSharedString();
+
+    bool has_value() const { return m_state.load(std::memory_order_acquire) > busy; }
+    // The value, or the empty view while the cell is empty. Valid while the cell lives.
+    std::string_view view() const { return view_of(m_state.load(std::memory_order_acquire)); }
+
+    // The value, made by `make` (returning a SharedString) on the first call.
+    template<class F> std::string_view get_or_init(F&& make) const
+    {
+        for (;;) {
+            uintptr_t state = m_state.load(std::memory_order_acquire);
+            if (state > busy)
+                return view_of(state);
+            if (state == empty_cell && m_state.compare_exchange_strong(state, busy, std::memory_order_acquire)) {
+                uintptr_t filled;
+                try {
+                    filled = encode(std::forward<F>(make)());
+                } catch (...) {
+                    m_state.store(empty_cell, std::memory_order_release);
+                    m_state.notify_all();
+                    throw;
+                }
+                m_state.store(filled, std::memory_order_release);
+                m_state.notify_all();
+                return view_of(filled);
+            }
+            m_state.wait(busy, std::memory_order_acquire);
+        }
+    }
+
+private:
+    // Block pointers are aligned, so the small values never name a block.
+    static constexpr uintptr_t empty_cell = 0;
+    static constexpr uintptr_t busy = 1;
+    static constexpr uintptr_t empty_text = 2;
+
+    static uintptr_t encode(SharedString value) noexcept;
+    static std::string_view view_of(uintptr_t state) noexcept;
+    // A new reference to a filled state, for copies.
+    static uintptr_t share(uintptr_t state) noexcept;
+    static void drop(uintptr_t state) noexcept;
+
+    mutable std::atomic<uintptr_t> m_state { empty_cell };
 };
 
 } // namespace vumo

@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -72,4 +75,62 @@ TEST(SharedString, CopiesAcrossThreadsKeepTheCountRight)
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(shared.use_count(), 1u);
+}
+
+TEST(OnceSharedString, OneMakerRunsWhenManyThreadsAskAtOnce)
+{
+    vumo::OnceSharedString cell;
+    std::atomic<int> makes { 0 };
+    std::vector<std::string_view> seen(8);
+    {
+        std::vector<std::jthread> threads;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            threads.emplace_back([&, i] {
+                seen[i] = cell.get_or_init([&] {
+                    makes.fetch_add(1);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    return SharedString("key bytes");
+                });
+            });
+        }
+    }
+    EXPECT_EQ(makes.load(), 1);
+    for (auto view : seen)
+        EXPECT_EQ(view.data(), seen[0].data()); // the very same bytes, not merely equal ones
+    EXPECT_EQ(cell.view(), "key bytes");
+}
+
+TEST(OnceSharedString, CopiesShareAFilledValueAndMovesTakeIt)
+{
+    vumo::OnceSharedString empty;
+    vumo::OnceSharedString copy_of_empty = empty;
+    EXPECT_FALSE(copy_of_empty.has_value());
+
+    vumo::OnceSharedString cell;
+    cell.get_or_init([] { return SharedString("abc"); });
+    vumo::OnceSharedString copy = cell;
+    EXPECT_EQ(copy.view().data(), cell.view().data());
+    copy.get_or_init([] { return SharedString("never made"); });
+    EXPECT_EQ(copy.view(), "abc");
+
+    vumo::OnceSharedString moved = std::move(copy);
+    EXPECT_EQ(moved.view(), "abc");
+    moved = empty;
+    EXPECT_FALSE(moved.has_value());
+    EXPECT_EQ(cell.view(), "abc"); // the last copy frees the value, not the first
+
+    // An empty text is a value too: the maker is not asked again.
+    vumo::OnceSharedString blank;
+    blank.get_or_init([] { return SharedString(); });
+    EXPECT_TRUE(blank.has_value());
+    blank.get_or_init([]() -> SharedString { throw std::runtime_error("asked twice"); });
+    EXPECT_EQ(blank.view(), "");
+}
+
+TEST(OnceSharedString, AMakerThatThrowsLeavesTheCellEmpty)
+{
+    vumo::OnceSharedString cell;
+    EXPECT_THROW(cell.get_or_init([]() -> SharedString { throw std::runtime_error("no key"); }), std::runtime_error);
+    EXPECT_FALSE(cell.has_value());
+    EXPECT_EQ(cell.get_or_init([] { return SharedString("second"); }), "second");
 }
