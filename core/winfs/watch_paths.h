@@ -1,0 +1,30 @@
+#pragma once
+
+// The few path rules that folder watches need: joining a reported name onto the watched folder,
+// finding a path's last name, and telling whether a path names a direct child of a folder. Paths
+// are Windows paths in the lossless UTF-8 form (unpaired surrogates kept, see platform/utf.h).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vumo::core {
+
+// `folder`, a backslash and `name`; no backslash is added when `folder` is empty, already ends
+// in a separator, or is a bare drive ("C:").
+std::string join_child_path(std::string_view folder, std::string_view name);
+
+// The last component of `path` when it is a name: none for a root, a prefix alone, an empty path
+// or a path that ends in "..". Trailing separators and "." components are passed over.
+std::optional<std::string_view> final_component(std::string_view path);
+
+// The name of `path` within `folder` when `path` is a direct child of it, comparing the two
+// component by component (so separators, doubled separators and "." components do not matter);
+// none for a path further below, elsewhere, or without a final name.
+std::optional<std::string_view> direct_child_name(std::string_view folder, std::string_view path);
+
+// The text of a name or path for display and for item names: unpaired surrogates (and anything
+// else that is not UTF-8) replaced by U+FFFD, one per surrogate.
+std::string lossy_text(std::string_view path);
+
+} // namespace vumo::core
