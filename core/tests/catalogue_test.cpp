@@ -182,9 +182,11 @@ TEST(Catalogue, EveryLanguageHasTheEnglishKeysAndPlaceholders)
     auto const* english = catalogue.table("en");
     ASSERT_NE(english, nullptr);
     EXPECT_EQ(english->size(), 88u);
-    for (auto const& [tag, language_table] : catalogue.languages) {
+    ASSERT_EQ(catalogue.languages.size(), ui_language_tags.size());
+    for (auto tag : ui_language_tags) {
         SCOPED_TRACE(tag);
-        auto const* table = &language_table;
+        auto const* table = catalogue.table(tag);
+        ASSERT_NE(table, nullptr);
         EXPECT_EQ(table->size(), english->size());
         for (auto const& [key, text] : *english) {
             SCOPED_TRACE(key);
@@ -236,4 +238,27 @@ TEST(CoreErrors, FolderHandlerErrorsStayEnglishInEveryLanguage)
             EXPECT_EQ(folder_handler_error_message({ c.kind, "HKCU\\Software\\Example" }), c.text);
         }
     }
+}
+
+TEST(Catalogue, LanguagesFallBackThroughTheirParentsToEnglish)
+{
+    auto const& catalogue = load_core_translations();
+    auto text_of = [&](std::string_view tag) { return catalogue.table(tag)->at("io.not_found"); };
+    struct {
+        std::string_view locale;
+        std::string_view table;
+    } const cases[] = {
+        { "fr-CA", "fr" }, { "de-AT", "de" }, { "de-x-test", "de" }, { "pt-PT", "en" }, // there is no "pt" table
+        { "pt-BR", "pt-BR" }, { "zh-CN", "zh-CN" }, { "zh-TW", "zh-TW" },
+        { "zh-HK", "en" }, // mapping regions to a table is the UI language's business, not the lookup's
+        { "ZH-CN", "en" }, // codes are compared as they are
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.locale);
+        test::LocaleGuard locale(c.locale);
+        EXPECT_EQ(core_text("io.not_found"), text_of(c.table));
+    }
+    EXPECT_NE(text_of("fr"), text_of("en"));
+    // The German query words are the English ones.
+    EXPECT_EQ(catalogue.table("de")->at("query.dm.today"), "today");
 }

@@ -21,8 +21,12 @@ inline constexpr CatalogueText en_texts[] = {
     { "archive.read_failed", "Couldn't read the archive (%{name}): %{error}" },
     { "archive.run_failed", "Couldn't run %{path}: %{error}" },
     { "archive.system_missing", "Opening %{format} files needs Windows 11 version 23H2 or later" },
-    { "archive.system_names", "This version of Windows can't handle some file names in this archive (characters outside the system language). Files before them were kept; Windows 11 version 23H2 or later can extract it all." },
-    { "archive.system_unsupported", "This version of Windows can't read this %{format} file (%{error}). The file may be damaged, or it may need Windows 11 version 23H2 or later." },
+    { "archive.system_names",
+        "This version of Windows can't handle some file names in this archive (characters outside the system "
+        "language). Files before them were kept; Windows 11 version 23H2 or later can extract it all." },
+    { "archive.system_unsupported",
+        "This version of Windows can't read this %{format} file (%{error}). The file may be damaged, or it may need "
+        "Windows 11 version 23H2 or later." },
     { "archive.tar_failed", "Windows' tar.exe failed: %{error}" },
     { "archive.unsupported_method", "Compressed with %{method}, which Vumo can't read" },
     { "archive.write_failed", "Couldn't write %{path}: %{error}" },
