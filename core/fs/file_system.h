@@ -19,20 +19,40 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vumo::core {
 
 struct Entry;
-// The owner of a folder watch (dropping it ends the watch) and what a watch callback receives:
-// the overflow notice, a list of changed paths or a list of folder changes. Both are defined with
-// the folder watch.
-class WatchGuard;
+// What a watch callback receives: the overflow notice, a list of changed paths or a list of
+// folder changes. Defined with the folder watch.
 struct WatchReport;
 // Called on watch threads, never on the caller's thread, any number of times.
 using WatchCallback = std::function<void(WatchReport)>;
 
 using Bytes = std::vector<uint8_t>;
+
+// What the watch operations hand back: the one owner of a registered watch, whatever kind it is.
+// It has no operation; dropping it ends the watch.
+class WatchGuard {
+public:
+    WatchGuard() = default;
+    template<class Watch>
+    explicit WatchGuard(std::shared_ptr<Watch> watch)
+        : m_watch(std::move(watch))
+    {
+    }
+    WatchGuard(WatchGuard&&) noexcept = default;
+    WatchGuard& operator=(WatchGuard&&) noexcept = default;
+    WatchGuard(WatchGuard const&) = delete;
+    WatchGuard& operator=(WatchGuard const&) = delete;
+
+    explicit operator bool() const { return m_watch != nullptr; }
+
+private:
+    std::shared_ptr<void> m_watch;
+};
 
 // A single-pass sequence over a folder's direct children ("." and ".." never appear). Each step
 // gives the next entry, the error that ended the listing part-way (nothing follows it), or

@@ -1,6 +1,6 @@
 #include "core/fs/local_paths.h"
 
-#include <utf8proc.h>
+#include "core/lower_case.h"
 
 namespace vumo::core {
 
@@ -63,38 +63,16 @@ PathPrefix parse_path_prefix(std::string_view path)
     return {};
 }
 
-std::string lower_case(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    auto const* bytes = reinterpret_cast<utf8proc_uint8_t const*>(text.data());
-    size_t i = 0;
-    while (i < text.size()) {
-        utf8proc_int32_t code_point = 0;
-        auto const length = utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(text.size() - i), &code_point);
-        if (length <= 0) {
-            out += text[i];
-            ++i;
-            continue;
-        }
-        utf8proc_uint8_t encoded[4];
-        auto const written = utf8proc_encode_char(utf8proc_tolower(code_point), encoded);
-        out.append(reinterpret_cast<char const*>(encoded), static_cast<size_t>(written));
-        i += static_cast<size_t>(length);
-    }
-    return out;
-}
-
 std::string volume_key(std::string_view path)
 {
     auto const prefix = parse_path_prefix(path);
     if (prefix.kind != PathPrefix::Kind::None)
-        return lower_case(path.substr(0, prefix.length));
+        return to_lower(path.substr(0, prefix.length));
     if (path.empty())
         return {};
     if (is_path_separator(path[0]))
         return "\\";
-    return lower_case(path.substr(0, component_length(path, false)));
+    return to_lower(path.substr(0, component_length(path, false)));
 }
 
 std::string search_pattern(std::string_view path)

@@ -52,7 +52,4 @@ std::string_view parent_folder(std::string_view path);
 // link. A drive-relative target (D:x) is kept as it is.
 std::string link_target_text(std::string_view substitute, std::string_view link_path);
 
-// Lower-cases with the simple Unicode mapping; invalid sequences pass through unchanged.
-std::string lower_case(std::string_view text);
-
 } // namespace vumo::core
