@@ -3,6 +3,7 @@
 #include "core/fs/internal/directory_calls_win32.h"
 #include "core/fs/local_paths.h"
 #include "core/fs/reparse_data.h"
+#include "core/lib/catalogue.h"
 #include "core/fs/windows_file_system.h"
 #include "platform/error.h"
 #include "platform/handle.h"
@@ -32,9 +33,6 @@ IoError plain_error(DWORD code) { return IoError::from_os_code(static_cast<int32
 IoError hresult_error(DWORD code) { return IoError::from_os_code(hresult_from_win32(code)); }
 
 IoError nul_in_path() { return IoError::from_kind(IoErrorKind::InvalidInput, "path contains a NUL character"); }
-
-// FIXME: take this from the core's catalogue in the user's language once it is there.
-std::string too_large_message() { return "The file is too large"; }
 
 std::optional<FileTime> file_time(FILETIME const& time, bool top_bit_is_none)
 {
@@ -446,7 +444,7 @@ IoResult<Bytes> WindowsFileSystem::read_file(std::string_view path, uint64_t lim
     if (!GetFileSizeEx(file.get(), &size))
         return plain_error(GetLastError());
     if (static_cast<uint64_t>(size.QuadPart) > limit)
-        return IoError::from_kind(IoErrorKind::Other, too_large_message());
+        return IoError::from_kind(IoErrorKind::Other, core_text("io.too_large"));
     // A file that grows while it is read is cut at the limit.
     return read_up_to(file.get(), limit, static_cast<uint64_t>(size.QuadPart));
 }
