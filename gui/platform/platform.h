@@ -1,0 +1,39 @@
+#pragma once
+
+// What the App needs from the system it runs on: a clock, somewhere to run background work, and
+// a UI loop it can wake from any thread and stop. The Win32 platform drives its message loop with
+// these; the test platform drives the same loop by hand (gui/test/test_platform.h).
+
+#include "gui/exec/background.h"
+#include "gui/exec/clock.h"
+
+#include <optional>
+
+namespace vumo::gui {
+
+// What the UI loop runs between messages; the App is one.
+class LoopHandler {
+public:
+    virtual ~LoopHandler() = default;
+    // Runs posted work, due timers and ready tasks until none is left; false when there was none.
+    virtual bool run_pending() = 0;
+    // The latest moment the loop must wake by itself (the next timer); none when only input or
+    // posted work can give it something to do.
+    virtual std::optional<Instant> next_deadline() const = 0;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual Clock& clock() = 0;
+    virtual BackgroundExecutor& background_executor() = 0;
+
+    // Thread-safe: makes the UI loop call run_pending soon. Cheap when it is awake already.
+    virtual void wake() = 0;
+    // Runs the UI loop on the calling thread until quit() is called.
+    virtual void run(LoopHandler& handler) = 0;
+    virtual void quit() = 0;
+};
+
+} // namespace vumo::gui
