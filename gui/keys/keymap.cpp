@@ -1,5 +1,6 @@
 #include "gui/keys/keymap.h"
 
+#include "gui/app/fatal.h"
 #include "platform/panic.h"
 
 #include <fmt/format.h>
@@ -46,7 +47,7 @@ KeyBinding bind_key(std::string_view keys, std::unique_ptr<Action> action, std::
     std::string_view const name = action->name();
     auto binding = KeyBinding::parse(keys, std::move(action), when);
     if (!binding)
-        panic(fmt::format("default binding of {} does not parse: {}", name, binding.error()));
+        fatal(fmt::format("default binding of {} does not parse: {}", name, binding.error()));
     return std::move(*binding);
 }
 

@@ -1,5 +1,8 @@
 #include "gui/keys/keymap.h"
 
+#include "gui/keys/app_keymap.h"
+#include "gui/test/test_app.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -271,4 +274,26 @@ TEST(Action, RegistryBuildsByNameAndActionsCompareByType)
     int seen = 0;
     ActionRegistry::for_each([&](ActionType const& t) { seen += t.name == "explorer::SelectNext"; });
     EXPECT_EQ(seen, 1);
+}
+
+TEST(Keymap, TheAppsKeymapRedrawsEveryWindowWhenItChanges)
+{
+    vumo::gui::test::TestApp app;
+    EXPECT_TRUE(keymap(app).bindings().empty());
+    auto const window = app.render_tracker().add_window();
+    {
+        auto const drawn = app.render_tracker().render(window);
+    }
+    ASSERT_FALSE(app.render_tracker().is_dirty(window));
+
+    bind_keys(app, { bind_key<explorer::Refresh>("f5", "Explorer") });
+    EXPECT_EQ(keymap(app).bindings().size(), 1u);
+    EXPECT_TRUE(app.render_tracker().is_dirty(window));
+
+    {
+        auto const drawn = app.render_tracker().render(window);
+    }
+    clear_key_bindings(app);
+    EXPECT_TRUE(keymap(app).bindings().empty());
+    EXPECT_TRUE(app.render_tracker().is_dirty(window));
 }
