@@ -61,3 +61,26 @@ TEST(WatchPaths, LossyTextReplacesEachLoneSurrogateOnce)
     EXPECT_EQ(lossy_text("a\xED\xA0\x80z"), "a\xEF\xBF\xBDz");
     EXPECT_EQ(lossy_text("\xE6\x97\xA5"), "\xE6\x97\xA5");
 }
+
+TEST(WatchPaths, ExtendedLengthFormForOpening)
+{
+    struct Case {
+        char const* path;
+        char const* opened;
+    } const cases[] = {
+        { "C:\\a\\b", "\\\\?\\C:\\a\\b" },
+        { "C:\\", "\\\\?\\C:\\" },
+        { "c:/a/./b/../c/", "\\\\?\\c:\\a\\c" },
+        { "C:\\..\\a", "\\\\?\\C:\\a" },
+        { "\\\\server\\share\\x", "\\\\?\\UNC\\server\\share\\x" },
+        { "\\\\server\\share", "\\\\?\\UNC\\server\\share\\" },
+        { "\\\\?\\C:\\a\\..\\b", "\\\\?\\C:\\a\\..\\b" },
+        { "\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive0" },
+        { "C:a", "C:a" },
+        { "relative\\x", "relative\\x" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(extended_length_path(c.path), c.opened);
+    }
+}

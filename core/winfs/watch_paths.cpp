@@ -82,6 +82,33 @@ std::optional<std::string_view> direct_child_name(std::string_view folder, std::
     return child.names.back();
 }
 
+std::string extended_length_path(std::string_view path)
+{
+    using Kind = PathPrefix::Kind;
+    auto const prefix = parse_path_prefix(path);
+    bool const rooted_drive
+        = prefix.kind == Kind::Disk && prefix.length < path.size() && is_path_separator(path[prefix.length]);
+    if (prefix.kind != Kind::Unc && !rooted_drive)
+        return std::string(path);
+
+    auto const parts = split(path);
+    std::vector<std::string_view> kept;
+    for (auto const name : parts.names) {
+        if (name != "..")
+            kept.push_back(name);
+        else if (!kept.empty())
+            kept.pop_back();
+    }
+    std::string out = prefix.kind == Kind::Unc ? "\\\\?\\UNC\\" + parts.prefix.substr(2) : "\\\\?\\" + parts.prefix;
+    out += '\\';
+    for (size_t k = 0; k < kept.size(); ++k) {
+        if (k > 0)
+            out += '\\';
+        out += kept[k];
+    }
+    return out;
+}
+
 std::string lossy_text(std::string_view path)
 {
     if (is_valid_utf8(path))

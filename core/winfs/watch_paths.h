@@ -23,6 +23,13 @@ std::optional<std::string_view> final_component(std::string_view path);
 // none for a path further below, elsewhere, or without a final name.
 std::optional<std::string_view> direct_child_name(std::string_view folder, std::string_view path);
 
+// The extended-length form in which a folder is opened for watching, so that long paths work:
+// C:\a\b becomes \\?\C:\a\b and \\server\share\a becomes \\?\UNC\server\share\a, with "." components
+// dropped and ".." removing the component before it (at the root it is dropped). A path that is
+// already verbatim or in the device form, one without a prefix, and a drive not followed by a
+// separator (C:a) are used as they are.
+std::string extended_length_path(std::string_view path);
+
 // The text of a name or path for display and for item names: unpaired surrogates (and anything
 // else that is not UTF-8) replaced by U+FFFD, one per surrogate.
 std::string lossy_text(std::string_view path);
