@@ -16,9 +16,9 @@ namespace vumo::core {
 
 namespace {
 
-using internal::PathPiece;
+using internal::PathElement;
 using internal::split_windows_path;
-using Kind = PathPiece::Kind;
+using Kind = PathElement::Kind;
 
 std::optional<RemoteAddress> as_remote(std::string_view path) { return parse_remote_address(path, PercentDecode::No); }
 
@@ -92,10 +92,10 @@ std::string normalize_location(std::string_view path)
     auto const parsed = split_windows_path(path);
     std::string out;
     std::vector<std::string_view> kept;
-    for (auto const& piece : parsed.pieces) {
-        switch (piece.kind) {
+    for (auto const& element : parsed.elements) {
+        switch (element.kind) {
         case Kind::Prefix:
-            out = piece.text;
+            out = element.text;
             break;
         case Kind::Root:
             out += '\\';
@@ -107,7 +107,7 @@ std::string normalize_location(std::string_view path)
                 kept.pop_back();
             break;
         case Kind::Normal:
-            kept.push_back(piece.text);
+            kept.push_back(element.text);
             break;
         }
     }
@@ -123,9 +123,9 @@ std::string path_from_components(std::string_view path, size_t count)
 {
     auto const parsed = split_windows_path(path);
     std::string out;
-    for (size_t i = count; i < parsed.pieces.size(); ++i) {
-        auto const& piece = parsed.pieces[i];
-        internal::append_path(out, piece.kind == Kind::Root ? std::string_view("\\") : piece.text);
+    for (size_t i = count; i < parsed.elements.size(); ++i) {
+        auto const& element = parsed.elements[i];
+        internal::append_path(out, element.kind == Kind::Root ? std::string_view("\\") : element.text);
     }
     return out;
 }
@@ -135,13 +135,13 @@ std::string strip_verbatim_prefix(std::string_view path)
     auto const parsed = split_windows_path(path);
     std::string out;
     if (parsed.prefix == PathPrefix::Kind::VerbatimUnc) {
-        auto const [server, share] = internal::unc_server_share(parsed.prefix, parsed.pieces[0].text);
+        auto const [server, share] = internal::unc_server_share(parsed.prefix, parsed.elements[0].text);
         out = "\\\\";
         out += server;
         out += '\\';
         out += share;
     } else if (parsed.prefix == PathPrefix::Kind::VerbatimDisk) {
-        out = drive_label(parsed.prefix, parsed.pieces[0].text);
+        out = drive_label(parsed.prefix, parsed.elements[0].text);
     } else {
         return std::string(path);
     }
@@ -195,20 +195,20 @@ std::optional<std::string> parent_location(std::string_view path)
         return std::nullopt;
 
     auto const parsed = split_windows_path(path);
-    if (parsed.pieces.empty())
+    if (parsed.elements.empty())
         return std::nullopt;
-    auto const last = parsed.pieces.back().kind;
+    auto const last = parsed.elements.back().kind;
     if (last == Kind::Normal || last == Kind::CurDir || last == Kind::ParentDir) {
-        if (parsed.pieces.size() == 1)
+        if (parsed.elements.size() == 1)
             return std::string();
-        // Up to the end of the piece before: a root keeps its separator, a name drops the
+        // Up to the end of the element before: a root keeps its separator, a name drops the
         // separators after it.
-        auto const& before = parsed.pieces[parsed.pieces.size() - 2];
+        auto const& before = parsed.elements[parsed.elements.size() - 2];
         auto const end = static_cast<size_t>(before.text.data() - path.data()) + before.text.size();
         return std::string(path.substr(0, end));
     }
     if (parsed.prefix == PathPrefix::Kind::Unc)
-        return "\\\\" + std::string(internal::unc_server_share(parsed.prefix, parsed.pieces[0].text).server);
+        return "\\\\" + std::string(internal::unc_server_share(parsed.prefix, parsed.elements[0].text).server);
     return std::nullopt;
 }
 
@@ -237,29 +237,29 @@ std::vector<LocationCrumb> location_crumbs(std::string_view path)
 
     auto const parsed = split_windows_path(path);
     std::string so_far;
-    for (auto const& piece : parsed.pieces) {
-        switch (piece.kind) {
+    for (auto const& element : parsed.elements) {
+        switch (element.kind) {
         case Kind::Prefix: {
-            so_far = piece.text;
+            so_far = element.text;
             switch (parsed.prefix) {
             case PathPrefix::Kind::Disk:
             case PathPrefix::Kind::VerbatimDisk:
-                crumbs.push_back({ drive_label(parsed.prefix, piece.text), so_far });
+                crumbs.push_back({ drive_label(parsed.prefix, element.text), so_far });
                 break;
             case PathPrefix::Kind::VerbatimUnc: {
-                auto const [server, share] = internal::unc_server_share(parsed.prefix, piece.text);
+                auto const [server, share] = internal::unc_server_share(parsed.prefix, element.text);
                 crumbs.push_back(
                     { internal::lossy_text("\\\\" + std::string(server) + "\\" + std::string(share)), so_far });
                 break;
             }
             case PathPrefix::Kind::Unc: {
-                auto const [server, share] = internal::unc_server_share(parsed.prefix, piece.text);
+                auto const [server, share] = internal::unc_server_share(parsed.prefix, element.text);
                 crumbs.push_back({ internal::lossy_text(server), "\\\\" + std::string(server) });
                 crumbs.push_back({ internal::lossy_text(share), so_far });
                 break;
             }
             default:
-                crumbs.push_back({ internal::lossy_text(piece.text), so_far });
+                crumbs.push_back({ internal::lossy_text(element.text), so_far });
                 break;
             }
             break;
@@ -275,8 +275,8 @@ std::vector<LocationCrumb> location_crumbs(std::string_view path)
         case Kind::ParentDir:
             break;
         case Kind::Normal:
-            internal::append_path(so_far, piece.text);
-            crumbs.push_back({ internal::lossy_text(piece.text), so_far });
+            internal::append_path(so_far, element.text);
+            crumbs.push_back({ internal::lossy_text(element.text), so_far });
             break;
         }
     }
@@ -286,12 +286,12 @@ std::vector<LocationCrumb> location_crumbs(std::string_view path)
 std::optional<std::string> path_display_name(std::string_view path)
 {
     auto const parsed = split_windows_path(path);
-    if (parsed.pieces.empty())
+    if (parsed.elements.empty())
         return std::nullopt;
-    if (parsed.pieces.back().kind == Kind::Normal)
-        return internal::lossy_text(parsed.pieces.back().text);
+    if (parsed.elements.back().kind == Kind::Normal)
+        return internal::lossy_text(parsed.elements.back().text);
     if (parsed.prefix == PathPrefix::Kind::Unc)
-        return internal::lossy_text(internal::unc_server_share(parsed.prefix, parsed.pieces[0].text).share);
+        return internal::lossy_text(internal::unc_server_share(parsed.prefix, parsed.elements[0].text).share);
     return std::nullopt;
 }
 
@@ -319,11 +319,11 @@ std::vector<FoldedComponent> folded_components(std::string_view path)
     auto const normal = normalize_location(path);
     auto const parsed = split_windows_path(normal);
     std::vector<FoldedComponent> out;
-    out.reserve(parsed.pieces.size());
-    for (auto const& piece : parsed.pieces) {
-        if (piece.kind == Kind::Root)
+    out.reserve(parsed.elements.size());
+    for (auto const& element : parsed.elements) {
+        if (element.kind == Kind::Root)
             continue;
-        out.push_back({ to_lower(internal::lossy_text(piece.text)), std::string(piece.text) });
+        out.push_back({ to_lower(internal::lossy_text(element.text)), std::string(element.text) });
     }
     return out;
 }

@@ -21,7 +21,7 @@
 
 namespace vumo::core {
 
-// One piece of the address bar.
+// One crumb of the address bar.
 struct LocationCrumb {
     std::string label; // shown
     std::string location; // what clicking it goes to
@@ -49,7 +49,7 @@ std::optional<std::string> bare_server_name(std::string_view text);
 // and device paths keep their prefix.
 std::string strip_verbatim_prefix(std::string_view path);
 
-// The path without its first `count` pieces (the prefix and the root count as pieces).
+// The path without its first `count` elements (the prefix and the root count as elements).
 std::string path_from_components(std::string_view path, size_t count);
 
 // What the user typed into the address bar, resolved against the pane's location: quotes and
@@ -62,7 +62,7 @@ std::optional<std::string> join_location(std::string_view base, std::string_view
 // parent of a plain share is its server.
 std::optional<std::string> parent_location(std::string_view path);
 
-// The address bar's pieces: C:\Users\Bob gives "C:" (C:\), "Users" (C:\Users) and "Bob".
+// The address bar's crumbs: C:\Users\Bob gives "C:" (C:\), "Users" (C:\Users) and "Bob".
 std::vector<LocationCrumb> location_crumbs(std::string_view path);
 
 // The last name in the path, or the share of a share's root; none for a drive root.

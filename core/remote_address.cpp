@@ -223,12 +223,12 @@ std::string normalize_remote_path(std::string_view text)
         size_t end = start;
         while (end < text.size() && !is_separator(text[end]))
             ++end;
-        auto const piece = text.substr(start, end - start);
-        if (piece == "..") {
+        auto const element = text.substr(start, end - start);
+        if (element == "..") {
             if (!segments.empty())
                 segments.pop_back();
-        } else if (!piece.empty() && piece != ".") {
-            segments.push_back(piece);
+        } else if (!element.empty() && element != ".") {
+            segments.push_back(element);
         }
         start = end + 1;
     }

@@ -14,14 +14,14 @@ WindowsPath split_windows_path(std::string_view path)
     auto const prefix = parse_path_prefix(path);
     out.prefix = prefix.kind;
     if (prefix.kind != PathPrefix::Kind::None)
-        out.pieces.push_back({ PathPiece::Kind::Prefix, path.substr(0, prefix.length) });
+        out.elements.push_back({ PathElement::Kind::Prefix, path.substr(0, prefix.length) });
 
     bool const verbatim = is_verbatim(prefix.kind);
     auto const separates = [verbatim](char c) { return c == '\\' || (!verbatim && c == '/'); };
 
     size_t i = prefix.length;
     if (i < path.size() && separates(path[i])) {
-        out.pieces.push_back({ PathPiece::Kind::Root, path.substr(i, 1) });
+        out.elements.push_back({ PathElement::Kind::Root, path.substr(i, 1) });
         out.has_root = true;
         ++i;
     }
@@ -31,11 +31,11 @@ WindowsPath split_windows_path(std::string_view path)
             ++end;
         auto const component = path.substr(i, end - i);
         if (component == ".")
-            out.pieces.push_back({ PathPiece::Kind::CurDir, component });
+            out.elements.push_back({ PathElement::Kind::CurDir, component });
         else if (component == "..")
-            out.pieces.push_back({ PathPiece::Kind::ParentDir, component });
+            out.elements.push_back({ PathElement::Kind::ParentDir, component });
         else if (!component.empty())
-            out.pieces.push_back({ PathPiece::Kind::Normal, component });
+            out.elements.push_back({ PathElement::Kind::Normal, component });
         i = end + 1;
     }
     return out;
@@ -56,23 +56,23 @@ ServerShare unc_server_share(PathPrefix::Kind kind, std::string_view prefix_text
     return { rest.substr(0, separator), rest.substr(separator + 1) };
 }
 
-void append_path(std::string& base, std::string_view piece)
+void append_path(std::string& base, std::string_view element)
 {
-    auto const piece_prefix = parse_path_prefix(piece);
-    if (piece_prefix.kind != PathPrefix::Kind::None) {
-        base = piece;
+    auto const element_prefix = parse_path_prefix(element);
+    if (element_prefix.kind != PathPrefix::Kind::None) {
+        base = element;
         return;
     }
-    if (!piece.empty() && is_path_separator(piece.front())) {
+    if (!element.empty() && is_path_separator(element.front())) {
         base.resize(parse_path_prefix(base).length);
-        base += piece;
+        base += element;
         return;
     }
     auto const base_prefix = parse_path_prefix(base);
     bool const bare_drive = base_prefix.kind == PathPrefix::Kind::Disk && base_prefix.length == base.size();
     if (!base.empty() && !is_path_separator(base.back()) && !bare_drive)
         base += '\\';
-    base += piece;
+    base += element;
 }
 
 } // namespace vumo::core::internal

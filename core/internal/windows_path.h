@@ -13,7 +13,7 @@
 
 namespace vumo::core::internal {
 
-struct PathPiece {
+struct PathElement {
     enum class Kind : uint8_t {
         Prefix,
         Root,
@@ -28,7 +28,7 @@ struct PathPiece {
 
 struct WindowsPath {
     PathPrefix::Kind prefix = PathPrefix::Kind::None;
-    std::vector<PathPiece> pieces; // in order; the prefix and the root come first when present
+    std::vector<PathElement> elements; // in order; the prefix and the root come first when present
     bool has_root = false;
 };
 
@@ -43,9 +43,9 @@ struct ServerShare {
 };
 ServerShare unc_server_share(PathPrefix::Kind kind, std::string_view prefix_text);
 
-// `piece` joined onto `base`: a piece with a prefix replaces the base; one with a root but no
+// `element` joined onto `base`: an element with a prefix replaces the base; one with a root but no
 // prefix keeps the base's prefix and follows it; anything else follows a "\", which is not added
 // when the base is empty, already ends in a separator, or is a bare drive ("C:").
-void append_path(std::string& base, std::string_view piece);
+void append_path(std::string& base, std::string_view element);
 
 } // namespace vumo::core::internal
