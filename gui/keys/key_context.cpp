@@ -1,10 +1,54 @@
 #include "gui/keys/key_context.h"
 
+#include "gui/app/fatal.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 
 namespace vumo::gui {
+
+namespace {
+
+bool is_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+} // namespace
+
+KeyContext::KeyContext(std::string_view description)
+{
+    auto parsed = parse(description);
+    if (!parsed)
+        fatal(parsed.error().context());
+    *this = std::move(*parsed);
+}
+
+Result<KeyContext> KeyContext::parse(std::string_view description)
+{
+    KeyContext context;
+    size_t at = 0;
+    while (at < description.size()) {
+        if (is_blank(description[at])) {
+            ++at;
+            continue;
+        }
+        size_t const start = at;
+        if (!is_name_start(description[at]))
+            return Error::from_kind(ErrorKind::InvalidInput,
+                fmt::format("\"{}\" is not a key context: \"{}\" is not a name", description, description.substr(at)));
+        while (at < description.size() && is_name_char(description[at]))
+            ++at;
+        if (at < description.size() && !is_blank(description[at]))
+            return Error::from_kind(ErrorKind::InvalidInput,
+                fmt::format(
+                    "\"{}\" is not a key context: \"{}\" is not a name", description, description.substr(start)));
+        context.add(SharedString(description.substr(start, at - start)));
+    }
+    if (context.empty())
+        return Error::from_kind(ErrorKind::InvalidInput, "a key context needs a name");
+    return context;
+}
 
 void KeyContext::add(SharedString name)
 {
@@ -16,14 +60,6 @@ bool KeyContext::contains(std::string_view name) const
 {
     return std::ranges::any_of(m_names, [&](SharedString const& n) { return n == name; });
 }
-
-namespace {
-
-bool is_name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-} // namespace
 
 // Recursive descent, one function per precedence level; the result is built bottom-up into the
 // predicate's node list.

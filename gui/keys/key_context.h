@@ -33,15 +33,17 @@ namespace vumo::gui {
 class KeyContext {
 public:
     KeyContext() = default;
-    KeyContext(SharedString name) { add(std::move(name)); }
-    KeyContext(std::string_view name)
-        : KeyContext(SharedString(name))
+    // From a constant description of the program, as `parse` reads it; a description that does
+    // not parse is a broken invariant.
+    KeyContext(std::string_view description);
+    KeyContext(char const* description)
+        : KeyContext(std::string_view(description))
     {
     }
-    KeyContext(char const* name)
-        : KeyContext(SharedString(name))
-    {
-    }
+
+    // Names separated by white space: "FileList", "ConfirmDialog VumoDialog". A name is a letter
+    // or "_" followed by letters, digits and "_".
+    static Result<KeyContext> parse(std::string_view description);
 
     void add(SharedString name);
     bool contains(std::string_view name) const;

@@ -8,6 +8,22 @@
 
 using namespace vumo::gui;
 
+TEST(KeyContext, DescriptionsAreNamesSeparatedByWhiteSpace)
+{
+    auto const two = KeyContext::parse("  ConfirmDialog\tVumoDialog ConfirmDialog ");
+    ASSERT_TRUE(two);
+    ASSERT_EQ(two->names().size(), 2u);
+    EXPECT_TRUE(two->contains("ConfirmDialog"));
+    EXPECT_TRUE(two->contains("VumoDialog"));
+    EXPECT_FALSE(two->contains("Dialog"));
+
+    char const* const bad[] = { "", "  ", "Sidebar > TextInput", "2Fast", "File-List", "A,B", "!A" };
+    for (char const* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(KeyContext::parse(text));
+    }
+}
+
 TEST(ContextPredicate, ParsesAndWritesBack)
 {
     struct {
