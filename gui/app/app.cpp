@@ -67,6 +67,8 @@ App::App(std::unique_ptr<Platform> platform)
     , m_refs(std::make_shared<detail::EntityRefs>())
     , m_observers(std::make_shared<detail::SubscriberSet<EntityId, ObserverFn>>())
     , m_event_subscribers(std::make_shared<detail::SubscriberSet<EntityId, EventFn>>())
+    , m_executor(
+          m_platform->clock(), m_platform->background_executor(), [platform = m_platform.get()] { platform->wake(); })
 {
 }
 
@@ -76,6 +78,8 @@ App::~App()
     // Destroying one value may drop handles to others, so values are taken out before any is
     // destroyed, until none is left.
     m_flushing = true;
+    // Tasks first: their frames hold handles and may be waiting on entities' channels.
+    m_executor.shut_down();
     m_refs->close();
     m_events.clear();
     m_notifies.clear();
@@ -290,12 +294,17 @@ void App::on_quit(std::move_only_function<void(App&)> handler) { m_quit_handlers
 
 bool App::run_pending()
 {
+    bool did_work = m_executor.run_posted(*this);
+    did_work |= m_executor.fire_due_timers();
+    did_work |= m_executor.run_ready(*this);
     // Handles dropped outside any update wait for the next flush: run one.
-    bool const did_work = m_refs->has_dropped();
-    update([](App&) {});
+    if (m_refs->has_dropped()) {
+        did_work = true;
+        update([](App&) {});
+    }
     return did_work;
 }
 
-std::optional<Instant> App::next_deadline() const { return std::nullopt; }
+std::optional<Instant> App::next_deadline() const { return m_executor.next_deadline(); }
 
 } // namespace vumo::gui

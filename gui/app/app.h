@@ -18,6 +18,8 @@
 #include "gui/app/subscriber_set.h"
 #include "gui/app/subscription.h"
 #include "gui/app/type_id.h"
+#include "gui/exec/executor.h"
+#include "gui/exec/task.h"
 #include "gui/platform/platform.h"
 
 #include <deque>
@@ -97,6 +99,11 @@ public:
     template<class T> T const& global() const;
     template<class T> bool has_global() const { return m_globals.contains(type_id<T>()); }
     template<class T> void set_global(T value);
+
+    // Starts a foreground task: f(AsyncApp) returns a Task; the callable is kept alive as long as
+    // the task runs, so its captures are safe to use across awaits.
+    template<class F> auto spawn(F f);
+    Executor& executor() { return m_executor; }
 
     // Runs the UI loop until quit().
     void run();
@@ -183,6 +190,7 @@ private:
 
     RenderTracker m_render_tracker;
     std::vector<std::move_only_function<void(App&)>> m_quit_handlers;
+    Executor m_executor;
 };
 
 namespace detail {
@@ -247,6 +255,8 @@ template<class E, class U, class F> Subscription App::subscribe(Entity<U> const&
             return detail::keep_going(f, std::as_const(*typed), *static_cast<E const*>(event), app);
         });
 }
+
+template<class F> auto App::spawn(F f) { return m_executor.spawn(detail::run_owned(std::move(f), AsyncApp(*this))); }
 
 template<class T> T& App::global()
 {
@@ -351,5 +361,10 @@ template<class T> template<class E, class U, class F> Subscription Context<T>::s
 }
 
 template<class T> void Context<T>::defer(std::move_only_function<void(App&)> f) { app().defer(std::move(f)); }
+
+template<class T> template<class F> auto Context<T>::spawn(F f)
+{
+    return app().executor().spawn(detail::run_owned(std::move(f), weak_entity(), AsyncApp(app())));
+}
 
 } // namespace vumo::gui

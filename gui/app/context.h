@@ -28,6 +28,16 @@ private:
     App* m_app;
 };
 
+// The App as a task sees it. Tasks run only while their App lives (it destroys them when it goes),
+// and each step of a task runs inside an update, so the App may be used directly between awaits.
+class AsyncApp : public AppRef {
+public:
+    explicit AsyncApp(App& app)
+        : AppRef(app)
+    {
+    }
+};
+
 template<class T> class Context : public AppRef {
 public:
     Context(App& app, EntityId id)

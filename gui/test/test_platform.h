@@ -49,6 +49,7 @@ public:
     FakeClock& fake_clock() { return m_clock; }
     DeterministicBackground& background() { return m_background; }
     bool quit_requested() const { return m_quit; }
+    size_t wake_count() const { return m_wakes; }
 
     // Runs posted work, ready tasks and background jobs until none is left; timers only fire
     // when due by the fake clock.
