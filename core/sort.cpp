@@ -3,6 +3,7 @@
 #include "core/collate.h"
 #include "core/file_attributes.h"
 #include "core/lower_case.h"
+#include "core/type_names.h"
 
 #include <algorithm>
 #include <numeric>
@@ -49,10 +50,6 @@ struct AttributeLetters {
     }
     std::string_view view() const { return std::string_view(letters, size); }
 };
-
-// FIXME: sorting by type should use the type names that the details view shows; until those
-// exist, the type key stands in for the name, so the same types still sort together.
-std::string type_name_for_sort(Entry const& entry) { return std::string(entry_type_key(entry)); }
 
 std::strong_ordering compare_types(Entry const& a, Entry const& b, TypeKeyCache const& type_keys)
 {
@@ -242,7 +239,7 @@ std::string_view entry_type_key(Entry const& entry)
 TypeKey make_type_key(Entry const& entry)
 {
     TypeKey type;
-    type.folded_name = SharedString(to_lower(type_name_for_sort(entry)));
+    type.folded_name = SharedString(to_lower(entry_type_name(entry)));
     if (locale_collation_on())
         type.collation_key = locale_collation_key(type.folded_name);
     return type;
