@@ -4,6 +4,7 @@
 #include "core/fs/local_paths.h"
 #include "core/fs/reparse_data.h"
 #include "core/lib/catalogue.h"
+#include "core/winfs/folder_watches.h"
 #include "core/fs/windows_file_system.h"
 #include "platform/error.h"
 #include "platform/handle.h"
@@ -422,19 +423,19 @@ std::optional<std::string> WindowsFileSystem::stored_name(std::string_view path)
     return found;
 }
 
-IoResult<WatchGuard> WindowsFileSystem::watch_dir(std::string_view, WatchCallback) const
+IoResult<WatchGuard> WindowsFileSystem::watch_dir(std::string_view path, WatchCallback callback) const
 {
-    return IoError::from_kind(IoErrorKind::Unsupported, "folder watches are not available yet");
+    return watch_folder(path, std::move(callback), FolderWatchKind::Paths);
 }
 
-IoResult<WatchGuard> WindowsFileSystem::watch_dir_ex(std::string_view, WatchCallback) const
+IoResult<WatchGuard> WindowsFileSystem::watch_dir_ex(std::string_view path, WatchCallback callback) const
 {
-    return IoError::from_kind(IoErrorKind::Unsupported, "folder watches are not available yet");
+    return watch_folder(path, std::move(callback), FolderWatchKind::Changes);
 }
 
-IoResult<WatchGuard> WindowsFileSystem::watch_dir_generic(std::string_view, WatchCallback) const
+IoResult<WatchGuard> WindowsFileSystem::watch_dir_generic(std::string_view path, WatchCallback callback) const
 {
-    return IoError::from_kind(IoErrorKind::Unsupported, "folder watches are not available yet");
+    return watch_folder(path, std::move(callback), FolderWatchKind::Generic);
 }
 
 IoResult<Bytes> WindowsFileSystem::read_file(std::string_view path, uint64_t limit) const

@@ -17,11 +17,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace vumo::core {
@@ -76,27 +76,36 @@ struct FolderChange {
     static FolderChange removed(std::string path) { return { Kind::Removed, std::move(path), std::nullopt }; }
 };
 
-// Changes were lost: whoever shows the folder must list it again.
-struct WatchOverflow {
-    friend bool operator==(WatchOverflow, WatchOverflow) = default;
-};
-
 // What a watch callback receives, one per call: the overflow notice, the changes (for a callback
 // that wants changes) or the changed items' full paths (for one that wants paths), in record order.
 struct WatchReport {
-    std::variant<WatchOverflow, std::vector<FolderChange>, std::vector<std::string>> content;
+    // Not a std::variant: GCC 12 warns falsely about moving one through a channel's queue.
+    enum class Form : uint8_t {
+        Overflow,
+        Changes,
+        Paths,
+    };
+    Form form = Form::Overflow;
+    std::vector<FolderChange> change_list; // Changes only
+    std::vector<std::string> path_list; // Paths only
 
-    static WatchReport overflow() { return { WatchOverflow {} }; }
-    static WatchReport of_changes(std::vector<FolderChange> changes) { return { std::move(changes) }; }
-    static WatchReport of_paths(std::vector<std::string> paths) { return { std::move(paths) }; }
+    static WatchReport overflow() { return {}; }
+    static WatchReport of_changes(std::vector<FolderChange> changes)
+    {
+        return { Form::Changes, std::move(changes), {} };
+    }
+    static WatchReport of_paths(std::vector<std::string> paths) { return { Form::Paths, {}, std::move(paths) }; }
 
-    bool is_overflow() const { return std::holds_alternative<WatchOverflow>(content); }
+    bool is_overflow() const { return form == Form::Overflow; }
     // Null unless the report holds that form.
-    std::vector<FolderChange>* changes() { return std::get_if<std::vector<FolderChange>>(&content); }
-    std::vector<std::string>* paths() { return std::get_if<std::vector<std::string>>(&content); }
-    std::vector<FolderChange> const* changes() const { return std::get_if<std::vector<FolderChange>>(&content); }
-    std::vector<std::string> const* paths() const { return std::get_if<std::vector<std::string>>(&content); }
+    std::vector<FolderChange>* changes() { return form == Form::Changes ? &change_list : nullptr; }
+    std::vector<std::string>* paths() { return form == Form::Paths ? &path_list : nullptr; }
+    std::vector<FolderChange> const* changes() const { return form == Form::Changes ? &change_list : nullptr; }
+    std::vector<std::string> const* paths() const { return form == Form::Paths ? &path_list : nullptr; }
 };
+
+// A watch callback shared by a watch and whoever may open that watch again.
+using SharedWatchCallback = std::shared_ptr<WatchCallback const>;
 
 // The full paths of the plain records in `bytes`, in order. A record that does not fit ends the
 // list; the paths before it are kept. The action is not read, so a rename gives both names

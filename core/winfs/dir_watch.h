@@ -20,9 +20,6 @@
 
 namespace vumo::core {
 
-// A callback shared by a watch and whoever may open it again.
-using SharedWatchCallback = std::shared_ptr<WatchCallback const>;
-
 // Starts watching the folder `path`; returns once the port thread has issued the first read or
 // refused the watch. A watch that `wants_changes` gets lists of FolderChange, else lists of paths.
 // The callback runs on the port thread, one call at a time, until the handle is dropped or
