@@ -82,7 +82,7 @@ void install_crash_hook();
 // Appends "[crash] exception 0xCODE at 0xADDRESS in module MODULE (thread NAME)" to the log
 // file, after flushing it for up to 200 ms. Called by the unhandled-exception filter on the
 // faulting thread; does nothing when the log does not go to a file.
-void write_exception_crash_line(uint32_t code, uint64_t address, std::string_view module);
+void write_exception_line(uint32_t code, uint64_t address, std::string_view module);
 // The line itself, for the file at `path`; failures are ignored (the process is dying anyway).
 void append_exception_crash_line(
     std::string const& path, uint32_t code, uint64_t address, std::string_view module, std::string_view thread);

@@ -228,7 +228,7 @@ void crash_hook(PanicInfo const& info)
         previous(info);
 }
 
-void write_exception_crash_line(uint32_t code, uint64_t address, std::string_view module)
+void write_exception_line(uint32_t code, uint64_t address, std::string_view module)
 {
     flush_log(std::chrono::milliseconds(200));
     if (auto const* file = g_log_file.get())

@@ -2,8 +2,11 @@
 // the version and the folder it was asked to open; closing it ends the program with exit code 0.
 
 #include "app/logging.h"
+#include "app/startup.h"
 #include "app/version.h"
+#include "platform/current_locale.h"
 #include "platform/log.h"
+#include "platform/ui_language.h"
 #include "platform/utf.h"
 
 #include <windows.h>
@@ -47,6 +50,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     for (int i = 1; i < __argc; ++i)
         target += (target.empty() ? L"" : L" ") + std::wstring(__wargv[i]);
     VUMO_LOG_INFO("vumo_app::main", "opening {}", target.empty() ? std::string("nothing") : vumo::to_utf8(target));
+
+    vumo::set_current_locale(vumo::ui_language());
+    // Nothing shows type names yet, so their notices are dropped.
+    (void)vumo::app::on_app_started();
 
     g_text = L"Vumo " + vumo::to_wide_nul(vumo::app::version_text()) + L"\n\n"
         + (target.empty() ? std::wstring(L"No folder was named.") : L"Folder: " + target);
