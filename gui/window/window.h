@@ -1,0 +1,395 @@
+#pragma once
+
+// A window's frames, without the operating system: the viewport, the root view's element tree
+// built afresh for each frame, layout, hitboxes, mouse and keyboard dispatch, and the scene that
+// a renderer draws. The Win32 window wraps one of these; headless tests use it directly.
+//
+// Drawing a frame runs the three element phases over the whole tree (request_layout, compute
+// layout, prepaint, paint) into the "next" frame, then makes it the frame on screen. Input is
+// always dispatched against the frame on screen: its hitboxes and its listeners, which live
+// until the next frame replaces them.
+//
+// A window records the entities its render reads (through the App's render tracker); notifying
+// one of them makes the window dirty, and so does anything that changes what it would draw
+// (hover, a press, scrolling, resizing).
+//
+// This file declares the window; window.cpp defines drawing and the element-facing calls,
+// window_input.cpp the dispatch of input. UI thread only.
+
+#include "gui/app/app.h"
+#include "gui/element/arena.h"
+#include "gui/element/element.h"
+#include "gui/element/element_id.h"
+#include "gui/element/style.h"
+#include "gui/input/keyboard.h"
+#include "gui/layout/layout_engine.h"
+#include "gui/scene/renderer.h"
+#include "gui/scene/scene.h"
+#include "gui/text/line_cache.h"
+#include "gui/window/mouse_event.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace vumo::gui {
+
+class Window;
+
+struct HitboxId {
+    uint64_t value = 0;
+
+    explicit operator bool() const { return value != 0; }
+    friend bool operator==(HitboxId, HitboxId) = default;
+};
+
+enum class HitboxBehavior : uint8_t {
+    Normal,
+    // Hides what lies beneath from hover and presses.
+    Occlude,
+};
+
+struct Hitbox {
+    HitboxId id;
+    Bounds bounds; // clipped to the content mask it was registered under
+    HitboxBehavior behavior = HitboxBehavior::Normal;
+    std::optional<GlobalElementId> element;
+};
+
+// The roles areas of a custom caption play for the system: moving the window, and its buttons.
+enum class WindowControl : uint8_t {
+    Drag,
+    Minimize,
+    Maximize,
+    Close,
+};
+
+// What a frame recorded of an element with an id, for tests and tools that look elements up.
+struct ElementRecord {
+    ElementId id;
+    GlobalElementId parent;
+    Bounds bounds;
+    std::optional<HitboxId> hitbox;
+};
+
+// Builds the root element of each frame.
+using RootBuilder = std::move_only_function<AnyElement(Window&, App&)>;
+
+struct WindowOptions {
+    Size viewport { 1280, 800 };
+    float scale_factor = 1;
+    // The text size that rems multiply.
+    float rem_size = 16;
+};
+
+struct FrameTimings {
+    using Duration = std::chrono::nanoseconds;
+    Duration build {}; // the views' render and the elements' request_layout
+    Duration layout {};
+    Duration prepaint {};
+    Duration paint {};
+};
+
+// A mouse listener registered for one frame. Capture-phase listeners run first, in paint order
+// (back to front); then bubble-phase listeners in reverse (front to back). A listener may stop
+// the event from reaching the rest.
+using MouseListener = std::move_only_function<void(MouseEvent const&, DispatchPhase, Window&, App&)>;
+
+class Window {
+public:
+    Window(App& app, TextSystem& text_system, WindowOptions options, RootBuilder root, Renderer* renderer = nullptr);
+    Window(Window const&) = delete;
+    Window& operator=(Window const&) = delete;
+    ~Window();
+
+    App& app() const { return m_app; }
+    WindowId id() const { return m_id; }
+    Size viewport_size() const { return m_options.viewport; }
+    float scale_factor() const { return m_options.scale_factor; }
+    float rem_size() const { return m_options.rem_size; }
+    void resize(Size viewport, float scale_factor);
+
+    // Asks for another frame.
+    void refresh();
+    bool is_dirty() const;
+    // Draws one frame (dirty or not) and hands its scene to the renderer.
+    void draw();
+    // Draws while the window is dirty, at most `max_frames` times; the number drawn.
+    int draw_until_clean(int max_frames = 8);
+    uint64_t frame_count() const { return m_frame_count; }
+    FrameTimings const& last_frame_timings() const { return m_timings; }
+    // The scene of the frame on screen.
+    Scene const& scene() const { return m_rendered.scene; }
+
+    // ---- Input, dispatched against the frame on screen (window_input.cpp) ----
+
+    void dispatch_mouse(MouseEvent const& event);
+    // From a listener: nothing after it sees the event.
+    void stop_propagation() { m_propagate = false; }
+    // From a listener: the rest still see the event, but know that its default action (taking
+    // the focus, say) was done or is not wanted.
+    void prevent_default() { m_default_prevented = true; }
+    bool default_prevented() const { return m_default_prevented; }
+    Point mouse_position() const { return m_mouse_position; }
+    // The pointer's shape over the frame on screen: the window-wide cursor of that frame, else
+    // the cursor of the topmost hovered element that sets one.
+    Cursor cursor() const;
+    // The caption role of the point, for the system's hit testing of a custom caption: the role
+    // of the topmost element there, if it has one.
+    std::optional<WindowControl> window_control_at(Point position) const;
+    // The hitboxes under a point, topmost first, down to and with the first that occludes.
+    std::vector<HitboxId> hit_test(Point position) const;
+    bool is_hitbox_hovered(HitboxId id) const;
+
+    // Keyboard focus and keys; see gui/input/keyboard.h for the order keys travel in.
+    Keyboard& keyboard() { return m_keyboard; }
+    void focus(FocusHandle const& handle);
+    void blur();
+    bool focus_next();
+    bool focus_prev();
+    bool dispatch_key_down(KeyDownEvent const& event);
+    void dispatch_key_up(KeyUpEvent const& event);
+    bool dispatch_text(std::string_view text);
+    bool dispatch_action(Action const& action);
+
+    // ---- The frame on screen, for lookups ----
+
+    std::optional<ElementRecord> element(GlobalElementId id) const;
+    std::unordered_map<GlobalElementId, ElementRecord> const& elements() const { return m_rendered.elements; }
+    // Hovered as of the last hit test, for elements that asked to be told (hover styles,
+    // hover groups).
+    bool is_element_hovered(GlobalElementId id) const { return m_hovered_elements.contains(id); }
+
+    // ---- For elements while a frame is drawn (window.cpp) ----
+
+    ElementArena& arena() { return m_arena; }
+    LayoutEngine& layout_engine() { return m_layout; }
+    LineCache& text() { return m_line_cache; }
+
+    GlobalElementId global_id() const { return m_id_stack.back(); }
+    GlobalElementId child_global_id(ElementId const& id) const { return global_id().child(id); }
+    template<class F> decltype(auto) with_global_id(std::optional<GlobalElementId> id, F&& f);
+
+    // State of an element kept across frames while the element is drawn; default-made the first
+    // time. Shared, so that listeners of the frame on screen may hold it.
+    template<class S> std::shared_ptr<S> element_state(GlobalElementId id);
+
+    LayoutId request_layout(Style const& style, std::span<LayoutId const> children);
+    LayoutId request_measured_layout(Style const& style, MeasureFunction measure);
+    // A node's bounds in the window, moved by the current element offset.
+    Bounds layout_bounds(LayoutId id) const { return m_layout.bounds(id).offset(m_element_offset); }
+
+    Point element_offset() const { return m_element_offset; }
+    template<class F> decltype(auto) with_element_offset(Point delta, F&& f);
+    ContentMask content_mask() const { return m_mask_stack.back(); }
+    // Clips to the intersection with the current mask.
+    template<class F> decltype(auto) with_content_mask(std::optional<Bounds> clip, F&& f);
+    TextStyle const& text_style() const { return m_text_styles.back(); }
+    template<class F> decltype(auto) with_text_style(TextStyleRefinement const& refinement, F&& f);
+    float opacity() const { return m_opacity; }
+    template<class F> decltype(auto) with_opacity(float opacity, F&& f);
+
+    // Hover groups: descendants of the element that named the group can style themselves by
+    // its hover; the nearest enclosing element of that name counts.
+    void push_group(SharedString name, GlobalElementId element) { m_groups.push_back({ std::move(name), element }); }
+    void pop_group() { m_groups.pop_back(); }
+    std::optional<GlobalElementId> group_element(std::string_view name) const;
+
+    // Prepaint: hitboxes (in the order they lie, later ones on top) and what a frame records of
+    // an element with an id.
+    HitboxId insert_hitbox(Bounds bounds, HitboxBehavior behavior, std::optional<GlobalElementId> element);
+    void record_element(GlobalElementId id, ElementId const& element_id, Bounds bounds, std::optional<HitboxId> hitbox);
+    // The window redraws when the element's hover changes.
+    void watch_hover(GlobalElementId id) { m_next.hover_watch.insert(id); }
+
+    // Paint.
+    void on_mouse_event(MouseListener listener) { m_next.mouse_listeners.push_back(std::move(listener)); }
+    template<class E, class F> void on_mouse(F listener);
+    void set_cursor_style(Cursor cursor, HitboxId hitbox) { m_next.cursors.push_back({ hitbox, cursor }); }
+    // The pointer shape over the whole window for this frame (a drag under way, say).
+    void set_window_cursor(Cursor cursor) { m_next.window_cursor = cursor; }
+    void insert_window_control(WindowControl control, HitboxId hitbox)
+    {
+        m_next.window_controls.push_back({ hitbox, control });
+    }
+    DispatchTree& dispatch_tree() { return m_keyboard.next_frame(); }
+
+    void paint_quad(Quad quad);
+    void paint_shadows(Bounds bounds, Corners<float> radii, std::span<BoxShadow const> shadows);
+    // Paints a shaped line with the left end of its baseline at `origin`, in its runs' colours.
+    void paint_line(std::shared_ptr<ShapedLine const> const& line, Point origin, float decoration_thickness);
+    void paint_decoration(Bounds bounds, Hsla color);
+
+private:
+    struct StateKey {
+        GlobalElementId id;
+        void const* type;
+        friend bool operator==(StateKey const&, StateKey const&) = default;
+    };
+    struct StateKeyHash {
+        size_t operator()(StateKey const& key) const noexcept
+        {
+            return std::hash<GlobalElementId>()(key.id) ^ std::hash<void const*>()(key.type);
+        }
+    };
+    struct Frame {
+        std::vector<Hitbox> hitboxes;
+        std::vector<MouseListener> mouse_listeners;
+        std::vector<std::pair<HitboxId, Cursor>> cursors;
+        std::optional<Cursor> window_cursor;
+        std::vector<std::pair<HitboxId, WindowControl>> window_controls;
+        std::unordered_map<GlobalElementId, ElementRecord> elements;
+        std::unordered_map<StateKey, std::shared_ptr<void>, StateKeyHash> states;
+        std::unordered_set<GlobalElementId> hover_watch;
+        Scene scene;
+
+        void clear();
+    };
+    struct Group {
+        SharedString name;
+        GlobalElementId element;
+    };
+
+    template<class S> static void const* state_type()
+    {
+        static char const tag = 0;
+        return &tag;
+    }
+    std::shared_ptr<void>* find_state(StateKey const& key);
+    void update_hover();
+    std::vector<HitboxId> hit_test_frame(Frame const& frame, Point position) const;
+    Keymap const& keymap() const;
+
+    App& m_app;
+    WindowId m_id;
+    WindowOptions m_options;
+    // Behind a pointer: the function type names Window, which is incomplete here.
+    std::unique_ptr<RootBuilder> m_root;
+    Renderer* m_renderer;
+    LineCache m_line_cache;
+    ElementArena m_arena;
+    LayoutEngine m_layout;
+    Keyboard m_keyboard;
+
+    Frame m_rendered;
+    Frame m_next;
+    bool m_drawing = false;
+    uint64_t m_frame_count = 0;
+    uint64_t m_last_hitbox = 0;
+    FrameTimings m_timings;
+
+    std::vector<GlobalElementId> m_id_stack { GlobalElementId::root() };
+    std::vector<ContentMask> m_mask_stack;
+    std::vector<TextStyle> m_text_styles { TextStyle {} };
+    std::vector<Group> m_groups;
+    Point m_element_offset;
+    float m_opacity = 1;
+
+    Point m_mouse_position;
+    bool m_mouse_inside = false;
+    std::vector<HitboxId> m_mouse_hits;
+    std::unordered_set<GlobalElementId> m_hovered_elements;
+    bool m_propagate = true;
+    bool m_default_prevented = false;
+};
+
+// ---- Templates
+
+// A view entity as a window's root: its render(Window&, Context<V>&) builds each frame.
+template<class V> RootBuilder view_root(Entity<V> view)
+{
+    return [view = std::move(view)](Window& window, App& app) -> AnyElement {
+        return view.update(
+            app, [&](V& state, Context<V>& cx) -> AnyElement { return into_any_element(state.render(window, cx)); });
+    };
+}
+
+template<class F> decltype(auto) Window::with_global_id(std::optional<GlobalElementId> id, F&& f)
+{
+    if (!id)
+        return std::forward<F>(f)();
+    m_id_stack.push_back(*id);
+    struct Pop {
+        Window& w;
+        ~Pop() { w.m_id_stack.pop_back(); }
+    } pop { *this };
+    return std::forward<F>(f)();
+}
+
+template<class S> std::shared_ptr<S> Window::element_state(GlobalElementId id)
+{
+    StateKey const key { id, state_type<S>() };
+    if (auto* state = find_state(key))
+        return std::static_pointer_cast<S>(*state);
+    auto state = std::make_shared<S>();
+    m_next.states.emplace(key, state);
+    return state;
+}
+
+template<class F> decltype(auto) Window::with_element_offset(Point delta, F&& f)
+{
+    Point const previous = m_element_offset;
+    m_element_offset = previous + delta;
+    struct Restore {
+        Window& w;
+        Point p;
+        ~Restore() { w.m_element_offset = p; }
+    } restore { *this, previous };
+    return std::forward<F>(f)();
+}
+
+template<class F> decltype(auto) Window::with_content_mask(std::optional<Bounds> clip, F&& f)
+{
+    if (!clip)
+        return std::forward<F>(f)();
+    m_mask_stack.push_back({ m_mask_stack.back().bounds.intersect(*clip) });
+    struct Pop {
+        Window& w;
+        ~Pop() { w.m_mask_stack.pop_back(); }
+    } pop { *this };
+    return std::forward<F>(f)();
+}
+
+template<class F> decltype(auto) Window::with_text_style(TextStyleRefinement const& refinement, F&& f)
+{
+    if (refinement.empty())
+        return std::forward<F>(f)();
+    TextStyle style = m_text_styles.back();
+    style.refine(refinement);
+    m_text_styles.push_back(std::move(style));
+    struct Pop {
+        Window& w;
+        ~Pop() { w.m_text_styles.pop_back(); }
+    } pop { *this };
+    return std::forward<F>(f)();
+}
+
+template<class F> decltype(auto) Window::with_opacity(float opacity, F&& f)
+{
+    float const previous = m_opacity;
+    m_opacity = previous * opacity;
+    struct Restore {
+        Window& w;
+        float o;
+        ~Restore() { w.m_opacity = o; }
+    } restore { *this, previous };
+    return std::forward<F>(f)();
+}
+
+template<class E, class F> void Window::on_mouse(F listener)
+{
+    on_mouse_event([listener = std::move(listener)](
+                       MouseEvent const& event, DispatchPhase phase, Window& window, App& app) mutable {
+        if (auto const* typed = std::get_if<E>(&event))
+            listener(*typed, phase, window, app);
+    });
+}
+
+} // namespace vumo::gui
