@@ -4,6 +4,8 @@
 
 #include "gui/layout/layout_engine.h"
 
+#include "gui/tests/printers.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -16,12 +18,6 @@
 #include <vector>
 
 namespace vumo::gui {
-
-void PrintTo(Bounds const& b, std::ostream* out)
-{
-    *out << fmt::format("({}, {}, {} x {})", b.origin.x, b.origin.y, b.size.width, b.size.height);
-}
-
 namespace {
 
 // A test tree: a named box with its style, children, and for a leaf the size of its content

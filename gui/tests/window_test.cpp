@@ -8,6 +8,7 @@
 #include "gui/element/text.h"
 #include "gui/scene/renderer.h"
 #include "gui/test/test_app.h"
+#include "gui/tests/printers.h"
 #include "gui/text/fixed_text_system.h"
 
 #include <fmt/format.h>
