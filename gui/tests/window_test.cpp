@@ -6,6 +6,8 @@
 
 #include "gui/element/div.h"
 #include "gui/element/text.h"
+#include "gui/element/view.h"
+#include "gui/keys/action.h"
 #include "gui/scene/renderer.h"
 #include "gui/test/test_app.h"
 #include "gui/tests/printers.h"
@@ -22,6 +24,8 @@
 
 namespace vumo::gui {
 namespace {
+
+GUI_ACTION(window_test, SelectNext, "")
 
 using Log = std::vector<std::string>;
 using test::TestApp;
@@ -522,6 +526,79 @@ TEST_F(WindowTest, WindowControlAreasForTheCaption)
         SCOPED_TRACE(fmt::format("{}, {}", c.where.x, c.where.y));
         EXPECT_EQ(window->window_control_at(c.where), c.control);
     }
+}
+
+// The hooks elements give the keyboard: a press focuses the innermost focusable element, actions
+// travel the focus path through key contexts, Tab steps through the tab stops, and Enter clicks
+// the focused element.
+TEST_F(WindowTest, ElementsTakeFocusActionsAndKeyboardClicks)
+{
+    FocusHandle list_focus;
+    FocusHandle field_focus;
+    list_focus.tab_stop(true);
+    field_focus.tab_stop(true);
+    Log log;
+    auto note = [&log](std::string what) {
+        return [&log, what](window_test::SelectNext const&, Window&, App&) { log.push_back(what); };
+    };
+    open([&](Window&, App&) -> AnyElement {
+        return div()
+            .flex()
+            .key_context("Pane")
+            .on_action<window_test::SelectNext>(note("pane"))
+            .child(div()
+                       .id("list")
+                       .key_context("FileList")
+                       .track_focus(list_focus)
+                       .size(px(100))
+                       .on_action<window_test::SelectNext>(note("list"))
+                       .on_click([&log](ClickEvent const& e, Window&, App&) {
+                           log.push_back(e.from_keyboard ? "list keyboard click" : "list click");
+                       }))
+            .child(div().id("field").track_focus(field_focus).size(px(100)));
+    });
+
+    press({ 10, 10 });
+    release({ 10, 10 });
+    EXPECT_TRUE(window->keyboard().is_focused(list_focus));
+    EXPECT_TRUE(window->dispatch_action(window_test::SelectNext {}));
+
+    press({ 150, 10 });
+    release({ 150, 10 });
+    EXPECT_TRUE(window->keyboard().is_focused(field_focus));
+    EXPECT_TRUE(window->dispatch_action(window_test::SelectNext {}));
+
+    EXPECT_TRUE(window->focus_next()); // wraps round to the list
+    window->draw_until_clean();
+    EXPECT_TRUE(window->keyboard().is_focused(list_focus));
+    auto const enter = *Keystroke::parse("enter");
+    window->dispatch_key_down({ enter });
+    window->dispatch_key_up({ enter });
+
+    EXPECT_EQ(log, (Log { "list click", "list", "pane", "list keyboard click" }));
+}
+
+struct CounterView {
+    int count = 0;
+    AnyElement render(Window&, Context<CounterView>&)
+    {
+        return div().id("counter").w(px(10.0f * (count + 1))).h(px(10));
+    }
+};
+
+// A view inside another element: the window records that it read it, so notifying it redraws.
+TEST_F(WindowTest, NestedViewsRedrawWhenNotified)
+{
+    auto counter = app.make<CounterView>([](Context<CounterView>&) { return CounterView {}; });
+    open([&](Window&, App&) -> AnyElement { return div().flex().child(counter); });
+    EXPECT_EQ(bounds_of({ "counter" })->width(), 10);
+    counter.update(app, [](CounterView& v, Context<CounterView>& cx) {
+        v.count = 2;
+        cx.notify();
+    });
+    EXPECT_TRUE(window->is_dirty());
+    window->draw_until_clean();
+    EXPECT_EQ(bounds_of({ "counter" })->width(), 30);
 }
 
 } // namespace
