@@ -67,10 +67,11 @@ protected:
         window->draw();
         window->draw_until_clean();
     }
-    void send(MouseEvent const& event)
+    bool send(PlatformInput const& input)
     {
-        window->dispatch_mouse(event);
+        bool const taken = window->dispatch_input(input);
         window->draw_until_clean();
+        return taken;
     }
     void move_to(Point p) { send(MouseMoveEvent { p }); }
     void press(Point p, MouseButton button = MouseButton::Left, uint32_t count = 1)
@@ -572,8 +573,8 @@ TEST_F(WindowTest, ElementsTakeFocusActionsAndKeyboardClicks)
     window->draw_until_clean();
     EXPECT_TRUE(window->keyboard().is_focused(list_focus));
     auto const enter = *Keystroke::parse("enter");
-    window->dispatch_key_down({ enter });
-    window->dispatch_key_up({ enter });
+    EXPECT_TRUE(send(KeyDownEvent { enter }));
+    send(KeyUpEvent { enter });
 
     EXPECT_EQ(log, (Log { "list click", "list", "pane", "list keyboard click" }));
 }

@@ -37,6 +37,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace vumo::gui {
@@ -78,6 +79,10 @@ struct ElementRecord {
     Bounds bounds;
     std::optional<HitboxId> hitbox;
 };
+
+// Input as the platform delivers it to a window.
+using PlatformInput = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitedEvent, ScrollWheelEvent,
+    KeyDownEvent, KeyUpEvent, TextInputEvent>;
 
 // Builds the root element of each frame.
 using RootBuilder = std::move_only_function<AnyElement(Window&, App&)>;
@@ -130,6 +135,9 @@ public:
 
     // ---- Input, dispatched against the frame on screen (window_input.cpp) ----
 
+    // Any input: the platform's window and simulated input in tests come through here. True when
+    // a key or text was taken, or a mouse listener stopped the event or did its default action.
+    bool dispatch_input(PlatformInput const& input);
     void dispatch_mouse(MouseEvent const& event);
     // From a listener: nothing after it sees the event.
     void stop_propagation() { m_propagate = false; }
@@ -298,6 +306,7 @@ private:
     std::unordered_set<GlobalElementId> m_hovered_elements;
     bool m_propagate = true;
     bool m_default_prevented = false;
+    bool m_last_mouse_taken = false;
 };
 
 // ---- Templates

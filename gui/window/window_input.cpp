@@ -71,8 +71,29 @@ void Window::dispatch_mouse(MouseEvent const& event)
             listeners[i](event, DispatchPhase::Capture, *this, app);
         for (size_t i = count; i-- > 0 && m_propagate;)
             listeners[i](event, DispatchPhase::Bubble, *this, app);
+        m_last_mouse_taken = !m_propagate || m_default_prevented;
         m_propagate = true;
     });
+}
+
+bool Window::dispatch_input(PlatformInput const& input)
+{
+    return std::visit(
+        [&](auto const& e) -> bool {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, KeyDownEvent>) {
+                return dispatch_key_down(e);
+            } else if constexpr (std::is_same_v<E, KeyUpEvent>) {
+                dispatch_key_up(e);
+                return false;
+            } else if constexpr (std::is_same_v<E, TextInputEvent>) {
+                return dispatch_text(e.text);
+            } else {
+                dispatch_mouse(e);
+                return m_last_mouse_taken;
+            }
+        },
+        input);
 }
 
 Cursor Window::cursor() const
