@@ -95,14 +95,17 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app)
             }
         }
 
-        // Rows are laid out where they lie in the unscrolled content; the scroll offset moves
-        // them when they are placed.
+        // Rows are laid out where they show, scroll offset included. Far down a long list a row's
+        // place in the content is too large a number for a float to hold to the pixel, so it
+        // meets the offset in double precision: rows stay flush however far the list scrolls.
         Bounds const own = window.layout_engine().bounds(m_layout);
-        Point const content_origin { own.left() + border.left + padding.left, own.top() + border.top + padding.top };
+        float const content_left = own.left() + border.left + padding.left + offset.x;
+        double const content_top = static_cast<double>(own.top() + border.top + padding.top) + offset.y;
         window.with_text_style(style.text, [&] {
             for (size_t i = 0; i < m_rows.size(); ++i) {
                 LayoutId const id = m_rows[i].request_layout(window, app);
-                Point const origin = content_origin + Point { 0, row_height * static_cast<float>(m_first + i) };
+                double const top = content_top + static_cast<double>(row_height) * static_cast<double>(m_first + i);
+                Point const origin { content_left, static_cast<float>(top) };
                 window.layout_engine().compute(id,
                     { AvailableSpace::definite(inner_width), AvailableSpace::definite(row_height) }, origin,
                     window.scale_factor());
@@ -114,11 +117,9 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app)
         }
 
         window.with_content_mask(m_interactivity.clip(bounds), [&] {
-            window.with_element_offset(offset, [&] {
-                window.with_text_style(style.text, [&] {
-                    for (auto& r : m_rows)
-                        r.prepaint(window, app);
-                });
+            window.with_text_style(style.text, [&] {
+                for (auto& r : m_rows)
+                    r.prepaint(window, app);
             });
         });
     });

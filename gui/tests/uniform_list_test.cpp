@@ -22,15 +22,15 @@ namespace {
 
 using test::TestApp;
 
-// A file-list row: 24 px high, an icon, a name that truncates, a size.
-AnyElement row(size_t i)
+// A file-list row: 24 px high unless told otherwise, an icon, a name that truncates, a size.
+AnyElement row(size_t i, float height = 24)
 {
     return div()
         .id({ "row", i })
         .flex()
         .items_center()
         .gap(px(8))
-        .h(px(24))
+        .h(px(height))
         .p_x(px(8))
         .hover([](StyleBuilder& s) { s.bg(rgb(0xE5F3FF)); })
         .child(div().size(px(16)).flex_none().bg(rgb(0xF0C040)))
@@ -40,19 +40,20 @@ AnyElement row(size_t i)
 
 class UniformListTest : public ::testing::Test {
 protected:
-    void open(size_t count, std::optional<Length> list_height = {})
+    void open(size_t count, std::optional<Length> list_height = {}, float row_height = 24, float scale = 1)
     {
         m_count = count;
         m_list_height = list_height;
+        m_row_height = row_height;
         window = std::make_unique<Window>(
-            app, text_system, WindowOptions { { 1280, 800 }, 1 },
+            app, text_system, WindowOptions { { 1280, 800 }, scale },
             [this](Window&, App&) -> AnyElement {
                 auto list = uniform_list("files", m_count,
                     [this](size_t begin, size_t end, Window&, App&) {
                         built.push_back({ begin, end });
                         std::vector<AnyElement> rows;
                         for (size_t i = begin; i < end; ++i)
-                            rows.push_back(row(i));
+                            rows.push_back(row(i, m_row_height));
                         return rows;
                     })
                                 .track_scroll(handle)
@@ -101,6 +102,7 @@ protected:
 private:
     size_t m_count = 0;
     std::optional<Length> m_list_height;
+    float m_row_height = 24;
 };
 
 TEST_F(UniformListTest, BuildsOnlyTheRowsInView)
@@ -175,6 +177,22 @@ TEST_F(UniformListTest, ListWithoutAHeightIsAsHighAsItsRows)
     open(0);
     EXPECT_EQ(window->element(GlobalElementId::from_path({ "below" }))->bounds.top(), 0);
     EXPECT_EQ(drawn_rows(), 0u);
+}
+
+// A million rows of 25.6 px (32 device pixels at 125 %) reach 25.6 million pixels, past where a
+// float holds a row's place to the pixel: the rows at the end must still lie flush and whole.
+TEST_F(UniformListTest, RowsStayFlushAtTheEndOfAHugeList)
+{
+    open(1'000'000, percent(100), 25.6f, 1.25f);
+    handle.scroll_to_item(999'999);
+    redraw();
+    EXPECT_EQ(handle.end_drawn_item(), 1'000'000u);
+    for (size_t i = handle.first_drawn_item(); i + 1 < handle.end_drawn_item(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(row_bounds(i + 1)->top() - row_bounds(i)->top(), 25.6f, 0.01f);
+        EXPECT_NEAR(row_bounds(i)->height(), 25.6f, 0.01f);
+    }
+    EXPECT_NEAR(row_bounds(999'999)->bottom(), 800, 0.01f);
 }
 
 } // namespace
