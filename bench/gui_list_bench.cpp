@@ -2,7 +2,8 @@
 // three wheel lines before each of 300 frames. Per frame, the time to build the visible rows,
 // lay them out and prepaint them (the work that runs before painting) is taken from the window's
 // own frame timings; the run reports its median and 95th percentile, for 1,000 and for 100,000
-// rows. Since only the rows in view are built, the two should cost the same.
+// rows (each the median over five rounds). Since only the rows in view are built, the two should
+// cost the same. Text is measured with the fixed test metrics, so shaping costs nothing here.
 //
 //   tools/wine-exec build build/bench/bench_gui_list.exe
 
@@ -18,7 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,16 @@ AnyElement file_row(size_t i)
         .child(div().w(px(80)).flex_none().truncate().child(fmt::format("{} KB", i % 977)));
 }
 
-struct Percentiles {
-    double p50_ms = 0;
-    double p95_ms = 0;
-    double paint_p50_ms = 0;
+struct Sizes {
+    size_t rows;
+    ScrollHandle handle;
+    std::unique_ptr<Window> window;
+    std::vector<double> before_paint; // this round's frames, in milliseconds
+    std::vector<double> paint;
+    std::vector<double> p50s; // one per round
+    std::vector<double> p95s;
+    std::vector<double> paint_p50s;
 };
-std::map<size_t, Percentiles> g_results;
 
 double percentile(std::vector<double> values, double p)
 {
@@ -60,51 +65,72 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
+double median(std::vector<double> const& values) { return percentile(values, 0.5); }
+
+std::vector<Sizes> g_sizes;
+
+// Both lists are scrolled in turns, frame by frame, so that whatever else the machine is doing
+// weighs on both alike; each iteration is one round of 300 frames for each, and the figures are
+// the medians over the rounds.
 void scrolled_frames(benchmark::State& state)
 {
-    auto const rows = static_cast<size_t>(state.range(0));
     test::TestApp app;
     FixedTextSystem text_system;
-    ScrollHandle handle;
-    Window window(app, text_system, WindowOptions { { 1280, 800 }, 1 }, [&](Window&, App&) -> AnyElement {
-        return div().size_full().flex_col().child(uniform_list("files", rows,
-            [](size_t begin, size_t end, Window&, App&) {
-                std::vector<AnyElement> out;
-                out.reserve(end - begin);
-                for (size_t i = begin; i < end; ++i)
-                    out.push_back(file_row(i));
-                return out;
-            })
-                                                      .track_scroll(handle)
-                                                      .flex_1());
-    });
-    window.draw();
+    g_sizes.clear();
+    g_sizes.resize(2);
+    g_sizes[0].rows = 1'000;
+    g_sizes[1].rows = 100'000;
+    for (auto& size : g_sizes) {
+        size.window = std::make_unique<Window>(
+            app, text_system, WindowOptions { { 1280, 800 }, 1 }, [&size](Window&, App&) -> AnyElement {
+                return div().size_full().flex_col().child(uniform_list("files", size.rows,
+                    [](size_t begin, size_t end, Window&, App&) {
+                        std::vector<AnyElement> out;
+                        out.reserve(end - begin);
+                        for (size_t i = begin; i < end; ++i)
+                            out.push_back(file_row(i));
+                        return out;
+                    })
+                                                              .track_scroll(size.handle)
+                                                              .flex_1());
+            });
+        size.window->draw();
+    }
 
-    std::vector<double> before_paint;
-    std::vector<double> paint;
+    using Ms = std::chrono::duration<double, std::milli>;
+    Point const pointer { 400, 300 };
     for (auto _ : state) {
-        before_paint.clear();
-        paint.clear();
-        handle.set_offset({});
+        for (auto& size : g_sizes) {
+            size.before_paint.clear();
+            size.paint.clear();
+            size.handle.set_offset({});
+        }
         for (int frame = 0; frame < g_frames; ++frame) {
-            Point const pointer { 400, 300 };
-            window.dispatch_mouse(MouseMoveEvent { pointer });
-            window.dispatch_mouse(ScrollWheelEvent { pointer, {}, ScrollDelta::lines(0, -3) });
-            window.draw();
-            auto const& t = window.last_frame_timings();
-            using Ms = std::chrono::duration<double, std::milli>;
-            before_paint.push_back(Ms(t.build + t.layout + t.prepaint).count());
-            paint.push_back(Ms(t.paint).count());
+            for (auto& size : g_sizes) {
+                size.window->dispatch_mouse(MouseMoveEvent { pointer });
+                size.window->dispatch_mouse(ScrollWheelEvent { pointer, {}, ScrollDelta::lines(0, -3) });
+                size.window->draw();
+                auto const& t = size.window->last_frame_timings();
+                size.before_paint.push_back(Ms(t.build + t.layout + t.prepaint).count());
+                size.paint.push_back(Ms(t.paint).count());
+            }
+        }
+        for (auto& size : g_sizes) {
+            size.p50s.push_back(percentile(size.before_paint, 0.5));
+            size.p95s.push_back(percentile(size.before_paint, 0.95));
+            size.paint_p50s.push_back(percentile(size.paint, 0.5));
         }
     }
-    Percentiles const result { percentile(before_paint, 0.5), percentile(before_paint, 0.95), percentile(paint, 0.5) };
-    g_results[rows] = result;
-    state.counters["p50_ms"] = result.p50_ms;
-    state.counters["p95_ms"] = result.p95_ms;
-    state.counters["paint_p50_ms"] = result.paint_p50_ms;
-    state.counters["offset_px"] = -handle.offset().y;
+    for (auto const& size : g_sizes) {
+        std::string const prefix = std::to_string(size.rows);
+        state.counters[prefix + "_p50_ms"] = median(size.p50s);
+        state.counters[prefix + "_p95_ms"] = median(size.p95s);
+    }
+    state.counters["offset_px"] = -g_sizes[0].handle.offset().y;
+    for (auto& size : g_sizes)
+        size.window.reset();
 }
-BENCHMARK(scrolled_frames)->Arg(1'000)->Arg(100'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(scrolled_frames)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -116,14 +142,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // Build, layout and prepaint per frame, over the last run of 300 frames of each size.
-    for (auto const& [rows, r] : g_results)
-        std::printf(
-            "%zu rows: p50 %.3f ms, p95 %.3f ms (paint p50 %.3f ms)\n", rows, r.p50_ms, r.p95_ms, r.paint_p50_ms);
-    if (g_results.size() == 2) {
-        auto const& small = g_results.begin()->second;
-        auto const& large = g_results.rbegin()->second;
-        std::printf("large / small: p50 %.2f, p95 %.2f\n", large.p50_ms / small.p50_ms, large.p95_ms / small.p95_ms);
-    }
+    // Build, layout and prepaint per frame: medians over the rounds of each round's p50 and p95.
+    for (auto const& size : g_sizes)
+        std::printf("%zu rows: p50 %.3f ms, p95 %.3f ms (paint p50 %.3f ms)\n", size.rows, median(size.p50s),
+            median(size.p95s), median(size.paint_p50s));
+    if (g_sizes.size() == 2 && !g_sizes[0].p50s.empty())
+        std::printf("100,000 / 1,000 rows: p50 %.2f, p95 %.2f\n", median(g_sizes[1].p50s) / median(g_sizes[0].p50s),
+            median(g_sizes[1].p95s) / median(g_sizes[0].p95s));
     return 0;
 }
