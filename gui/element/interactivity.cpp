@@ -50,7 +50,8 @@ void Interactivity::prepaint(Bounds bounds, Window& window, App& app)
     if (m_global_id) {
         if (hover_style || group)
             window.watch_hover(*m_global_id);
-        window.record_element(*m_global_id, *id, bounds, m_hitbox ? std::optional<HitboxId>(m_hitbox) : std::nullopt);
+        window.record_element(*m_global_id, *id, bounds, m_hitbox ? std::optional<HitboxId>(m_hitbox) : std::nullopt,
+            focus ? std::optional<FocusId>(focus->id()) : std::nullopt);
     }
     if (is_scroll_container()) {
         if (tracked_scroll)
@@ -60,6 +61,10 @@ void Interactivity::prepaint(Bounds bounds, Window& window, App& app)
     }
     for (auto& listener : layout_listeners)
         listener(bounds, window, app);
+    if (focus && window.keyboard().is_focused(*focus)) {
+        for (auto& listener : focused_layout_listeners)
+            listener(bounds, window, app);
+    }
 }
 
 void Interactivity::clamp_scroll(Bounds bounds, Size content, std::span<Bounds const> child_bounds, Window& window)
@@ -278,7 +283,8 @@ void Interactivity::register_mouse_listeners(Window& window)
 
 bool Interactivity::has_dispatch_node() const
 {
-    return key_context || focus || !action_listeners.empty() || !key_down_listeners.empty();
+    return key_context || focus || !action_listeners.empty() || !key_down_listeners.empty()
+        || !text_input_listeners.empty();
 }
 
 void Interactivity::fill_dispatch_node(Window& window, App& app)
@@ -296,6 +302,9 @@ void Interactivity::fill_dispatch_node(Window& window, App& app)
         tree.on_key_down(phase,
             [f = std::move(listener), w = &window, a = &app](
                 KeyDownEvent const& event, DispatchControl& control) mutable { f(event, control, *w, *a); });
+    for (auto& listener : text_input_listeners)
+        tree.on_text_input(
+            [f = std::move(listener), w = &window, a = &app](std::string_view text) mutable { f(text, *w, *a); });
 }
 
 } // namespace vumo::gui

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -91,6 +92,8 @@ public:
     std::vector<
         std::pair<DispatchPhase, std::move_only_function<void(KeyDownEvent const&, DispatchControl&, Window&, App&)>>>
         key_down_listeners;
+    std::vector<std::move_only_function<void(std::string_view, Window&, App&)>> text_input_listeners;
+    std::vector<LayoutListener> focused_layout_listeners;
 
     // ---- The phases, for the element that owns this.
 
@@ -252,6 +255,18 @@ public:
     {
         return edit(
             [&](Interactivity& i) { i.key_down_listeners.emplace_back(DispatchPhase::Bubble, std::forward<F>(f)); });
+    }
+    // f(std::string_view, Window&, App&): text typed while the focus is on this element or inside
+    // it, when no binding or key listener took the key that typed it.
+    template<class F> D&& on_text_input(F&& f)
+    {
+        return edit([&](Interactivity& i) { i.text_input_listeners.emplace_back(std::forward<F>(f)); });
+    }
+    // f(Bounds, Window&, App&) each time the element is laid out while it holds the window's
+    // focus: to keep the focused element in view.
+    template<class F> D&& on_focused_layout(F&& f)
+    {
+        return edit([&](Interactivity& i) { i.focused_layout_listeners.emplace_back(std::forward<F>(f)); });
     }
 
 private:

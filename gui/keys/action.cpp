@@ -1,5 +1,7 @@
 #include "gui/keys/action.h"
 
+#include "gui/app/fatal.h"
+
 #include <fmt/format.h>
 
 namespace vumo::gui {
@@ -22,11 +24,17 @@ ActionRegistrar::ActionRegistrar(ActionType& type)
 
 ActionType const* ActionRegistry::find(std::string_view name)
 {
+    ActionType const* found = nullptr;
     for (ActionType const* type = g_head.load(std::memory_order_acquire); type; type = type->next) {
-        if (type->name == name)
-            return type;
+        if (type->name != name)
+            continue;
+        // Text names one action only: two types of one name would make the user's shortcuts
+        // and the command palette pick one at random.
+        if (found)
+            fatal(fmt::format("two action types are named \"{}\"", name));
+        found = type;
     }
-    return nullptr;
+    return found;
 }
 
 Result<std::unique_ptr<Action>> ActionRegistry::build(std::string_view name)

@@ -103,8 +103,7 @@ public:
 
 class ActionRegistry {
 public:
-    // The registered type of that full name; when two types share a name, the one registered
-    // last.
+    // The registered type of that full name. Two types of one name are a broken invariant.
     static ActionType const* find(std::string_view name);
     // A new action of the named type, built with its default values.
     static Result<std::unique_ptr<Action>> build(std::string_view name);

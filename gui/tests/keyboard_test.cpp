@@ -1,25 +1,15 @@
 #include "gui/input/keyboard.h"
 
+#include "gui/tests/test_actions.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace keyboard_test {
-
-GUI_ACTION(text_input, Undo, "")
-GUI_ACTION(explorer, UndoFileOp, "")
-GUI_ACTION(explorer, OpenSelected, "")
-GUI_ACTION(explorer, Refresh, "")
-GUI_ACTION(explorer, CopyFiles, "")
-GUI_ACTION(workspace, CloseTab, "")
-GUI_ACTION(workspace, NextControl, "")
-
-} // namespace keyboard_test
-
 using namespace vumo::gui;
-using namespace keyboard_test;
+using namespace test_actions;
 
 namespace {
 

@@ -2,46 +2,15 @@
 
 #include "gui/keys/app_keymap.h"
 #include "gui/test/test_app.h"
+#include "gui/tests/test_actions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace keymap_test {
-
-GUI_ACTION(text_input, Undo, "")
-GUI_ACTION(text_input, Confirm, "")
-GUI_ACTION(text_input, Home, "")
-GUI_ACTION(text_input, MenuDown, "")
-GUI_ACTION(dialog, DialogNext, "Moves the keyboard to the dialog's next control, staying in the dialog.")
-GUI_ACTION(explorer, PathAccept, "")
-GUI_ACTION(explorer, FailedPress, "")
-GUI_ACTION(explorer, SelectNext, "")
-GUI_ACTION(explorer, SelectFirst, "")
-GUI_ACTION(explorer, OpenSelected, "")
-GUI_ACTION(explorer, LookZoomOut, "")
-GUI_ACTION(explorer, Refresh, "")
-GUI_ACTION(explorer, ViewDetails, "")
-GUI_ACTION(explorer, PanelClear, "")
-GUI_ACTION(explorer, DeleteFiles, "")
-GUI_ACTION(explorer, UndoFileOp, "")
-GUI_ACTION(explorer, RedoFileOp, "")
-GUI_ACTION(explorer, NewFolder, "")
-GUI_ACTION(explorer, CopyFiles, "")
-GUI_ACTION(explorer, ConfirmOk, "")
-GUI_ACTION(properties, CloseProperties, "")
-GUI_ACTION(workspace, OtherArea, "")
-GUI_ACTION(workspace, CloseTab, "")
-GUI_ACTION(sidebar_keys, FocusNextRegion, "")
-GUI_ACTION(sidebar_keys, SidebarOpen, "Enter or Space: open the row.")
-GUI_ACTION(sidebar_keys, FocusNextStop, "Tab: the keyboard goes to the next stop.")
-GUI_ACTION(sidebar_keys, FocusPrevStop, "")
-
-} // namespace keymap_test
-
 using namespace vumo::gui;
-using namespace keymap_test;
+using namespace test_actions;
 
 namespace {
 

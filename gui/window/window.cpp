@@ -153,12 +153,12 @@ HitboxId Window::insert_hitbox(Bounds bounds, HitboxBehavior behavior, std::opti
     return id;
 }
 
-void Window::record_element(
-    GlobalElementId id, ElementId const& element_id, Bounds bounds, std::optional<HitboxId> hitbox)
+void Window::record_element(GlobalElementId id, ElementId const& element_id, Bounds bounds,
+    std::optional<HitboxId> hitbox, std::optional<FocusId> focus)
 {
     GlobalElementId const parent
         = m_id_stack.size() >= 2 && m_id_stack.back() == id ? m_id_stack[m_id_stack.size() - 2] : m_id_stack.back();
-    m_next.elements[id] = { element_id, parent, bounds, hitbox };
+    m_next.elements[id] = { element_id, parent, bounds, hitbox, focus };
 }
 
 std::optional<ElementRecord> Window::element(GlobalElementId id) const

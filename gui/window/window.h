@@ -78,6 +78,8 @@ struct ElementRecord {
     GlobalElementId parent;
     Bounds bounds;
     std::optional<HitboxId> hitbox;
+    // The focus handle the element tracks.
+    std::optional<FocusId> focus;
 };
 
 // Input as the platform delivers it to a window.
@@ -213,7 +215,8 @@ public:
     // Prepaint: hitboxes (in the order they lie, later ones on top) and what a frame records of
     // an element with an id.
     HitboxId insert_hitbox(Bounds bounds, HitboxBehavior behavior, std::optional<GlobalElementId> element);
-    void record_element(GlobalElementId id, ElementId const& element_id, Bounds bounds, std::optional<HitboxId> hitbox);
+    void record_element(GlobalElementId id, ElementId const& element_id, Bounds bounds, std::optional<HitboxId> hitbox,
+        std::optional<FocusId> focus = {});
     // The window redraws when the element's hover changes.
     void watch_hover(GlobalElementId id) { m_next.hover_watch.insert(id); }
 

@@ -1,5 +1,6 @@
 // Dispatching input to the frame on screen: hit testing, hover, mouse listeners, keys.
 
+#include "gui/keys/app_keymap.h"
 #include "gui/window/window.h"
 
 #include <algorithm>
@@ -120,11 +121,7 @@ std::optional<WindowControl> Window::window_control_at(Point position) const
     return std::nullopt;
 }
 
-Keymap const& Window::keymap() const
-{
-    static Keymap const empty;
-    return m_app.has_global<Keymap>() ? m_app.global<Keymap>() : empty;
-}
+Keymap const& Window::keymap() const { return gui::keymap(m_app); }
 
 // Focus changes show on screen (focus rings, focused styles): each of these redraws.
 
