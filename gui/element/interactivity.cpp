@@ -1,5 +1,7 @@
 #include "gui/element/interactivity.h"
 
+#include "gui/app/fatal.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +20,9 @@ Style Interactivity::request_layout(Window& window)
 
     Style style;
     style.refine(base_style);
+    bool const scrolls = style.overflow_x == Overflow::Scroll || style.overflow_y == Overflow::Scroll;
+    if (!m_global_id && (hover_style || active_style || group || !click_listeners.empty() || scrolls))
+        fatal("an element with hover or pressed styles, a hover group, clicks or scrolling needs an id");
     if (m_global_id) {
         if (hover_style && window.is_element_hovered(*m_global_id))
             style.refine(*hover_style);
@@ -31,6 +36,8 @@ Style Interactivity::request_layout(Window& window)
         if (element && window.is_element_hovered(*element))
             style.refine(group_style.style);
     }
+    if (focus_visible_style && focus && window.keyboard().is_focused(*focus) && window.keyboard().focus_visible())
+        style.refine(*focus_visible_style);
     m_style = style;
     return style;
 }

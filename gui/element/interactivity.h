@@ -10,7 +10,8 @@
 //                   the node of the key dispatch tree.
 //
 // Hover, pressed state, pending clicks and the scroll position of a box without a tracked
-// handle are kept under the element's global id, so all of these need an id.
+// handle are kept under the element's global id, so all of these need an id: an element that
+// asks for them without one is a programming error, and stops the program.
 
 #include "gui/element/element.h"
 #include "gui/element/element_id.h"
@@ -71,6 +72,7 @@ public:
     StyleRefinement base_style;
     std::optional<StyleRefinement> hover_style;
     std::optional<StyleRefinement> active_style;
+    std::optional<StyleRefinement> focus_visible_style;
     std::vector<GroupStyle> group_hover_styles;
     std::optional<SharedString> group;
     bool occlude = false;
@@ -157,6 +159,12 @@ public:
     template<class F> D&& active(F&& f)
     {
         return edit([&](Interactivity& i) { i.active_style = build(f); });
+    }
+    // A style while the element's tracked focus handle has the focus and the window shows focus
+    // (it came from the keyboard), over the hover and pressed styles.
+    template<class F> D&& focus_visible(F&& f)
+    {
+        return edit([&](Interactivity& i) { i.focus_visible_style = build(f); });
     }
     // Names this element a hover group for its subtree.
     D&& group(SharedString name)

@@ -530,8 +530,8 @@ TEST_F(WindowTest, WindowControlAreasForTheCaption)
 }
 
 // The hooks elements give the keyboard: a press focuses the innermost focusable element, actions
-// travel the focus path through key contexts, Tab steps through the tab stops, and Enter clicks
-// the focused element.
+// travel the focus path through key contexts, Tab steps through the tab stops, Enter clicks the
+// focused element, and focus reached by the keyboard shows.
 TEST_F(WindowTest, ElementsTakeFocusActionsAndKeyboardClicks)
 {
     FocusHandle list_focus;
@@ -552,6 +552,7 @@ TEST_F(WindowTest, ElementsTakeFocusActionsAndKeyboardClicks)
                        .key_context("FileList")
                        .track_focus(list_focus)
                        .size(px(100))
+                       .focus_visible([](StyleBuilder& s) { s.bg(rgb(0x0000FF)); })
                        .on_action<window_test::SelectNext>(note("list"))
                        .on_click([&log](ClickEvent const& e, Window&, App&) {
                            log.push_back(e.from_keyboard ? "list keyboard click" : "list click");
@@ -559,9 +560,11 @@ TEST_F(WindowTest, ElementsTakeFocusActionsAndKeyboardClicks)
             .child(div().id("field").track_focus(field_focus).size(px(100)));
     });
 
+    auto ring_shown = [&] { return quad_at(at(0, 0, 100, 100)) != nullptr; };
     press({ 10, 10 });
     release({ 10, 10 });
     EXPECT_TRUE(window->keyboard().is_focused(list_focus));
+    EXPECT_FALSE(ring_shown()); // focus by the pointer is not shown
     EXPECT_TRUE(window->dispatch_action(window_test::SelectNext {}));
 
     press({ 150, 10 });
@@ -575,6 +578,7 @@ TEST_F(WindowTest, ElementsTakeFocusActionsAndKeyboardClicks)
     auto const enter = *Keystroke::parse("enter");
     EXPECT_TRUE(send(KeyDownEvent { enter }));
     send(KeyUpEvent { enter });
+    EXPECT_TRUE(ring_shown()); // after a key it is
 
     EXPECT_EQ(log, (Log { "list click", "list", "pane", "list keyboard click" }));
 }
