@@ -21,6 +21,9 @@ LayoutId Div::request_layout(Window& window, App& app)
 
 void Div::prepaint(Bounds bounds, Window& window, App& app)
 {
+    // A box that is not displayed has no hitbox, no record and nothing to paint.
+    if (m_interactivity.computed_style().display == Display::None)
+        return;
     m_interactivity.scoped(window, [&] {
         m_interactivity.prepaint(bounds, window, app);
         if (m_interactivity.scroll_handle()) {
@@ -49,6 +52,8 @@ void Div::prepaint(Bounds bounds, Window& window, App& app)
 
 void Div::paint(Bounds bounds, Window& window, App& app)
 {
+    if (m_interactivity.computed_style().display == Display::None)
+        return;
     m_interactivity.scoped(window, [&] {
         m_interactivity.paint(bounds, window, app, [&] {
             Style const& style = m_interactivity.computed_style();

@@ -48,6 +48,10 @@ LayoutId UniformList::request_layout(Window& window, App& app)
 
 void UniformList::prepaint(Bounds bounds, Window& window, App& app)
 {
+    m_first = 0;
+    m_rows.clear();
+    if (m_interactivity.computed_style().display == Display::None)
+        return;
     m_interactivity.scoped(window, [&] {
         m_interactivity.prepaint(bounds, window, app);
         Style const& style = m_interactivity.computed_style();
@@ -127,6 +131,8 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app)
 
 void UniformList::paint(Bounds bounds, Window& window, App& app)
 {
+    if (m_interactivity.computed_style().display == Display::None)
+        return;
     m_interactivity.scoped(window, [&] {
         m_interactivity.paint(bounds, window, app, [&] {
             Style const& style = m_interactivity.computed_style();

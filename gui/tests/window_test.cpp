@@ -122,21 +122,23 @@ private:
 TEST_F(WindowTest, PaintsBoxesBordersAndTextWithOpacityAndClips)
 {
     open([](Window&, App&) -> AnyElement {
-        return div().size_full().child(div()
-                                           .id("panel")
-                                           .absolute()
-                                           .left(px(10))
-                                           .top(px(20))
-                                           .w(px(100))
-                                           .h(px(50))
-                                           .bg(rgb(0x336699))
-                                           .border_1()
-                                           .border_color(rgb(0xFF0000))
-                                           .rounded(4)
-                                           .opacity(0.5f)
-                                           .overflow_hidden()
-                                           .child(div().id("wide").w(px(200)).h(px(10)).bg(rgb(0x00FF00)))
-                                           .child(div().text_size(px(10)).text_color(rgb(0x102030)).child("Hi")));
+        return div().size_full().child(
+            div()
+                .id("panel")
+                .absolute()
+                .left(px(10))
+                .top(px(20))
+                .w(px(100))
+                .h(px(50))
+                .bg(rgb(0x336699))
+                .border_1()
+                .border_color(rgb(0xFF0000))
+                .rounded(4)
+                .opacity(0.5f)
+                .overflow_hidden()
+                .child(div().id("wide").w(px(200)).h(px(10)).bg(rgb(0x00FF00)))
+                .child(div().text_size(px(10)).text_color(rgb(0x102030)).child("Hi"))
+                .child(div().id("gone").display_none().size(px(30)).bg(rgb(0xFFFFFF)).child("Gone")));
     });
 
     auto const* panel = quad_at(at(10, 20, 100, 50));
@@ -167,6 +169,7 @@ TEST_F(WindowTest, PaintsBoxesBordersAndTextWithOpacityAndClips)
 
     expect_bounds(*bounds_of({ "panel" }), at(10, 20, 100, 50));
     expect_bounds(*bounds_of({ "panel", "wide" }), at(11, 21, 200, 10));
+    EXPECT_FALSE(bounds_of({ "panel", "gone" })); // not displayed: not drawn, not found
     EXPECT_EQ(renderer.frame_count(), window->frame_count());
 }
 
