@@ -181,6 +181,8 @@ public:
     {
         return edit([](Interactivity& i) { i.occlude = true; });
     }
+    // The role the system gives this area of a custom caption: moving the window, or one of its
+    // buttons.
     D&& window_control_area(WindowControl control)
     {
         return edit([&](Interactivity& i) { i.window_control = control; });
@@ -202,6 +204,7 @@ public:
     {
         return add_button(button, DispatchPhase::Bubble, std::forward<F>(f), {});
     }
+    // The same for every button.
     template<class F> D&& on_any_mouse_down(F&& f)
     {
         return add_button({}, DispatchPhase::Bubble, std::forward<F>(f), {});
