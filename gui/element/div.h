@@ -11,6 +11,7 @@
 #include "gui/element/interactivity.h"
 #include "gui/element/styled.h"
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,11 +29,16 @@ public:
         m_children.push_back(into_any_element(std::forward<C>(c)));
         return std::move(*this);
     }
-    // Every element of a range.
+    // Every element of a range; a range given as a temporary (a vector of rows built for this
+    // frame) gives up its elements instead of copying them.
     template<class R> Div&& children(R&& range)
     {
-        for (auto&& c : range)
-            m_children.push_back(into_any_element(std::forward<decltype(c)>(c)));
+        for (auto&& c : range) {
+            if constexpr (std::is_lvalue_reference_v<R>)
+                m_children.push_back(into_any_element(std::forward<decltype(c)>(c)));
+            else
+                m_children.push_back(into_any_element(std::move(c)));
+        }
         return std::move(*this);
     }
 

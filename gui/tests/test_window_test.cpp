@@ -87,8 +87,7 @@ protected:
                                           ++selected;
                                           w.refresh();
                                       })
-                                      .children(std::ranges::subrange(
-                                          std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()))))
+                                      .children(std::move(rows)))
                            .child(div().id("ok").track_focus(ok).h(px(24)).on_click(
                                [this](ClickEvent const& e, Window&, App&) {
                                    log.push_back(e.from_keyboard ? "ok by key" : "ok by pointer");
