@@ -3,11 +3,17 @@
 // An unbounded multi-producer, single-consumer channel. Senders are copied freely, one per
 // producer; when the last sender is gone, the receiver drains what is queued and then sees the
 // channel closed. A send to a channel whose receiver is gone fails, and the item is dropped.
+//
+// A receiver either blocks (recv, recv_until) or, on a thread that must not block such as the UI
+// thread, arms a one-shot wake through a ChannelWaiter and takes the items when it is called.
+
+#include "platform/panic.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +33,18 @@ template<class T> struct ChannelState {
     std::deque<T> queue;
     size_t senders = 1;
     bool receiver_alive = true;
+    // Armed by a waiter; taken and called, outside the lock, by the next send or the last
+    // sender's close.
+    std::move_only_function<void()> wake;
+
+    std::expected<T, RecvError> take(std::unique_lock<std::mutex>&)
+    {
+        if (queue.empty())
+            return std::unexpected(senders == 0 ? RecvError::Closed : RecvError::Empty);
+        T item(std::move(queue.front()));
+        queue.pop_front();
+        return item;
+    }
 };
 } // namespace detail
 
@@ -58,13 +76,17 @@ public:
     {
         if (!m_state)
             return false;
+        std::move_only_function<void()> wake;
         {
             std::lock_guard lock(m_state->mutex);
             if (!m_state->receiver_alive)
                 return false;
             m_state->queue.push_back(std::move(item));
+            wake = std::exchange(m_state->wake, nullptr);
         }
         m_state->ready.notify_one();
+        if (wake)
+            wake();
         return true;
     }
 
@@ -82,13 +104,59 @@ public:
         if (!m_state)
             return;
         bool last;
+        std::move_only_function<void()> wake;
         {
             std::lock_guard lock(m_state->mutex);
             last = --m_state->senders == 0;
+            if (last)
+                wake = std::exchange(m_state->wake, nullptr);
         }
         if (last)
             m_state->ready.notify_all();
+        if (wake)
+            wake();
         m_state.reset();
+    }
+
+private:
+    std::shared_ptr<detail::ChannelState<T>> m_state;
+};
+
+// The non-blocking side of a receiver, for threads that wait in their own loop. It shares the
+// channel, so a wake armed through it stays valid however the Receiver object is moved. Only the
+// receiver's one consumer may use it.
+template<class T> class ChannelWaiter {
+public:
+    explicit ChannelWaiter(std::shared_ptr<detail::ChannelState<T>> state)
+        : m_state(std::move(state))
+    {
+    }
+
+    std::expected<T, RecvError> try_recv() const
+    {
+        std::unique_lock lock(m_state->mutex);
+        return m_state->take(lock);
+    }
+
+    // Arms `wake` to be called once, on the sending thread, when an item arrives or the last
+    // sender goes. False, with nothing armed, when that has already happened: take the items now.
+    bool wake_when_ready(std::move_only_function<void()> wake) const
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (!m_state->queue.empty() || m_state->senders == 0)
+            return false;
+        // A second armed wake would silently replace the first waiter's: one consumer only.
+        VUMO_VERIFY(!m_state->wake);
+        m_state->wake = std::move(wake);
+        return true;
+    }
+
+    // Takes back a wake that has not been called yet.
+    void cancel_wake() const
+    {
+        std::move_only_function<void()> dropped;
+        std::lock_guard lock(m_state->mutex);
+        dropped = std::exchange(m_state->wake, nullptr);
     }
 
 private:
@@ -113,21 +181,27 @@ public:
     }
     ~Receiver() { close(); }
 
+    // A receiver that was moved from or closed counts as a closed, drained channel.
+
     // Blocks until an item arrives; none once the channel is closed and drained.
     std::optional<T> recv()
     {
+        if (!m_state)
+            return std::nullopt;
         std::unique_lock lock(m_state->mutex);
         m_state->ready.wait(lock, [&] { return !m_state->queue.empty() || m_state->senders == 0; });
-        return take(lock);
+        if (auto item = m_state->take(lock))
+            return std::move(*item);
+        return std::nullopt;
     }
 
     std::expected<T, RecvError> recv_until(std::chrono::steady_clock::time_point deadline)
     {
+        if (!m_state)
+            return std::unexpected(RecvError::Closed);
         std::unique_lock lock(m_state->mutex);
         m_state->ready.wait_until(lock, deadline, [&] { return !m_state->queue.empty() || m_state->senders == 0; });
-        if (auto item = take(lock))
-            return std::move(*item);
-        return std::unexpected(m_state->senders == 0 ? RecvError::Closed : RecvError::Empty);
+        return m_state->take(lock);
     }
 
     template<class Rep, class Period> std::expected<T, RecvError> recv_for(std::chrono::duration<Rep, Period> timeout)
@@ -137,10 +211,18 @@ public:
 
     std::expected<T, RecvError> try_recv()
     {
+        if (!m_state)
+            return std::unexpected(RecvError::Closed);
         std::unique_lock lock(m_state->mutex);
-        if (auto item = take(lock))
-            return std::move(*item);
-        return std::unexpected(m_state->senders == 0 ? RecvError::Closed : RecvError::Empty);
+        return m_state->take(lock);
+    }
+
+    // None for a receiver that was moved from or closed.
+    std::optional<ChannelWaiter<T>> waiter() const
+    {
+        if (!m_state)
+            return std::nullopt;
+        return ChannelWaiter<T>(m_state);
     }
 
     // Senders fail from now on; what is queued is dropped with the receiver.
@@ -149,24 +231,17 @@ public:
         if (!m_state)
             return;
         std::deque<T> dropped;
+        std::move_only_function<void()> wake;
         {
             std::lock_guard lock(m_state->mutex);
             m_state->receiver_alive = false;
             dropped.swap(m_state->queue);
+            wake = std::exchange(m_state->wake, nullptr);
         }
         m_state.reset();
     }
 
 private:
-    std::optional<T> take(std::unique_lock<std::mutex>&)
-    {
-        if (m_state->queue.empty())
-            return std::nullopt;
-        std::optional<T> item(std::move(m_state->queue.front()));
-        m_state->queue.pop_front();
-        return item;
-    }
-
     std::shared_ptr<detail::ChannelState<T>> m_state;
 };
 

@@ -317,6 +317,32 @@ TEST(Channel, ItemsFromOtherThreadsThenNulloptWhenAllSendersAreGone)
     EXPECT_TRUE(task.is_ready());
 }
 
+TEST(Channel, TaskAwaitsWhatAServiceThreadSendsThroughThePlatformChannel)
+{
+    TestApp app;
+    auto [tx, service_rx] = vumo::channel<std::string>();
+    Receiver<std::string> rx(std::move(service_rx));
+    std::vector<std::string> received;
+    auto task = app.spawn([&](AsyncApp) -> Task<void> {
+        for (;;) {
+            auto next = rx.recv();
+            auto item = co_await next;
+            if (!item)
+                break;
+            received.push_back(*item);
+        }
+    });
+    app.run_until_parked();
+    std::thread service([tx = std::move(tx)]() mutable {
+        tx.send("listed");
+        tx.send("changed");
+    }); // the sender goes with the thread
+    service.join();
+    app.run_until_parked();
+    EXPECT_EQ(received, (std::vector<std::string> { "listed", "changed" }));
+    EXPECT_TRUE(task.is_ready());
+}
+
 TEST(Channel, SendFailsOnceTheReceiverIsGone)
 {
     auto [tx, rx] = channel<std::unique_ptr<int>>();

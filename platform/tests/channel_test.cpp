@@ -84,6 +84,40 @@ TEST(Channel, BlockedReceiverWakesWhenTheLastSenderGoes)
     closer.join();
 }
 
+TEST(Channel, WaiterIsWokenOnceBySendOrByTheLastSenderAndNotAfterCancel)
+{
+    auto [tx, rx] = channel<int>();
+    auto waiter = *rx.waiter();
+    int wakes = 0;
+    ASSERT_TRUE(waiter.wake_when_ready([&] { ++wakes; }));
+    tx.send(1);
+    tx.send(2); // the wake is one-shot
+    EXPECT_EQ(wakes, 1);
+    EXPECT_FALSE(waiter.wake_when_ready([&] { ++wakes; })) << "items are queued: take them instead of waiting";
+    EXPECT_EQ(waiter.try_recv(), 1);
+    EXPECT_EQ(waiter.try_recv(), 2);
+    EXPECT_EQ(waiter.try_recv(), std::unexpected(RecvError::Empty));
+
+    ASSERT_TRUE(waiter.wake_when_ready([&] { ++wakes; }));
+    waiter.cancel_wake();
+    tx.send(3);
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(waiter.try_recv(), 3);
+
+    auto copy = tx;
+    ASSERT_TRUE(waiter.wake_when_ready([&] { ++wakes; }));
+    tx.close();
+    EXPECT_EQ(wakes, 1) << "another sender is left";
+    copy.close();
+    EXPECT_EQ(wakes, 2);
+    EXPECT_EQ(waiter.try_recv(), std::unexpected(RecvError::Closed));
+    EXPECT_FALSE(waiter.wake_when_ready([&] { ++wakes; }));
+
+    Receiver<int> moved_from = std::move(rx);
+    EXPECT_FALSE(rx.waiter().has_value());
+    EXPECT_EQ(rx.try_recv(), std::unexpected(RecvError::Closed));
+}
+
 TEST(OnceCell, ConcurrentFirstCallersMakeTheValueOnce)
 {
     OnceCell<std::string> cell;
