@@ -1,5 +1,7 @@
 #include "core/lower_case.h"
 
+#include "platform/utf.h"
+
 #include <utf8proc.h>
 
 #include <cstdint>
@@ -10,70 +12,10 @@ namespace {
 
 constexpr char32_t not_a_character = 0xFFFFFFFF;
 
-// Decodes one well-formed UTF-8 character at `i` (surrogates included, as lossless Windows text
-// carries them) and advances past it; an ill-formed byte gives not_a_character and advances one.
+// Lossless Windows text carries surrogates; an ill-formed sequence decodes as not_a_character.
 char32_t decode(std::string_view s, size_t& i)
 {
-    auto const byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-    uint8_t const lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    size_t length;
-    char32_t cp;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-    } else {
-        ++i;
-        return not_a_character;
-    }
-    if (i + length > s.size()) {
-        ++i;
-        return not_a_character;
-    }
-    for (size_t k = 1; k < length; ++k) {
-        uint8_t const b = byte(i + k);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return not_a_character;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    // Overlong forms and values past U+10FFFF are not characters.
-    static constexpr char32_t smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-    if (cp < smallest[length] || cp > 0x10FFFF) {
-        ++i;
-        return not_a_character;
-    }
-    i += length;
-    return cp;
-}
-
-void append_utf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    return decode_utf8(s, i, Surrogates::Allow).value_or(not_a_character);
 }
 
 constexpr char32_t capital_sigma = 0x03A3;
@@ -139,7 +81,7 @@ std::string to_lower(std::string_view text)
         size_t const start = i;
         char32_t const cp = decode(text, i);
         if (cp == not_a_character) {
-            out += text[start];
+            out.append(text.substr(start, i - start)); // not a character: kept as it is
         } else if (cp == capital_i_with_dot) {
             out += "i\xCC\x87";
         } else if (cp == capital_sigma) {

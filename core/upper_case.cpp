@@ -1,5 +1,7 @@
 #include "core/upper_case.h"
 
+#include "platform/utf.h"
+
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -124,13 +126,6 @@ constexpr SpecialUpper special_upper[] = {
 };
 
 static_assert(std::ranges::is_sorted(special_upper, {}, &SpecialUpper::from));
-
-void append_utf8(std::string& out, char32_t cp)
-{
-    utf8proc_uint8_t bytes[4];
-    auto const length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), bytes);
-    out.append(reinterpret_cast<char const*>(bytes), static_cast<size_t>(length));
-}
 
 } // namespace
 

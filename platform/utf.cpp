@@ -8,11 +8,11 @@ namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 
-// Decodes one code point at `i`, advancing it. Surrogate code points (three-byte forms of
-// U+D800..U+DFFF) are returned as they are when `allow_surrogates`; any ill-formed sequence
-// consumes its maximal valid prefix (at least one byte) and yields U+FFFD.
-char32_t decode(std::string_view s, size_t& i, bool allow_surrogates)
+} // namespace
+
+std::optional<char32_t> decode_utf8(std::string_view s, size_t& i, Surrogates surrogates)
 {
+    bool const allow_surrogates = surrogates == Surrogates::Allow;
     auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
     uint8_t const lead = byte(i);
     if (lead < 0x80) {
@@ -41,19 +41,19 @@ char32_t decode(std::string_view s, size_t& i, bool allow_surrogates)
             high = 0x8F;
     } else {
         ++i;
-        return replacement;
+        return std::nullopt;
     }
     size_t k = i + 1;
     for (int n = 1; n < length; ++n, ++k) {
         if (k >= s.size()) {
             i = k;
-            return replacement;
+            return std::nullopt;
         }
         uint8_t const b = byte(k);
         bool const ok = n == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
         if (!ok) {
             i = k;
-            return replacement;
+            return std::nullopt;
         }
         cp = (cp << 6) | (b & 0x3F);
     }
@@ -79,6 +79,8 @@ void append_utf8(std::string& out, char32_t cp)
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
+
+namespace {
 
 bool is_high_surrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low_surrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -109,7 +111,7 @@ std::wstring to_wide_nul(std::string_view text)
     std::wstring out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        char32_t const cp = decode(text, i, true);
+        char32_t const cp = decode_utf8(text, i, Surrogates::Allow).value_or(replacement);
         if (cp >= 0x10000) {
             out += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
             out += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
@@ -127,10 +129,7 @@ std::string to_wtf8(std::wstring_view text) { return from_utf16(text, true); }
 bool is_valid_utf8(std::string_view text)
 {
     for (size_t i = 0; i < text.size();) {
-        size_t const start = i;
-        char32_t const cp = decode(text, i, false);
-        // A real U+FFFD in the input is three bytes long; a replacement for a bad byte is not.
-        if (cp == replacement && !(i - start == 3 && text.substr(start, 3) == "\xEF\xBF\xBD"))
+        if (!decode_utf8(text, i, Surrogates::Reject))
             return false;
     }
     return true;
@@ -141,7 +140,7 @@ std::string to_valid_utf8(std::string_view bytes)
     std::string out;
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();)
-        append_utf8(out, decode(bytes, i, false));
+        append_utf8(out, decode_utf8(bytes, i, Surrogates::Reject).value_or(replacement));
     return out;
 }
 

@@ -4,6 +4,8 @@
 // as Windows calls take them (this header needs no Windows header, so the code that uses it can
 // also be built elsewhere).
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +29,16 @@ bool is_valid_utf8(std::string_view text);
 
 // Replaces every ill-formed sequence of the bytes with U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
+
+// Surrogate code points (the three-byte forms of U+D800..U+DFFF) are what WTF-8 adds to UTF-8.
+enum class Surrogates : uint8_t { Reject, Allow };
+
+// Decodes the code point that begins at byte `i` and moves `i` past it. An ill-formed sequence
+// gives none and moves `i` past its longest prefix that could begin a character (at least one
+// byte), so a caller that keeps or replaces those bytes treats each bad sequence once.
+std::optional<char32_t> decode_utf8(std::string_view text, size_t& i, Surrogates surrogates);
+
+// Appends a code point's UTF-8 form (its WTF-8 form for a surrogate).
+void append_utf8(std::string& out, char32_t code_point);
 
 } // namespace vumo
