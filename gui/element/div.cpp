@@ -52,19 +52,7 @@ void Div::prepaint(Bounds bounds, Window& window, App& app)
 
 void Div::paint(Bounds bounds, Window& window, App& app)
 {
-    if (m_interactivity.computed_style().display == Display::None)
-        return;
-    m_interactivity.scoped(window, [&] {
-        m_interactivity.paint(bounds, window, app, [&] {
-            Style const& style = m_interactivity.computed_style();
-            window.with_content_mask(m_interactivity.clip(bounds), [&] {
-                window.with_text_style(style.text, [&] {
-                    for (auto& child : m_children)
-                        child.paint(window, app);
-                });
-            });
-        });
-    });
+    m_interactivity.paint_with_children(bounds, window, app, m_children);
 }
 
 } // namespace vumo::gui

@@ -314,4 +314,20 @@ void Interactivity::fill_dispatch_node(Window& window, App& app)
             [f = std::move(listener), w = &window, a = &app](std::string_view text) mutable { f(text, *w, *a); });
 }
 
+void Interactivity::paint_with_children(Bounds bounds, Window& window, App& app, std::span<AnyElement> children)
+{
+    if (m_style.display == Display::None)
+        return;
+    scoped(window, [&] {
+        paint(bounds, window, app, [&] {
+            window.with_content_mask(clip(bounds), [&] {
+                window.with_text_style(m_style.text, [&] {
+                    for (auto& child : children)
+                        child.paint(window, app);
+                });
+            });
+        });
+    });
+}
+
 } // namespace vumo::gui

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -121,6 +122,9 @@ public:
     // Paints the box (shadows, background, border) and registers listeners, then runs f() for
     // the children inside the element's dispatch node.
     template<class F> void paint(Bounds bounds, Window& window, App& app, F&& paint_children);
+    // The whole paint phase of a box with children (nothing while it is not displayed): the box,
+    // then the children inside its clip with its text style.
+    void paint_with_children(Bounds bounds, Window& window, App& app, std::span<AnyElement> children);
 
     bool is_scroll_container() const
     {

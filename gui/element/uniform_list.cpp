@@ -131,19 +131,7 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app)
 
 void UniformList::paint(Bounds bounds, Window& window, App& app)
 {
-    if (m_interactivity.computed_style().display == Display::None)
-        return;
-    m_interactivity.scoped(window, [&] {
-        m_interactivity.paint(bounds, window, app, [&] {
-            Style const& style = m_interactivity.computed_style();
-            window.with_content_mask(m_interactivity.clip(bounds), [&] {
-                window.with_text_style(style.text, [&] {
-                    for (auto& r : m_rows)
-                        r.paint(window, app);
-                });
-            });
-        });
-    });
+    m_interactivity.paint_with_children(bounds, window, app, m_rows);
 }
 
 } // namespace vumo::gui
