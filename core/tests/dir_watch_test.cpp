@@ -165,7 +165,7 @@ TEST_F(DirWatch, ChangesFallBackToPlainRecordsWhenTheSystemHasNoExtendedCall)
     auto b = start_dir_watch(dir.path(), true, second.callback());
     ASSERT_TRUE(a && b);
     // Nothing is remembered: every watch tries again and says so once.
-    auto const lines = log.starting_with("no extended change records for ");
+    auto const lines = log.starting_with("no extended change records for " + dir.path() + " (");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].level, log::Level::Debug);
     EXPECT_TRUE(lines[0].message.starts_with("no extended change records for " + dir.path() + " ("));
@@ -186,7 +186,7 @@ TEST_F(DirWatch, ARefusedFirstExtendedReadBecomesAPlainOne)
     Reports reports;
     auto handle = start_dir_watch(dir.path(), true, reports.callback());
     ASSERT_TRUE(handle) << handle.error().to_string();
-    EXPECT_EQ(log.starting_with("no extended change records for ").size(), 1u);
+    EXPECT_EQ(log.starting_with("no extended change records for " + dir.path() + " (").size(), 1u);
     dir.write_file("a.txt", "x");
     EXPECT_TRUE(reports.wait_for_paths({ dir.join("a.txt") }));
 }

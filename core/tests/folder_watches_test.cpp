@@ -1,6 +1,7 @@
 #include "core/winfs/folder_watches.h"
 
 #include "core/fs/windows_file_system.h"
+#include "core/watches/generic_watch.h"
 #include "core/watches/watch_registry.h"
 #include "core/winfs/change_records.h"
 #include "platform/channel.h"
@@ -119,4 +120,21 @@ TEST(FolderWatches, AReleasedVolumeClosesTheWatchAndItsReturnAsksForARelist)
     EXPECT_TRUE(gathered.wait_until([&] { return gathered.overflows == 1; }));
     dir.write_file("after.txt", "x");
     EXPECT_TRUE(gathered.wait_until([&] { return gathered.saw(dir.join("after.txt")); }));
+}
+
+TEST(FolderWatches, StoppingTheTreeWatcherEndsItsThreadAndItsReports)
+{
+    test::TempDir dir;
+    Gathered gathered;
+    auto callback = std::make_shared<WatchCallback const>(gathered.callback());
+    auto handle = start_generic_watch(dir.path(), callback);
+    ASSERT_TRUE(handle) << handle.error().to_string();
+    dir.write_file("seen.txt", "x");
+    ASSERT_TRUE(gathered.wait_until([&] { return gathered.saw(dir.join("seen.txt")); }));
+    stop_watch(std::move(*handle));
+    // The thread is gone, and with it its share of the callback.
+    EXPECT_EQ(callback.use_count(), 1);
+    dir.write_file("unseen.txt", "x");
+    gathered.drain_for(300ms);
+    EXPECT_FALSE(gathered.saw(dir.join("unseen.txt")));
 }
