@@ -113,6 +113,7 @@ protected:
     std::wstring const m_name = unique_pipe_name();
     UniqueEvent m_created { CreateEventW(nullptr, TRUE, FALSE, nullptr) };
     UniqueEvent m_client_wrote { CreateEventW(nullptr, TRUE, FALSE, nullptr) };
+    UniqueEvent m_server_read { CreateEventW(nullptr, TRUE, FALSE, nullptr) };
     DWORD m_create_error = 0;
     DWORD m_connect_error = 0;
     std::vector<ReadResult> m_server_reads;
@@ -129,12 +130,16 @@ TEST_F(NamedPipeTest, EachWriteArrivesAsOneMessage)
             return;
         for (int i = 0; i < 2; ++i)
             m_server_reads.push_back(read_once(pipe, 4096));
+        SetEvent(m_server_read.get());
     });
     {
         UniqueFile const client = connect();
         write_message(client.get(), "status");
         write_message(client.get(), "find C:\\Users\\*.docx");
         SetEvent(m_client_wrote.get());
+        // A client that closed before the server thread reached ConnectNamedPipe would make it
+        // fail with ERROR_NO_DATA: stay connected until the server has read.
+        WaitForSingleObject(m_server_read.get(), wait_ms);
     }
     join_server();
     EXPECT_EQ(m_server_reads, (std::vector<ReadResult> { { "status", 0 }, { "find C:\\Users\\*.docx", 0 } }));
