@@ -1,5 +1,7 @@
 #include "core/item_state.h"
 
+#include "core/entry.h"
+
 namespace vumo::core {
 
 namespace {
@@ -28,6 +30,11 @@ bool is_hidden_by_settings(
 bool is_hidden_by_settings(uint32_t attributes, std::string_view name, bool show_hidden)
 {
     return is_hidden_by_settings(attributes, name, show_hidden, show_protected.load(), hide_dotfiles.load());
+}
+
+bool is_hidden_by_settings(Entry const& entry, bool show_hidden)
+{
+    return is_hidden_by_settings(entry.attributes, entry.name.view(), show_hidden);
 }
 
 } // namespace vumo::core

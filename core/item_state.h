@@ -10,6 +10,8 @@
 
 namespace vumo::core {
 
+struct Entry;
+
 // Hidden items that also carry the system attribute are shown along with hidden items.
 inline std::atomic<bool> show_protected { false };
 // Items whose name begins with "." count as hidden.
@@ -27,5 +29,6 @@ bool is_hidden_by_settings(
     uint32_t attributes, std::string_view name, bool show_hidden, bool show_protected_items, bool hide_dot_files);
 // The same, with the process-wide settings as they are now.
 bool is_hidden_by_settings(uint32_t attributes, std::string_view name, bool show_hidden);
+bool is_hidden_by_settings(Entry const& entry, bool show_hidden);
 
 } // namespace vumo::core

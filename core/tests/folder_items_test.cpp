@@ -1,6 +1,10 @@
 #include "core/takeover/folder_items.h"
 
+#include "core/entry.h"
+
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <string>
 #include <string_view>
@@ -68,4 +72,29 @@ TEST(FolderShortcutIni, ReadsTheClassOfTheShellClassInfoSection)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(is_folder_shortcut_ini(bytes_of(c.bytes)), c.expected);
     }
+}
+
+TEST(FolderItems, EntryOfAPlainEnumerationRecord)
+{
+    WIN32_FIND_DATAW data {};
+    wcscpy(data.cFileName, L"Notes.TXT");
+    data.dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN;
+    data.nFileSizeHigh = 2;
+    data.nFileSizeLow = 7;
+    // Plain enumeration times are always present, even with the top bit set.
+    data.ftLastWriteTime = { 1, 0x80000000 };
+    data.ftCreationTime = { 2, 0 };
+    auto const entry = entry_from_dir_entry(data);
+    EXPECT_EQ(entry.name, "Notes.TXT");
+    EXPECT_TRUE(entry.kind.is_file());
+    EXPECT_EQ(entry.size, (uint64_t(2) << 32) | 7);
+    EXPECT_EQ(entry.attributes, data.dwFileAttributes);
+    EXPECT_EQ(entry.modified, static_cast<int64_t>(0x8000000000000001ull));
+    EXPECT_EQ(entry.created, 2);
+
+    data.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    data.dwReserved0 = 0xA0000003;
+    auto const junction = entry_from_dir_entry(data);
+    EXPECT_EQ(junction.kind, EntryKind::link(true));
+    EXPECT_EQ(junction.size, 0u);
 }
