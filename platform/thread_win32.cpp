@@ -6,13 +6,19 @@
 
 #include <process.h>
 
+#include <algorithm>
+
 namespace vumo {
 
 namespace {
 
 // Static initialisation runs on the main thread.
 DWORD const g_main_thread_id = GetCurrentThreadId();
-thread_local std::string t_name;
+// A plain array, not a std::string: this toolchain's runtime runs the destructor of a
+// thread_local object twice when its thread ends, and the second run frees memory that may by then
+// belong to another thread, which corrupts the heap of a program that starts many threads.
+constexpr size_t max_name_bytes = 63;
+thread_local char t_name[max_name_bytes + 1];
 
 // SetThreadDescription exists from Windows 10 1607 on and is missing from MinGW's headers: it is
 // looked up at run time. It returns an HRESULT, and some systems return success codes other than
@@ -112,14 +118,21 @@ void Thread::join()
 
 std::string current_thread_name()
 {
-    if (!t_name.empty())
+    if (t_name[0] != '\0')
         return t_name;
     return GetCurrentThreadId() == g_main_thread_id ? "main" : "?";
 }
 
 void set_current_thread_name(std::string_view name)
 {
-    t_name = std::string(name);
+    // Longer names are cut, at a character boundary.
+    size_t length = std::min(name.size(), max_name_bytes);
+    if (length < name.size()) {
+        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    std::copy_n(name.data(), length, t_name);
+    t_name[length] = '\0';
     if (auto fn = set_thread_description())
         (void)fn(GetCurrentThread(), to_wide_nul(name).c_str());
 }

@@ -35,6 +35,23 @@ TEST(Thread, UnnamedThreadsAreMainOrQuestionMark)
     EXPECT_EQ(name, "?");
 }
 
+TEST(Thread, LongNamesAreCutAtACharacterBoundary)
+{
+    std::string seen;
+    std::thread([&] {
+        // 62 ASCII bytes, then a two-byte character that would straddle the 63-byte limit.
+        set_current_thread_name(std::string(62, 'n') + "\xC3\xA9tail");
+        seen = current_thread_name();
+    }).join();
+    EXPECT_EQ(seen, std::string(62, 'n'));
+    std::thread([&] {
+        set_current_thread_name("list-1");
+        set_current_thread_name("");
+        seen = current_thread_name();
+    }).join();
+    EXPECT_EQ(seen, "?");
+}
+
 TEST(Thread, GetsTheStackItAskedFor)
 {
     // The reservation must allow deep recursion in a walker; a 1 MiB default would not.
