@@ -1,5 +1,6 @@
 #include "core/fs/local_paths.h"
 
+#include "core/location.h"
 #include "core/lower_case.h"
 
 namespace vumo::core {
@@ -131,6 +132,11 @@ std::string link_target_text(std::string_view substitute, std::string_view link_
         joined += '\\';
     joined += target;
     return joined;
+}
+
+std::string link_target(std::string_view substitute, std::string_view link_path)
+{
+    return normalize_location(link_target_text(substitute, link_path));
 }
 
 } // namespace vumo::core

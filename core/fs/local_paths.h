@@ -51,5 +51,7 @@ std::string_view parent_folder(std::string_view path);
 // volume's GUID path) stay verbatim, and a relative target is joined to the folder that holds the
 // link. A drive-relative target (D:x) is kept as it is.
 std::string link_target_text(std::string_view substitute, std::string_view link_path);
+// The same, normalised as every location is (".." applied, one separator between components).
+std::string link_target(std::string_view substitute, std::string_view link_path);
 
 } // namespace vumo::core

@@ -3,9 +3,9 @@
 #include "core/fs/internal/directory_calls_win32.h"
 #include "core/fs/local_paths.h"
 #include "core/fs/reparse_data.h"
+#include "core/fs/windows_file_system.h"
 #include "core/lib/catalogue.h"
 #include "core/winfs/folder_watches.h"
-#include "core/fs/windows_file_system.h"
 #include "platform/error.h"
 #include "platform/handle.h"
 #include "platform/log.h"
@@ -477,8 +477,7 @@ IoResult<std::string> WindowsFileSystem::read_link(std::string_view path) const
             static_cast<DWORD>(buffer.size()), &returned, nullptr))
         return plain_error(GetLastError());
     auto const data = VUMO_TRY(parse_link_reparse_data(std::span(buffer).first(returned)));
-    // FIXME: normalise with the program's location rules once they are there.
-    return link_target_text(data.substitute, path);
+    return link_target(data.substitute, path);
 }
 
 IoResult<void> WindowsFileSystem::scan_dir(std::string_view path, ScanCallback const& callback) const

@@ -57,8 +57,7 @@ TEST(ReparseData, LinkTargetsFromHandMadeBuffers)
         char const* target;
         bool relative;
     } const cases[] = {
-        { "relative symbolic link", reparse_tag_symlink, u"..\\target", 1, "C:\\a\\b\\link", "C:\\a\\b\\..\\target",
-            true },
+        { "relative symbolic link", reparse_tag_symlink, u"..\\target", 1, "C:\\a\\b\\link", "C:\\a\\target", true },
         { "absolute symbolic link", reparse_tag_symlink, u"\\??\\C:\\data\\x", 0, "D:\\link", "C:\\data\\x", false },
         { "junction", reparse_tag_mount_point, u"\\??\\D:\\data", 0, "C:\\j", "D:\\data", false },
         { "link to a share", reparse_tag_symlink, u"\\??\\UNC\\server\\share\\x", 0, "C:\\l", "\\\\server\\share\\x",
@@ -75,7 +74,7 @@ TEST(ReparseData, LinkTargetsFromHandMadeBuffers)
         ASSERT_TRUE(data) << data.error().to_string();
         EXPECT_EQ(data->tag, c.tag);
         EXPECT_EQ(data->relative, c.relative);
-        EXPECT_EQ(link_target_text(data->substitute, c.link), c.target);
+        EXPECT_EQ(link_target(data->substitute, c.link), c.target);
     }
 
     // A lone surrogate in a stored name stays exact.

@@ -2,6 +2,7 @@
 
 #include "core/entry.h"
 #include "core/fs/internal/directory_calls_win32.h"
+#include "core/winfs/change_records.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
 
@@ -10,7 +11,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -599,4 +602,51 @@ TEST(WindowsFileSystem, ScansReportEachEntry)
     auto const missing = WindowsFileSystem().scan_dir(dir.join("missing"), [](ScanItem const&) { FAIL(); });
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().os_code(), hresult(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(WindowsFileSystem, WatchesReportChangesInTheFormAskedFor)
+{
+    TempDir dir;
+    WindowsFileSystem const fs;
+    struct Received {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::vector<WatchReport> reports;
+    };
+    using Start = IoResult<WatchGuard> (WindowsFileSystem::*)(std::string_view, WatchCallback) const;
+    struct Case {
+        char const* name;
+        Start start;
+        WatchReport::Form form;
+    } const cases[] = {
+        { "changes", &WindowsFileSystem::watch_dir_ex, WatchReport::Form::Changes },
+        { "paths", &WindowsFileSystem::watch_dir, WatchReport::Form::Paths },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto received = std::make_shared<Received>();
+        auto guard = (fs.*c.start)(dir.path(), [received](WatchReport report) {
+            std::lock_guard lock(received->mutex);
+            received->reports.push_back(std::move(report));
+            received->arrived.notify_all();
+        });
+        ASSERT_TRUE(guard) << guard.error().to_string();
+        auto const file = dir.join(std::string("new-") + c.name);
+        write_bytes(file, "x");
+        std::unique_lock lock(received->mutex);
+        ASSERT_TRUE(received->arrived.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (auto const& report : received->reports) {
+                if (report.form != c.form)
+                    continue;
+                for (auto const& change : report.change_list)
+                    if (change.path == file)
+                        return true;
+                for (auto const& path : report.path_list)
+                    if (path == file)
+                        return true;
+            }
+            return false;
+        }));
+    }
+    EXPECT_FALSE(fs.watch_dir_ex(dir.join("missing"), [](WatchReport) { ADD_FAILURE() << "no reports"; }));
 }
