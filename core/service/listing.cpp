@@ -4,7 +4,9 @@
 #include "core/fs/local_paths.h"
 #include "core/item_state.h"
 #include "core/lib/catalogue.h"
+#include "core/service/recheck.h"
 #include "core/service/request_threads.h"
+#include "core/service/watch_hub.h"
 #include "core/takeover/folder_items.h"
 #include "core/winfs/watch_paths.h"
 #include "platform/log.h"
@@ -113,6 +115,27 @@ void fail_to_open(ListingContext const& context, std::string const& path, IoErro
         context.deliver({ ListingMessage::Failed { path, std::move(error), context.request_id } });
 }
 
+// Starts the recheck thread of a network folder; its sender replaces the previous request's in
+// the slot, which ends that one.
+void start_recheck(
+    ListingContext const& context, std::string const& path, std::shared_ptr<EntryVector> entries, bool show_hidden)
+{
+    auto [signals, receiver] = channel<RecheckSignal>();
+    bool const stored = context.recheck_slot->with_locked([&](std::optional<Sender<RecheckSignal>>& slot) {
+        if (!context.is_current())
+            return false;
+        slot = std::move(signals);
+        return true;
+    });
+    if (!stored)
+        return;
+    (void)start_request_thread(fmt::format("recheck-{}", context.request_id),
+        [path, context, entries = std::shared_ptr<EntryVector const>(std::move(entries)), show_hidden,
+            receiver = std::move(receiver)]() mutable {
+            recheck_folder_thread(path, context, std::move(entries), show_hidden, std::move(receiver));
+        });
+}
+
 void list_folder(
     ListingContext const& context, std::string const& path, ListingOptions const& options, Clock::time_point started)
 {
@@ -175,8 +198,12 @@ void list_folder(
     if (!context.is_current() || !context.claim_delivery(nothing_delivered, listing_claimed))
         return;
 
-    // FIXME: register the folder with the watch hub on a thread "watch-N" once the hub is there;
-    // until then listings are delivered without watches.
+    // The watch is set up beside the listing, so that a slow watch never delays it; a thread that
+    // cannot start leaves the listing without updates.
+    if (options.watch && !share_listing) {
+        (void)start_request_thread(fmt::format("watch-{}", context.request_id),
+            [path, context, show_hidden = options.show_hidden] { register_watch(path, context, show_hidden); });
+    }
 
     EntryVector entries;
     uint64_t hidden_count = 0;
@@ -223,8 +250,10 @@ void list_folder(
     if (has_desktop_ini && has_target_lnk && options.detect_folder_shortcut && !share_listing) {
         auto const ini = context.fs->read_file(join_child_path(path, "desktop.ini"), max_shortcut_ini_size);
         if (ini && is_folder_shortcut_ini(*ini)) {
-            // FIXME: ask the watch hub to remove this watch once the hub is there.
-            context.watch_id_slot->with_locked([](std::optional<uint64_t>& id) { id.reset(); });
+            auto const watch = context.watch_id_slot->with_locked(
+                [](std::optional<uint64_t>& id) { return std::exchange(id, std::nullopt); });
+            if (watch)
+                remove_watch(*watch);
             context.deliver({ ListingMessage::FolderShortcut { path, context.request_id } });
             return;
         }
@@ -240,8 +269,8 @@ void list_folder(
 
     auto shared = std::make_shared<EntryVector>(std::move(entries));
     if (network_folder) {
-        // FIXME: start the recheck thread "recheck-N" for watched network folders of at most
-        // 10,000 entries once it is there.
+        if (options.watch && !share_listing && shared->size() <= recheck_item_limit)
+            start_recheck(context, path, shared, options.show_hidden);
         if (shared->size() <= max_cached_entries) {
             context.cache->with_locked([&](ListingCache& cache) {
                 cache.store(location_lookup_key(path),
@@ -346,8 +375,10 @@ void ListingLoader::cancel_previous()
     // Dropping the sender ends the recheck thread waiting on the other end.
     auto recheck = m_recheck_slot->with_locked([](auto& slot) { return std::exchange(slot, std::nullopt); });
     recheck.reset();
-    // FIXME: send the watch hub the removal of this id once the hub is there.
-    m_watch_id_slot->with_locked([](std::optional<uint64_t>& id) { return std::exchange(id, std::nullopt); });
+    auto const watch
+        = m_watch_id_slot->with_locked([](std::optional<uint64_t>& id) { return std::exchange(id, std::nullopt); });
+    if (watch)
+        remove_watch(*watch);
 }
 
 void ListingLoader::cancel_listing()
