@@ -245,6 +245,7 @@ void list_folder(
             context.request_id, false, false, now - listing_started, sorted.sort_time, Clock::now() - started } });
         last_partial = Clock::now();
     }
+    auto const enumerate_time = Clock::now() - listing_started;
     reader.reset();
 
     if (has_desktop_ini && has_target_lnk && options.detect_folder_shortcut && !share_listing) {
@@ -259,9 +260,9 @@ void list_folder(
         }
     }
 
-    collate_names(std::span<Entry const>(entries).subspan(collated));
-    auto const enumerate_time = Clock::now() - listing_started;
+    // The keys are part of the sort's cost.
     auto const sort_started = Clock::now();
+    collate_names(std::span<Entry const>(entries).subspan(collated));
     sort_entries(options.sort, entries);
     auto const sort_time = Clock::now() - sort_started;
     VUMO_LOG_INFO(log_target, "listed {} entries ({} hidden): enumerate {:.1f} ms, sort {:.1f} ms, {}", entries.size(),
