@@ -6,6 +6,7 @@
 #include "core/entry.h"
 #include "core/fs/file_system.h"
 #include "core/service/listing.h"
+#include "core/tests/file_system_stub.h"
 #include "platform/network_access.h"
 
 #include <chrono>
@@ -47,7 +48,7 @@ private:
     bool m_open = false;
 };
 
-class FakeFileSystem final : public FileSystem {
+class FakeFileSystem final : public vumo::test::FileSystemStub {
 public:
     std::map<std::string, std::vector<Entry>> folders;
     std::map<std::string, std::string> files;
@@ -59,19 +60,8 @@ public:
 
     IoResult<std::unique_ptr<EntryReader>> read_dir(std::string_view path) const override;
     IoResult<Entry> stat(std::string_view path) const override;
-    std::optional<std::string> stored_name(std::string_view) const override { return std::nullopt; }
-    IoResult<WatchGuard> watch_dir(std::string_view, WatchCallback) const override { return unsupported(); }
-    IoResult<WatchGuard> watch_dir_ex(std::string_view, WatchCallback) const override { return unsupported(); }
     IoResult<Bytes> read_file(std::string_view path, uint64_t limit) const override;
     IoResult<Bytes> read_head(std::string_view path, uint64_t count) const override;
-    IoResult<std::unique_ptr<FileReader>> open_reader(std::string_view) const override { return unsupported(); }
-    IoResult<std::unique_ptr<FileReader>> open_sequential(std::string_view) const override { return unsupported(); }
-    IoResult<std::string> read_link(std::string_view) const override { return unsupported(); }
-    IoResult<void> scan_dir(std::string_view, ScanCallback const&) const override { return unsupported(); }
-    IoResult<WatchGuard> watch_dir_generic(std::string_view, WatchCallback) const override { return unsupported(); }
-
-private:
-    static IoError unsupported() { return IoError::from_kind(IoErrorKind::Unsupported, "not in the fake"); }
 };
 
 class FakeNetwork final : public NetworkAccess {

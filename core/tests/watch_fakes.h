@@ -5,6 +5,7 @@
 
 #include "core/fs/file_system.h"
 #include "core/service/listing.h"
+#include "core/tests/file_system_stub.h"
 
 #include <atomic>
 #include <map>
@@ -17,7 +18,7 @@ namespace vumo::test {
 using namespace vumo::core;
 
 // A file system that knows the facts of a few items and nothing else.
-class FactsFileSystem final : public FileSystem {
+class FactsFileSystem final : public FileSystemStub {
 public:
     std::map<std::string, Entry> items; // by full path
     std::map<std::string, std::string> stored_names; // by full path
@@ -43,23 +44,12 @@ public:
         auto const it = stored_names.find(std::string(path));
         return it == stored_names.end() ? std::nullopt : std::optional(it->second);
     }
-    IoResult<WatchGuard> watch_dir(std::string_view, WatchCallback) const override { return unsupported(); }
     IoResult<WatchGuard> watch_dir_ex(std::string_view, WatchCallback) const override
     {
         if (watch_refusal)
             return *watch_refusal;
         return WatchGuard(std::make_shared<int>(0));
     }
-    IoResult<Bytes> read_file(std::string_view, uint64_t) const override { return unsupported(); }
-    IoResult<Bytes> read_head(std::string_view, uint64_t) const override { return unsupported(); }
-    IoResult<std::unique_ptr<FileReader>> open_reader(std::string_view) const override { return unsupported(); }
-    IoResult<std::unique_ptr<FileReader>> open_sequential(std::string_view) const override { return unsupported(); }
-    IoResult<std::string> read_link(std::string_view) const override { return unsupported(); }
-    IoResult<void> scan_dir(std::string_view, ScanCallback const&) const override { return unsupported(); }
-    IoResult<WatchGuard> watch_dir_generic(std::string_view, WatchCallback) const override { return unsupported(); }
-
-private:
-    static IoError unsupported() { return IoError::from_kind(IoErrorKind::Unsupported, "not here"); }
 };
 
 // What the pane received, in order.
