@@ -4,6 +4,7 @@
 #include "core/file_attributes.h"
 #include "core/lower_case.h"
 #include "core/type_names.h"
+#include "platform/panic.h"
 
 #include <algorithm>
 #include <numeric>
@@ -143,6 +144,175 @@ void sort_plain(SortSettings const& settings, std::span<Entry> entries, TypeKeyC
     std::sort(entries.begin(), entries.end(), [&](Entry const& a, Entry const& b) {
         return compare_entries(settings, a, b, a.size, b.size, 0, 0, type_keys) < 0;
     });
+}
+
+// Sorting a large listing by name is bound by memory: every comparison follows two entries to
+// their texts. So each entry first gets the leading 16 bytes of a byte string that compares, byte
+// by byte, exactly as its name does; most comparisons end on these in-register numbers, and only
+// ties look at the entries.
+using SortPrefix = unsigned __int128;
+constexpr size_t sort_prefix_bytes = sizeof(SortPrefix);
+
+class PrefixWriter {
+public:
+    bool full() const { return m_count == sort_prefix_bytes; }
+    void put(uint8_t byte)
+    {
+        if (!full())
+            m_value |= static_cast<SortPrefix>(byte) << (8 * (sort_prefix_bytes - 1 - m_count++));
+    }
+    // Lengths keep their order as bytes: one byte below 255, else 255 and four big-endian bytes.
+    void put_length(size_t length)
+    {
+        if (length < 255) {
+            put(static_cast<uint8_t>(length));
+            return;
+        }
+        put(255);
+        auto const wide = static_cast<uint32_t>(std::min<size_t>(length, UINT32_MAX));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            put(static_cast<uint8_t>(wide >> shift));
+    }
+    SortPrefix value() const { return m_value; } // unwritten bytes are 0, below every byte
+
+private:
+    SortPrefix m_value = 0;
+    size_t m_count = 0;
+};
+
+// Natural order as bytes: every byte but a digit becomes its rank among punctuation (class 0),
+// then the mark of a digit run (class 1), then letters and non-ASCII bytes (class 2), each class
+// in byte order; a digit run becomes its mark, its count of significant digits, those digits, and
+// its whole length (so fewer leading zeros come first and decide at once).
+struct NaturalRanks {
+    uint8_t of[256] {};
+    uint8_t digit_run = 0;
+    constexpr NaturalRanks()
+    {
+        auto const is_digit = [](int c) { return c >= '0' && c <= '9'; };
+        auto const is_letter = [](int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+        uint8_t next = 1;
+        for (int c = 0; c < 0x80; ++c) {
+            if (!is_digit(c) && !is_letter(c))
+                of[c] = next++;
+        }
+        digit_run = next++;
+        for (int c = 0; c < 256; ++c) {
+            if (is_letter(c) || c >= 0x80)
+                of[c] = next++;
+        }
+    }
+};
+constexpr NaturalRanks g_natural_ranks;
+
+SortPrefix natural_prefix(std::string_view text)
+{
+    PrefixWriter out;
+    auto const is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (size_t i = 0; i < text.size() && !out.full();) {
+        if (!is_digit(text[i])) {
+            out.put(g_natural_ranks.of[static_cast<unsigned char>(text[i++])]);
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && is_digit(text[end]))
+            ++end;
+        size_t significant = i;
+        while (significant < end && text[significant] == '0')
+            ++significant;
+        out.put(g_natural_ranks.digit_run);
+        out.put_length(end - significant);
+        for (size_t k = significant; k < end && !out.full(); ++k)
+            out.put(static_cast<uint8_t>(text[k]));
+        out.put_length(end - i);
+        i = end;
+    }
+    return out.value();
+}
+
+SortPrefix bytes_prefix(std::string_view bytes)
+{
+    PrefixWriter out;
+    for (size_t i = 0; i < bytes.size() && !out.full(); ++i)
+        out.put(static_cast<uint8_t>(bytes[i]));
+    return out.value();
+}
+
+// Puts entries[order[k]] at position k for every k, moving each entry once, and leaves
+// order[k] == k.
+void apply_order(std::span<Entry> entries, std::span<uint32_t> order)
+{
+    for (size_t start = 0; start < entries.size(); ++start) {
+        size_t source = order[start];
+        if (source == start)
+            continue;
+        Entry held = std::move(entries[start]);
+        size_t hole = start;
+        while (source != start) {
+            entries[hole] = std::move(entries[source]);
+            order[hole] = static_cast<uint32_t>(hole);
+            hole = source;
+            source = order[hole];
+        }
+        entries[hole] = std::move(held);
+        order[hole] = static_cast<uint32_t>(hole);
+    }
+}
+
+// Sorting by name: the folder group first (unless folders mix with files), then the prefixes in
+// the direction of the sort, then the texts the prefixes came from (held in the item, to spare a
+// visit to the entry); the full comparison settles only equal texts. Items are small and the
+// entries move once at the end: fresh memory is costly on a large folder.
+void sort_by_name(SortSettings const& settings, std::span<Entry> entries, TypeKeyCache const& type_keys)
+{
+    struct Item {
+        SortPrefix prefix;
+        char const* text;
+        uint32_t text_size;
+        uint32_t index : 31;
+        uint32_t later_group : 1;
+        std::string_view view() const { return std::string_view(text, text_size); }
+    };
+    bool const by_locale = locale_collation_on();
+    bool const folders_first = settings.ascending || settings.folders_always_first;
+    // Folded display names live here while the items look at them; room is made first, so that
+    // none moves.
+    std::vector<std::string> folded_display_names;
+    if (!by_locale)
+        folded_display_names.reserve(static_cast<size_t>(
+            std::count_if(entries.begin(), entries.end(), [](Entry const& entry) { return entry.display_name; })));
+    std::vector<Item> items;
+    items.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Entry const& entry = entries[i];
+        std::string_view text;
+        if (by_locale)
+            text = ensure_collation_key(entry);
+        else if (entry.display_name)
+            text = folded_display_names.emplace_back(to_lower(*entry.display_name));
+        else
+            text = entry.folded_name;
+        bool const later_group = !settings.folders_mixed && entry.kind.is_folder_like() != folders_first;
+        items.push_back({ by_locale ? bytes_prefix(text) : natural_prefix(text), text.data(),
+            static_cast<uint32_t>(text.size()), static_cast<uint32_t>(i), later_group });
+    }
+    std::sort(items.begin(), items.end(), [&](Item const& a, Item const& b) {
+        if (a.later_group != b.later_group)
+            return b.later_group != 0;
+        if (a.prefix != b.prefix)
+            return settings.ascending ? a.prefix < b.prefix : a.prefix > b.prefix;
+        auto const by_text = by_locale ? compare_bytes(a.view(), b.view()) : natural_compare(a.view(), b.view());
+        if (by_text != 0)
+            return settings.ascending ? by_text < 0 : by_text > 0;
+        Entry const& entry_a = entries[a.index];
+        Entry const& entry_b = entries[b.index];
+        return compare_entries(settings, entry_a, entry_b, entry_a.size, entry_b.size, 0, 0, type_keys) < 0;
+    });
+    std::vector<uint32_t> order(items.size());
+    for (size_t k = 0; k < items.size(); ++k)
+        order[k] = items[k].index;
+    items = {};
+    apply_order(entries, order);
 }
 
 } // namespace
@@ -370,9 +540,14 @@ std::strong_ordering compare_entries(SortSettings const& settings, Entry const& 
 
 void sort_entries(SortSettings const& settings, std::span<Entry> entries)
 {
+    // Item indexes have 31 bits; no folder comes near.
+    VUMO_VERIFY(entries.size() < (size_t(1) << 31));
     TypeKeyCache const type_keys = build_type_keys(settings, entries);
-    if (settings.key == SortKey::Name)
+    if (settings.key == SortKey::Name) {
         collate_names(entries);
+        sort_by_name(settings, entries, type_keys);
+        return;
+    }
     if (!uses_date_groups(settings)) {
         sort_plain(settings, entries, type_keys);
         return;

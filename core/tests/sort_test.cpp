@@ -283,3 +283,53 @@ TEST(SortSettings, NamesOfKeysAndPlacements)
 
 } // namespace
 } // namespace vumo::core
+
+namespace vumo::core {
+namespace {
+
+// Names built to share long prefixes, digit runs with leading zeros, case and non-ASCII bytes,
+// so that sorting by name must fall back to the full comparison often.
+std::vector<Entry> tricky_names(std::mt19937& random, size_t count)
+{
+    static constexpr std::string_view pieces[] = { "0", "00", "1", "01", "9", "10", "a", "A", "b", "-", " ", ".",
+        "\xC3\xA9", "\xC3\x89", "img_", "IMG_", "~", "z", "12345678901234567890" };
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < count; ++i) {
+        std::string name;
+        for (int k = 0, n = 1 + static_cast<int>(random() % 8); k < n; ++k)
+            name += pieces[random() % std::size(pieces)];
+        name += "#" + std::to_string(i); // unique
+        Entry entry = random() % 4 == 0 ? folder(name) : file(name, random() % 3);
+        if (random() % 10 == 0)
+            entry = entry_with_display_name(entry, SharedString(std::string(pieces[random() % std::size(pieces)])));
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+TEST(EntryOrder, SortByNameEqualsTheFullComparison)
+{
+    std::mt19937 random(5);
+    auto const entries = tricky_names(random, 3000);
+    for (bool locale : { false, true }) {
+        ScopedCollationForTesting const collation(locale, locale ? reversed_keys : nullptr);
+        for (bool ascending : { true, false }) {
+            for (auto placement : { FolderPlacement::First, FolderPlacement::AlwaysFirst, FolderPlacement::Mixed }) {
+                SortSettings settings;
+                settings.ascending = ascending;
+                settings.set_folder_placement(placement);
+                auto expected = entries;
+                TypeKeyCache const none;
+                std::sort(expected.begin(), expected.end(), [&](Entry const& a, Entry const& b) {
+                    return compare_entries(settings, a, b, a.size, b.size, 0, 0, none) < 0;
+                });
+                auto got = entries;
+                sort_entries(settings, got);
+                ASSERT_EQ(names(got), names(expected)) << locale << ascending << int(placement);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vumo::core
