@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -163,27 +164,29 @@ void apply_batches(benchmark::State& state, bool reader_holds_entries)
     Listing listing;
     install_listing(listing, std::make_shared<EntryVector>(std::move(initial)), settings, true);
     bool out = true;
+    // Only the call is timed: the copy of the batch and the reader are set up outside it.
     for (auto _ : state) {
-        state.PauseTiming();
         ChangeBatch batch = out ? swap_out : swap_in;
         std::shared_ptr<EntryVector const> reader;
         if (reader_holds_entries)
             reader = listing.entries;
-        state.ResumeTiming();
+        auto const start = std::chrono::steady_clock::now();
         auto const outcome = apply_listing_changes(listing, std::move(batch));
-        state.PauseTiming();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (outcome != BatchOutcome::Applied)
             state.SkipWithError("batch refused");
-        reader.reset();
         out = !out;
-        state.ResumeTiming();
     }
 }
 
 void apply_batch(benchmark::State& state) { apply_batches(state, false); }
 void apply_batch_copy_on_write(benchmark::State& state) { apply_batches(state, true); }
-BENCHMARK(apply_batch)->Args({ 100'000, 20 })->Args({ 1'000, 2'000 })->Unit(benchmark::kMillisecond);
-BENCHMARK(apply_batch_copy_on_write)->Args({ 100'000, 20 })->Args({ 1'000, 2'000 })->Unit(benchmark::kMillisecond);
+BENCHMARK(apply_batch)->Args({ 100'000, 20 })->Args({ 1'000, 2'000 })->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(apply_batch_copy_on_write)
+    ->Args({ 100'000, 20 })
+    ->Args({ 1'000, 2'000 })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 bool write_names(std::string_view path)
 {

@@ -4,6 +4,8 @@
 #include "core/lower_case.h"
 #include "platform/utf.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace vumo::core {
@@ -19,6 +21,7 @@ Entry new_entry(
     entry.size = size;
     entry.attributes = attributes;
     entry.modified = modified;
+    entry.m_name_digest = name_digest(name);
     return entry;
 }
 
@@ -33,7 +36,18 @@ Entry entry_with_display_name(Entry const& entry, std::optional<SharedString> di
     copy.kind = entry.kind;
     copy.modified = entry.modified;
     copy.created = entry.created;
+    copy.m_name_digest = entry.m_name_digest;
     return copy;
+}
+
+uint32_t name_digest(std::string_view name)
+{
+    uint64_t head = 0, tail = 0;
+    std::memcpy(&head, name.data(), std::min<size_t>(name.size(), 8));
+    if (name.size() > 8)
+        std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    uint64_t const mixed = head * 0x9E3779B97F4A7C15u ^ tail * 0xC2B2AE3D27D4EB4Fu ^ name.size();
+    return static_cast<uint32_t>(mixed ^ (mixed >> 32)) | 1u;
 }
 
 std::string_view entry_extension(Entry const& entry)

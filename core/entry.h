@@ -68,7 +68,20 @@ struct Entry {
     std::optional<FileTime> created;
     // The locale collation key, made once on first need (see core/collate.h).
     OnceSharedString collation_key;
+
+    // name_digest of `name` as new_entry made it, 0 when unknown. Passes over a large listing
+    // compare it before reading the name, which lies elsewhere in memory.
+    uint32_t name_digest() const { return m_name_digest; }
+
+private:
+    friend Entry new_entry(std::string_view, EntryKind, uint64_t, std::optional<FileTime>, uint32_t);
+    friend Entry entry_with_display_name(Entry const&, std::optional<SharedString>);
+    uint32_t m_name_digest = 0;
 };
+
+// A cheap 32-bit digest of a name (its length and its first and last eight bytes), never 0;
+// equal names have equal digests.
+uint32_t name_digest(std::string_view name);
 
 // `size` must be 0 for folders and links. The display name and the created time start absent.
 Entry new_entry(

@@ -1,7 +1,6 @@
 #include "core/model.h"
 
 #include <algorithm>
-#include <bitset>
 #include <iterator>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,38 +16,50 @@ bool too_large(size_t changes, size_t entries)
     return changes != 0 && n > max_batch_work / changes;
 }
 
-// The names a batch takes out of the listing: its removals and the names of its upserts. Most
-// listed names are of a length no batch name has, so their length settles it without hashing.
+// The names a batch takes out of the listing: its removals and the names of its upserts. A pass
+// over a large listing asks this of every entry; a bitmap over the entries' name digests turns
+// away nearly all of them without reading their names.
 class DroppedNames {
 public:
     explicit DroppedNames(ChangeBatch const& batch)
     {
-        m_names.reserve(batch.removed.size() + batch.upserts.size());
+        size_t const count = batch.removed.size() + batch.upserts.size();
+        m_names.reserve(count);
+        size_t bits = 1024;
+        while (bits < count * 32 && bits < (size_t(1) << 22))
+            bits *= 2;
+        m_bitmap.assign(bits / 64, 0);
+        m_mask = bits - 1;
         for (auto const& name : batch.removed)
             add(name);
         for (auto const& entry : batch.upserts)
             add(entry.name);
     }
 
-    bool contains(SharedString const& name) const
+    bool contains(Entry const& entry) const
     {
-        size_t const length = name.size();
-        if (length < short_length && !m_short_lengths.test(length))
+        // An entry made otherwise than by new_entry has no digest and is looked up by name.
+        if (uint32_t const digest = entry.name_digest(); digest != 0 && !test(digest))
             return false;
-        return m_names.contains(name.view());
+        return m_names.contains(entry.name.view());
     }
 
 private:
-    static constexpr size_t short_length = 256;
+    bool test(uint32_t digest) const
+    {
+        size_t const bit = digest & m_mask;
+        return (m_bitmap[bit / 64] & (uint64_t(1) << (bit % 64))) != 0;
+    }
 
     void add(SharedString const& name)
     {
-        if (name.size() < short_length)
-            m_short_lengths.set(name.size());
+        size_t const bit = name_digest(name) & m_mask;
+        m_bitmap[bit / 64] |= uint64_t(1) << (bit % 64);
         m_names.insert(name.view());
     }
 
-    std::bitset<short_length> m_short_lengths;
+    std::vector<uint64_t> m_bitmap;
+    size_t m_mask = 0;
     std::unordered_set<std::string_view> m_names;
 };
 
@@ -90,14 +101,26 @@ BatchOutcome apply_listing_changes(Listing& listing, ChangeBatch batch)
     // first (sharing the entries' texts), leaving out what goes.
     {
         DroppedNames const dropped(batch);
-        auto const gone = [&](Entry const& entry) { return dropped.contains(entry.name); };
+        auto const gone = [&](Entry const& entry) { return dropped.contains(entry); };
         if (listing.entries.use_count() == 1) {
-            std::erase_if(*listing.entries, gone);
+            auto& entries = *listing.entries;
+            size_t kept = 0;
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (gone(entries[i]))
+                    continue;
+                if (kept != i)
+                    entries[kept] = std::move(entries[i]);
+                ++kept;
+            }
+            entries.erase(entries.begin() + static_cast<ptrdiff_t>(kept), entries.end());
         } else {
+            auto const& old = *listing.entries;
             auto copy = std::make_shared<EntryVector>();
-            copy->reserve(listing.entries->size() + batch.upserts.size());
-            std::copy_if(listing.entries->begin(), listing.entries->end(), std::back_inserter(*copy),
-                [&](Entry const& entry) { return !gone(entry); });
+            copy->reserve(old.size() + batch.upserts.size());
+            for (size_t i = 0; i < old.size(); ++i) {
+                if (!gone(old[i]))
+                    copy->push_back(old[i]);
+            }
             listing.entries = std::move(copy);
         }
     }

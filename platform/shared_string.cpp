@@ -110,8 +110,11 @@ OnceSharedString::OnceSharedString(OnceSharedString&& other) noexcept
 
 OnceSharedString& OnceSharedString::operator=(OnceSharedString const& other) noexcept
 {
+    // Like a move, an assignment is to a value no other thread reaches.
     uintptr_t const state = share(other.m_state.load(std::memory_order_acquire));
-    drop(m_state.exchange(state, std::memory_order_acq_rel));
+    uintptr_t const old = m_state.load(std::memory_order_relaxed);
+    m_state.store(state, std::memory_order_relaxed);
+    drop(old);
     return *this;
 }
 
@@ -123,7 +126,9 @@ OnceSharedString& OnceSharedString::operator=(OnceSharedString&& other) noexcept
             state = empty_cell;
         else
             other.m_state.store(empty_cell, std::memory_order_relaxed);
-        drop(m_state.exchange(state, std::memory_order_relaxed));
+        uintptr_t const old = m_state.load(std::memory_order_relaxed);
+        m_state.store(state, std::memory_order_relaxed);
+        drop(old);
     }
     return *this;
 }

@@ -128,6 +128,21 @@ TEST_F(ListingTest, UnknownRemovalChangesOnlyTheGeneration)
     EXPECT_EQ(listing.generation, generation + 1);
 }
 
+TEST_F(ListingTest, EntriesMadeWithoutNewEntryAreStillFoundByName)
+{
+    Entry bare;
+    bare.name = SharedString("bare");
+    bare.folded_name = bare.name;
+    ASSERT_EQ(bare.name_digest(), 0u);
+    Listing listing = loaded_listing({ file("a"), bare, file("c") });
+    ChangeBatch batch;
+    batch.removed = { SharedString("bare") };
+    batch.upserts = { file("a", 5) };
+    EXPECT_EQ(apply_listing_changes(listing, std::move(batch)), BatchOutcome::Applied);
+    EXPECT_EQ(names(listing), (std::vector<std::string> { "a", "c" }));
+    EXPECT_EQ((*listing.entries)[0].size, 5u);
+}
+
 TEST_F(ListingTest, BatchesWaitForACompleteListingAndReplayInOrder)
 {
     Listing listing;
