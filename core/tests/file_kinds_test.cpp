@@ -1,5 +1,7 @@
 #include "core/index/file_kinds.h"
 
+#include "core/index/pinyin.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,6 +82,30 @@ TEST(FileKinds, SkippedSystemNames)
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(c.name));
         EXPECT_EQ(is_skipped_system_name(c.name), c.skipped);
+    }
+}
+
+TEST(Pinyin, HanCharactersAreThoseOfTheUnifiedBlock)
+{
+    struct {
+        std::string_view text;
+        bool han;
+    } const cases[] = {
+        { "report.txt", false },
+        { "", false },
+        { "\xE4\xB8\x80", true }, // U+4E00, the first
+        { "\xE9\xBF\xBF", true }, // U+9FFF, the last
+        { "\xE4\xB7\xBF", false }, // U+4DFF, just before
+        { "\xEA\xB0\x80", false }, // U+AC00, Hangul
+        { "\xE3\x81\x82", false }, // あ, Hiragana
+        { "\xF0\xA0\x80\x80", false }, // U+20000, an extension block
+        { "notes \xE6\x96\x87\xE4\xBB\xB6.md", true }, // 文件
+        { "\xE6\x96", false }, // cut short
+        { "\xE6x\x96", false },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        EXPECT_EQ(contains_han(c.text), c.han);
     }
 }
 
