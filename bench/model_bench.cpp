@@ -77,11 +77,9 @@ std::vector<Entry> folder_of(size_t count, uint32_t seed = 1)
     return entries;
 }
 
-// Natural order, folders first: the order when Windows gives no sort keys.
-void sort_by_name_natural(benchmark::State& state)
+// Times sorting a fresh copy of the entries on each iteration; copying and freeing are not timed.
+void time_sorts(benchmark::State& state, std::vector<Entry> const& entries)
 {
-    ScopedCollationForTesting const natural(false);
-    auto const entries = folder_of(static_cast<size_t>(state.range(0)));
     SortSettings const settings;
     for (auto _ : state) {
         state.PauseTiming();
@@ -90,9 +88,17 @@ void sort_by_name_natural(benchmark::State& state)
         sort_entries(settings, copy);
         benchmark::DoNotOptimize(copy.data());
         state.PauseTiming();
-        copy = {}; // freeing the entries is no part of sorting
+        copy = {};
         state.ResumeTiming();
     }
+}
+
+// Natural order, folders first: the order when Windows gives no sort keys.
+void sort_by_name_natural(benchmark::State& state)
+{
+    ScopedCollationForTesting const natural(false);
+    auto const entries = folder_of(static_cast<size_t>(state.range(0)));
+    time_sorts(state, entries);
 }
 BENCHMARK(sort_by_name_natural)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
@@ -122,17 +128,7 @@ void sort_by_name_locale_keyed(benchmark::State& state)
 {
     auto entries = folder_of(static_cast<size_t>(state.range(0)));
     collate_names(entries);
-    SortSettings const settings;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto copy = entries;
-        state.ResumeTiming();
-        sort_entries(settings, copy);
-        benchmark::DoNotOptimize(copy.data());
-        state.PauseTiming();
-        copy = {}; // freeing the entries is no part of sorting
-        state.ResumeTiming();
-    }
+    time_sorts(state, entries);
 }
 BENCHMARK(sort_by_name_locale_keyed)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
