@@ -25,4 +25,29 @@ std::string_view GlyphRun::text() const
     return line->text.view().substr(begin, end - begin);
 }
 
+void LinearGradient::fade(float opacity)
+{
+    for (auto& stop : stops)
+        stop.color.a *= opacity;
+}
+
+void Quad::fade(float opacity)
+{
+    background.a *= opacity;
+    border_color.a *= opacity;
+    if (gradient)
+        gradient->fade(opacity);
+}
+
+bool Quad::is_invisible() const
+{
+    bool const has_border = border_color.a > 0
+        && (border_widths.top > 0 || border_widths.right > 0 || border_widths.bottom > 0 || border_widths.left > 0);
+    if (has_border)
+        return false;
+    if (gradient)
+        return std::ranges::none_of(gradient->stops, [](GradientStop const& s) { return s.color.a > 0; });
+    return background.a <= 0;
+}
+
 } // namespace vumo::gui

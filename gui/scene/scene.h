@@ -7,19 +7,26 @@
 // needs no opacity stack. Colours are straight RGBA.
 //
 // The primitives are plain data that a Direct2D renderer and a CPU rasteriser can both draw:
-// rounded rectangles with borders, shadows of rounded rectangles, glyph runs of shaped lines,
-// and text decorations.
+// rounded rectangles with borders (solid or dashed) filled with a colour or a linear gradient,
+// shadows of rounded rectangles, glyph runs of shaped lines, text decorations, one-colour vector
+// icons and raster images.
 
 #include "gui/element/color.h"
 #include "gui/layout/geometry.h"
+#include "gui/render/image.h"
 #include "gui/text/text_system.h"
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+namespace vumo::gui::svg {
+struct Document;
+}
 
 namespace vumo::gui {
 
@@ -29,14 +36,53 @@ struct ContentMask {
     friend bool operator==(ContentMask const&, ContentMask const&) = default;
 };
 
+struct GradientStop {
+    float position = 0; // 0 to 1 along the gradient line
+    Rgba color;
+
+    friend bool operator==(GradientStop const&, GradientStop const&) = default;
+};
+
+// A linear gradient as style sheets define it: the angle is the direction the colours run, in
+// degrees clockwise from "to top", so 180 runs top to bottom and 90 left to right. The gradient
+// line passes through the box's centre and is just long enough that its ends touch the corners:
+// |width × sin a| + |height × cos a|. Two or more stops with non-decreasing positions; colours
+// between stops mix in premultiplied space, and before the first or after the last stop the end
+// colour holds.
+struct LinearGradient {
+    float angle_degrees = 180;
+    std::vector<GradientStop> stops;
+
+    // Colours taken from the stop list.
+    void fade(float opacity);
+    friend bool operator==(LinearGradient const&, LinearGradient const&) = default;
+};
+
+enum class BorderStyle : unsigned char {
+    Solid,
+    // Dashes along the border's centre line, each and each gap dash_length(width) long. Dashed
+    // borders have one width, the top one, on every edge.
+    Dashed,
+};
+
+inline float dash_length(float border_width) { return 3 * border_width; }
+
 // A rounded rectangle, filled, with a border inside its bounds (each edge its own width, one
-// colour). Either part may be transparent.
+// colour). Either part may be transparent. A gradient, when there is one, fills the box in place
+// of the background colour.
 struct Quad {
     Bounds bounds;
     Corners<float> radii;
     Rgba background;
     Edges<float> border_widths;
     Rgba border_color;
+    std::optional<LinearGradient> gradient;
+    BorderStyle border_style = BorderStyle::Solid;
+
+    // Multiplies every alpha (background, gradient stops, border) by `opacity`.
+    void fade(float opacity);
+    // Whether drawing it would change no pixel.
+    bool is_invisible() const;
 };
 
 // The shadow of a rounded rectangle: outside it, or (inset) a ring inside its edge.
@@ -69,7 +115,25 @@ struct Decoration {
     Rgba color;
 };
 
-using PrimitiveItem = std::variant<Quad, Shadow, GlyphRun, Decoration>;
+// A one-colour vector icon: the document's view box scaled to `bounds`, every shape drawn in
+// `color` (times the shape's own fill or stroke opacity), turned by `rotation` radians clockwise
+// about the centre of `bounds`.
+struct Icon {
+    Bounds bounds;
+    std::shared_ptr<svg::Document const> document;
+    Rgba color;
+    float rotation = 0;
+};
+
+// A raster image of the ImageStore scaled to `bounds`, its corners rounded.
+struct Image {
+    Bounds bounds;
+    ImageId id;
+    Corners<float> radii;
+    float opacity = 1;
+};
+
+using PrimitiveItem = std::variant<Quad, Shadow, GlyphRun, Decoration, Icon, Image>;
 
 struct Primitive {
     PrimitiveItem item;

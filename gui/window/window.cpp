@@ -170,9 +170,8 @@ std::optional<ElementRecord> Window::element(GlobalElementId id) const
 
 void Window::paint_quad(Quad quad)
 {
-    quad.background.a *= m_opacity;
-    quad.border_color.a *= m_opacity;
-    if (quad.background.a <= 0 && quad.border_color.a <= 0)
+    quad.fade(m_opacity);
+    if (quad.is_invisible())
         return;
     m_next.scene.push(std::move(quad), content_mask());
 }
@@ -211,6 +210,22 @@ void Window::paint_decoration(Bounds bounds, Hsla color)
     if (color.is_transparent())
         return;
     m_next.scene.push(Decoration { bounds, faded(color, m_opacity) }, content_mask());
+}
+
+void Window::paint_icon(Icon icon)
+{
+    icon.color.a *= m_opacity;
+    if (icon.color.a <= 0 || !icon.document || icon.bounds.is_empty())
+        return;
+    m_next.scene.push(std::move(icon), content_mask());
+}
+
+void Window::paint_image(Image image)
+{
+    image.opacity *= m_opacity;
+    if (image.opacity <= 0 || image.bounds.is_empty())
+        return;
+    m_next.scene.push(std::move(image), content_mask());
 }
 
 } // namespace vumo::gui

@@ -237,6 +237,9 @@ public:
     // Paints a shaped line with the left end of its baseline at `origin`, in its runs' colours.
     void paint_line(std::shared_ptr<ShapedLine const> const& line, Point origin, float decoration_thickness);
     void paint_decoration(Bounds bounds, Hsla color);
+    // A one-colour vector icon in `color`; the element opacity fades it like everything else.
+    void paint_icon(Icon icon);
+    void paint_image(Image image);
 
 private:
     struct StateKey {
