@@ -1,0 +1,7 @@
+#include "app/settings/settings.h"
+
+namespace vumo::app {
+
+Settings default_settings() { return Settings {}; }
+
+} // namespace vumo::app
