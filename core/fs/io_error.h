@@ -26,6 +26,8 @@ enum class IoErrorKind : uint8_t {
     NotADirectory,
     InvalidInput,
     Unsupported,
+    ReadOnlyFilesystem,
+    StorageFull,
     // Made by the program for a condition no other kind names; also every error that carries a
     // location error or another component's error.
     Other,
