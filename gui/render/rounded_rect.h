@@ -34,18 +34,28 @@ struct PixelRect {
     friend bool operator==(PixelRect const&, PixelRect const&) = default;
 };
 
+// A pixel coordinate from a float, kept far inside int's range (clips of "everything" are huge).
+inline int to_pixel(float v)
+{
+    if (!(v > -1e7f))
+        return -10'000'000;
+    if (!(v < 1e7f))
+        return 10'000'000;
+    return static_cast<int>(v);
+}
+
 // The pixels a rectangle touches.
 inline PixelRect pixels_touched(Bounds const& b)
 {
-    return { static_cast<int>(std::floor(b.left())), static_cast<int>(std::floor(b.top())),
-        static_cast<int>(std::ceil(b.right())), static_cast<int>(std::ceil(b.bottom())) };
+    return { to_pixel(std::floor(b.left())), to_pixel(std::floor(b.top())), to_pixel(std::ceil(b.right())),
+        to_pixel(std::ceil(b.bottom())) };
 }
 
 // Rounded to the nearest pixel edges: how clips and images are placed.
 inline PixelRect pixels_rounded(Bounds const& b)
 {
-    return { static_cast<int>(std::lround(b.left())), static_cast<int>(std::lround(b.top())),
-        static_cast<int>(std::lround(b.right())), static_cast<int>(std::lround(b.bottom())) };
+    return { to_pixel(std::round(b.left())), to_pixel(std::round(b.top())), to_pixel(std::round(b.right())),
+        to_pixel(std::round(b.bottom())) };
 }
 
 // Radii per corner, each an ellipse's (x, y).

@@ -1,0 +1,125 @@
+#pragma once
+
+// The CPU renderer's target: premultiplied BGRA pixels (a uint32_t 0xAARRGGBB each, so B, G, R,
+// A in memory, as a 32-bit DIB wants them) and the source-over blends that draw into it. All
+// blending is integer arithmetic with exact rounding, so a scene gives the same pixels on every
+// machine.
+
+#include "gui/element/color.h"
+#include "gui/render/rounded_rect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace vumo::gui {
+
+// x · y / 255 rounded to nearest, for x, y in 0..255.
+inline uint32_t mul255(uint32_t x, uint32_t y)
+{
+    uint32_t const t = x * y + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// A premultiplied colour as a packed pixel.
+struct Premul {
+    uint32_t value = 0;
+
+    static Premul from_rgba(Rgba c)
+    {
+        auto channel = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        uint32_t const a = channel(c.a);
+        // Each colour channel premultiplied from its 8-bit value, so that an opaque colour keeps
+        // its exact bytes.
+        uint32_t const r = mul255(channel(c.r), a);
+        uint32_t const g = mul255(channel(c.g), a);
+        uint32_t const b = mul255(channel(c.b), a);
+        return { (a << 24) | (r << 16) | (g << 8) | b };
+    }
+
+    uint32_t alpha() const { return value >> 24; }
+    // This colour with its every channel scaled by coverage / 255.
+    Premul scaled(uint32_t coverage) const
+    {
+        if (coverage >= 255)
+            return *this;
+        uint32_t const a = mul255(value >> 24, coverage);
+        uint32_t const r = mul255((value >> 16) & 0xFF, coverage);
+        uint32_t const g = mul255((value >> 8) & 0xFF, coverage);
+        uint32_t const b = mul255(value & 0xFF, coverage);
+        return { (a << 24) | (r << 16) | (g << 8) | b };
+    }
+    friend bool operator==(Premul, Premul) = default;
+};
+
+// Source over: dst = src + dst × (1 - src alpha).
+inline uint32_t blend_over(uint32_t dst, uint32_t src)
+{
+    uint32_t const sa = src >> 24;
+    if (sa == 255)
+        return src;
+    if (src == 0)
+        return dst;
+    uint32_t const inv = 255 - sa;
+    uint32_t const a = (src >> 24) + mul255(dst >> 24, inv);
+    uint32_t const r = ((src >> 16) & 0xFF) + mul255((dst >> 16) & 0xFF, inv);
+    uint32_t const g = ((src >> 8) & 0xFF) + mul255((dst >> 8) & 0xFF, inv);
+    uint32_t const b = (src & 0xFF) + mul255(dst & 0xFF, inv);
+    return (std::min(a, 255u) << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+}
+
+// Coverage from 0 to 1 as 0 to 255.
+inline uint32_t coverage8(float coverage) { return uint32_t(std::lround(std::clamp(coverage, 0.0f, 1.0f) * 255)); }
+
+class PixelBuffer {
+public:
+    PixelBuffer() = default;
+    PixelBuffer(int width, int height) { resize(width, height); }
+
+    void resize(int width, int height)
+    {
+        m_width = std::max(0, width);
+        m_height = std::max(0, height);
+        m_pixels.assign(size_t(m_width) * size_t(m_height), 0);
+    }
+    void clear(uint32_t value) { std::fill(m_pixels.begin(), m_pixels.end(), value); }
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    PixelRect rect() const { return { 0, 0, m_width, m_height }; }
+    // Bytes from one row to the next.
+    size_t stride() const { return size_t(m_width) * 4; }
+    uint32_t* row(int y) { return m_pixels.data() + size_t(y) * size_t(m_width); }
+    uint32_t const* row(int y) const { return m_pixels.data() + size_t(y) * size_t(m_width); }
+    uint32_t at(int x, int y) const { return m_pixels[size_t(y) * size_t(m_width) + size_t(x)]; }
+    uint32_t const* data() const { return m_pixels.data(); }
+
+    // Blends `color` over pixels [x0, x1) of row y.
+    void blend_span(int y, int x0, int x1, Premul color)
+    {
+        uint32_t* p = row(y);
+        if (color.alpha() == 255) {
+            std::fill(p + x0, p + x1, color.value);
+            return;
+        }
+        if (color.value == 0)
+            return;
+        for (int x = x0; x < x1; ++x)
+            p[x] = blend_over(p[x], color.value);
+    }
+    void blend_pixel(int x, int y, Premul color, uint32_t coverage)
+    {
+        if (coverage == 0)
+            return;
+        uint32_t& p = row(y)[x];
+        p = blend_over(p, color.scaled(coverage).value);
+    }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<uint32_t> m_pixels;
+};
+
+} // namespace vumo::gui
