@@ -1,0 +1,205 @@
+// The Direct2D renderer on an offscreen WIC target: what a scene's primitives leave in the
+// pixels, within a small tolerance for anti-aliasing differences between Direct2D versions.
+
+#include "gui/render/d2d/d2d_renderer.h"
+
+#include "gui/tests/d2d_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vumo::gui {
+namespace {
+
+using test::near_colour;
+using test::pixel;
+using test::Rgba8;
+using test::to_rgba;
+
+Rgba8 const g_clear { 0, 0, 0, 0 };
+Rgba8 const g_fill { 51, 102, 153, 255 };
+Rgba8 const g_border { 204, 51, 0, 255 };
+Size const g_viewport { 120, 80 };
+ContentMask const g_whole { { { 0, 0 }, g_viewport } };
+
+class D2dRendererTest : public ::testing::Test {
+protected:
+    void make(D2dRendererOptions options = {}) { VUMO_MAKE_OFFSCREEN_RENDERER(m_renderer, std::move(options)); }
+    RasterImage draw(Scene const& scene, float scale = 1)
+    {
+        m_renderer->draw(scene, g_viewport, scale);
+        EXPECT_TRUE(m_renderer->last_result()) << m_renderer->last_result().error().to_string();
+        return test::read_frame(*m_renderer);
+    }
+
+    test::ComApartment m_com;
+    std::unique_ptr<D2dRenderer> m_renderer;
+};
+
+TEST_F(D2dRendererTest, RoundedBoxWithBorderFillsInsideRingsEdgeAndLeavesCornersClear)
+{
+    ASSERT_NO_FATAL_FAILURE(make());
+    if (!m_renderer)
+        return;
+    Scene scene;
+    Quad quad;
+    quad.bounds = { { 10, 10 }, { 100, 60 } };
+    quad.radii = Corners<float>::all(16);
+    quad.background = to_rgba(g_fill);
+    quad.border_widths = Edges<float>::all(4);
+    quad.border_color = to_rgba(g_border);
+    scene.push(quad, g_whole);
+    auto const image = draw(scene);
+    ASSERT_EQ(image.width, 120u);
+
+    struct {
+        char const* where;
+        uint32_t x, y;
+        Rgba8 expect;
+    } const cases[] = {
+        { "centre", 60, 40, g_fill },
+        { "inside the left border", 11, 40, g_border },
+        { "inside the top border", 60, 12, g_border },
+        { "inside the bottom border", 60, 67, g_border },
+        { "just inside the border", 15, 40, g_fill },
+        { "corner of the box, outside the arc", 11, 11, g_clear },
+        { "outside the box", 5, 40, g_clear },
+        { "below the box", 60, 75, g_clear },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(fmt::format("{} ({}, {})", c.where, c.x, c.y));
+        EXPECT_TRUE(near_colour(pixel(image, c.x, c.y), c.expect, 2));
+    }
+}
+
+TEST_F(D2dRendererTest, UnevenBordersAndCornersFollowEachEdge)
+{
+    ASSERT_NO_FATAL_FAILURE(make());
+    if (!m_renderer)
+        return;
+    Scene scene;
+    Quad quad;
+    quad.bounds = { { 10, 10 }, { 100, 60 } };
+    quad.radii = { 0, 20, 0, 0 };
+    quad.background = to_rgba(g_fill);
+    quad.border_widths = { 2, 0, 10, 6 };
+    quad.border_color = to_rgba(g_border);
+    scene.push(quad, g_whole);
+    auto const image = draw(scene);
+
+    struct {
+        char const* where;
+        uint32_t x, y;
+        Rgba8 expect;
+    } const cases[] = {
+        { "top border, 2 wide", 50, 11, g_border },
+        { "below the top border", 50, 13, g_fill },
+        { "left border, 6 wide", 15, 40, g_border },
+        { "right of the left border", 17, 40, g_fill },
+        { "bottom border, 10 wide", 50, 61, g_border },
+        { "no right border", 108, 40, g_fill },
+        { "square top-left corner", 10, 10, g_border },
+        { "rounded top-right corner", 108, 11, g_clear },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(fmt::format("{} ({}, {})", c.where, c.x, c.y));
+        EXPECT_TRUE(near_colour(pixel(image, c.x, c.y), c.expect, 2));
+    }
+}
+
+TEST_F(D2dRendererTest, GradientRunsAlongItsAngleAndScaleFactorScalesEverything)
+{
+    ASSERT_NO_FATAL_FAILURE(make());
+    if (!m_renderer)
+        return;
+    Scene scene;
+    Quad quad;
+    quad.bounds = { { 0, 0 }, { 60, 40 } };
+    quad.gradient = LinearGradient { 90, { { 0, to_rgba({ 255, 0, 0, 255 }) }, { 1, to_rgba({ 0, 0, 255, 255 }) } } };
+    scene.push(quad, g_whole);
+    // At scale 2 the 60 × 40 box covers 120 × 80 of the 240 × 160 device pixels.
+    auto const image = draw(scene, 2);
+    ASSERT_EQ(image.width, 240u);
+    ASSERT_EQ(image.height, 160u);
+
+    auto const left = pixel(image, 0, 40);
+    auto const right = pixel(image, 119, 40);
+    auto const beyond = pixel(image, 125, 40);
+    EXPECT_GT(left.r, 240);
+    EXPECT_LT(left.b, 15);
+    EXPECT_GT(right.b, 240);
+    EXPECT_LT(right.r, 15);
+    EXPECT_EQ(beyond, g_clear);
+    EXPECT_EQ(pixel(image, 60, 85), g_clear);
+    // Columns further right are bluer all the way along.
+    for (uint32_t x = 10; x < 120; x += 10) {
+        SCOPED_TRACE(x);
+        EXPECT_LE(pixel(image, x, 40).r, pixel(image, x - 10, 40).r);
+        EXPECT_GE(pixel(image, x, 40).b, pixel(image, x - 10, 40).b);
+    }
+}
+
+TEST_F(D2dRendererTest, PrimitivesStayInsideTheirClip)
+{
+    ASSERT_NO_FATAL_FAILURE(make());
+    if (!m_renderer)
+        return;
+    Scene scene;
+    Quad quad;
+    quad.bounds = { { 0, 0 }, { 120, 80 } };
+    quad.background = to_rgba(g_fill);
+    scene.push(quad, ContentMask { { { 20, 10 }, { 30, 20 } } });
+    scene.push(Decoration { { { 0, 70 }, { 120, 2 } }, to_rgba(g_border) }, g_whole);
+    auto const image = draw(scene);
+
+    EXPECT_EQ(pixel(image, 20, 10), g_fill);
+    EXPECT_EQ(pixel(image, 49, 29), g_fill);
+    EXPECT_EQ(pixel(image, 19, 10), g_clear);
+    EXPECT_EQ(pixel(image, 50, 20), g_clear);
+    EXPECT_EQ(pixel(image, 35, 30), g_clear);
+    EXPECT_EQ(pixel(image, 60, 71), g_border);
+}
+
+TEST_F(D2dRendererTest, ImagesDrawFromTheStoreAndLeaveTheCacheWhenDropped)
+{
+    auto store = std::make_shared<ImageStore>();
+    // Premultiplied BGRA, each quarter one colour: red, green / blue, half-transparent white. Two
+    // texels a quarter keep the sampled points clear of the edges, where sampling differs.
+    RasterImage checker;
+    checker.width = 4;
+    checker.height = 4;
+    uint8_t const quarters[4][4]
+        = { { 0, 0, 255, 255 }, { 0, 255, 0, 255 }, { 255, 0, 0, 255 }, { 128, 128, 128, 128 } };
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            auto const& q = quarters[(y / 2) * 2 + x / 2];
+            checker.pixels.insert(checker.pixels.end(), q, q + 4);
+        }
+    ImageId const id = store->add(checker);
+    ASSERT_NO_FATAL_FAILURE(make({ .images = store }));
+    if (!m_renderer)
+        return;
+
+    Scene scene;
+    scene.push(Image { { { 0, 0 }, { 40, 40 } }, id, {}, 1 }, g_whole);
+    scene.push(Image { { { 60, 0 }, { 40, 40 } }, id, Corners<float>::all(20), 0.5f }, g_whole);
+    auto const image = draw(scene);
+    EXPECT_TRUE(near_colour(pixel(image, 8, 8), { 255, 0, 0, 255 }, 2));
+    EXPECT_TRUE(near_colour(pixel(image, 28, 8), { 0, 255, 0, 255 }, 2));
+    EXPECT_TRUE(near_colour(pixel(image, 8, 28), { 0, 0, 255, 255 }, 2));
+    EXPECT_TRUE(near_colour(pixel(image, 28, 28), { 255, 255, 255, 128 }, 3));
+    // The rounded copy: faded to half, its corners cut.
+    EXPECT_TRUE(near_colour(pixel(image, 68, 8), { 255, 0, 0, 128 }, 3));
+    EXPECT_EQ(pixel(image, 61, 1), g_clear);
+    EXPECT_EQ(m_renderer->cached_images(), 1u);
+
+    store->remove(id);
+    m_renderer->drop_image(id);
+    auto const after = draw(scene);
+    EXPECT_EQ(m_renderer->cached_images(), 0u);
+    EXPECT_EQ(pixel(after, 8, 8), g_clear);
+}
+
+} // namespace
+} // namespace vumo::gui

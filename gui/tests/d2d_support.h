@@ -1,0 +1,114 @@
+#pragma once
+
+// What the Direct2D tests share: COM for the test's lifetime, an offscreen target (skipping the
+// test where Direct2D cannot run: under Wine without an X display), and pixels read with a
+// tolerance.
+
+#include "gui/render/d2d/d2d_renderer.h"
+#include "gui/render/d2d/offscreen_target.h"
+#include "gui/render/image.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace vumo::gui::test {
+
+// COM stays up until the test's COM objects are gone: make it the fixture's first member.
+class ComApartment {
+public:
+    ComApartment()
+        : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))
+    {
+    }
+    ~ComApartment()
+    {
+        if (SUCCEEDED(m_result))
+            CoUninitialize();
+    }
+    ComApartment(ComApartment const&) = delete;
+    ComApartment& operator=(ComApartment const&) = delete;
+
+private:
+    HRESULT m_result;
+};
+
+// Direct2D under Wine draws through OpenGL on the X display, even offscreen.
+inline bool display_missing()
+{
+    if (!running_under_wine())
+        return false;
+    wchar_t value[256];
+    return GetEnvironmentVariableW(L"DISPLAY", value, 256) == 0;
+}
+
+// Straight 8-bit colour, as a test writes it down.
+struct Rgba8 {
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+    uint8_t a = 0;
+
+    friend bool operator==(Rgba8, Rgba8) = default;
+    friend void PrintTo(Rgba8 const& c, std::ostream* out)
+    {
+        *out << fmt::format("rgba({}, {}, {}, {})", c.r, c.g, c.b, c.a);
+    }
+};
+
+// The premultiplied pixel at (x, y), un-premultiplied.
+inline Rgba8 pixel(RasterImage const& image, uint32_t x, uint32_t y)
+{
+    uint8_t const* p = image.pixels.data() + (size_t(y) * image.width + x) * 4;
+    Rgba8 c { p[2], p[1], p[0], p[3] };
+    if (c.a > 0 && c.a < 255) {
+        auto straight = [&](uint8_t v) { return static_cast<uint8_t>(std::min(255, (v * 255 + c.a / 2) / c.a)); };
+        c = { straight(c.r), straight(c.g), straight(c.b), c.a };
+    }
+    return c;
+}
+
+inline int channel_distance(Rgba8 a, Rgba8 b)
+{
+    return std::max({ std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a) });
+}
+
+inline ::testing::AssertionResult near_colour(Rgba8 actual, Rgba8 expected, int tolerance)
+{
+    if (channel_distance(actual, expected) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << ::testing::PrintToString(actual) << " is not within " << tolerance << " of "
+                                         << ::testing::PrintToString(expected);
+}
+
+inline Rgba to_rgba(Rgba8 c) { return { c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f }; }
+
+// A renderer on an offscreen target, or a skip where Direct2D cannot draw.
+#define VUMO_MAKE_OFFSCREEN_RENDERER(renderer, options)                                                     \
+    do {                                                                                                    \
+        auto vumo_target_ = ::vumo::gui::OffscreenTarget::create();                                         \
+        if (!vumo_target_ && ::vumo::gui::test::display_missing())                                          \
+            GTEST_SKIP() << "Direct2D needs an X display under Wine: " << vumo_target_.error().to_string(); \
+        ASSERT_TRUE(vumo_target_) << vumo_target_.error().to_string();                                      \
+        renderer = std::make_unique<::vumo::gui::D2dRenderer>(std::move(*vumo_target_), options);           \
+    } while (false)
+
+inline RasterImage read_frame(D2dRenderer& renderer)
+{
+    auto& target = static_cast<OffscreenTarget&>(renderer.target());
+    auto pixels = target.read_pixels();
+    EXPECT_TRUE(pixels) << pixels.error().to_string();
+    return pixels ? std::move(*pixels) : RasterImage {};
+}
+
+} // namespace vumo::gui::test
