@@ -156,6 +156,11 @@ void CpuRenderer::draw(Scene const& scene, Size viewport, float scale_factor)
     if (width != m_frame.width() || height != m_frame.height())
         m_frame.resize(width, height);
     m_frame.clear(m_clear.value);
+    // Images removed from the store since the last frame must not draw from the cache.
+    std::erase_if(m_scaled_images, [&](auto const& e) {
+        return m_frame_number - e.second.last_used > max_idle_frames || !m_images
+            || !m_images->get(ImageId { e.first.id });
+    });
 
     for (auto const& primitive : scene.primitives()) {
         PixelRect const clip = pixels_rounded(device(primitive.clip.bounds)).intersect(m_frame.rect());
@@ -185,10 +190,6 @@ void CpuRenderer::draw(Scene const& scene, Size viewport, float scale_factor)
     m_shadows.end_frame(max_idle_frames);
     m_atlas.trim();
     std::erase_if(m_icons, [&](auto const& e) { return m_frame_number - e.second.last_used > max_idle_frames; });
-    std::erase_if(m_scaled_images, [&](auto const& e) {
-        return m_frame_number - e.second.last_used > max_idle_frames || !m_images
-            || !m_images->get(ImageId { e.first.id });
-    });
 }
 
 void CpuRenderer::draw_quad(Quad const& quad, PixelRect const& clip)
