@@ -155,7 +155,20 @@ void CpuRenderer::draw(Scene const& scene, Size viewport, float scale_factor)
     int const height = to_pixel(std::round(viewport.height * m_scale));
     if (width != m_frame.width() || height != m_frame.height())
         m_frame.resize(width, height);
-    m_frame.clear(m_clear.value);
+    // A first primitive that paints every pixel opaque makes clearing redundant.
+    bool covered = false;
+    if (!scene.primitives().empty()) {
+        Primitive const& first = scene.primitives().front();
+        if (auto const* q = std::get_if<Quad>(&first.item)) {
+            PixelRect const all = m_frame.rect();
+            covered = !q->gradient && q->background.a >= 1 && q->radii == Corners<float> {}
+                && pixels_rounded(device(first.clip.bounds)).intersect(all) == all && q->bounds.left() * m_scale <= 0
+                && q->bounds.top() * m_scale <= 0 && q->bounds.right() * m_scale >= float(all.right)
+                && q->bounds.bottom() * m_scale >= float(all.bottom);
+        }
+    }
+    if (!covered)
+        m_frame.clear(m_clear.value);
     // Images removed from the store since the last frame must not draw from the cache.
     std::erase_if(m_scaled_images, [&](auto const& e) {
         return m_frame_number - e.second.last_used > max_idle_frames || !m_images
@@ -630,9 +643,18 @@ std::vector<uint32_t> resample_image(RasterImage const& image, int width, int he
         return v;
     };
     if (sw == width && sh == height) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                out[size_t(y) * size_t(width) + size_t(x)] = source_pixel(x, y);
+        // Channels above alpha (not premultiplied after all) would carry into their neighbours
+        // when blended: cap them.
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                uint32_t const p = source_pixel(x, y);
+                uint32_t const a = p >> 24;
+                uint32_t const r = std::min((p >> 16) & 0xFF, a);
+                uint32_t const g = std::min((p >> 8) & 0xFF, a);
+                uint32_t const b = std::min(p & 0xFF, a);
+                out[size_t(y) * size_t(width) + size_t(x)] = (a << 24) | (r << 16) | (g << 8) | b;
+            }
+        }
         return out;
     }
     Taps const tx = make_taps(sw, width);

@@ -2,6 +2,8 @@
 
 #include "platform/log.h"
 
+#include <fmt/format.h>
+
 #include <bit>
 #include <functional>
 

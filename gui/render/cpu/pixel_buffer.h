@@ -44,16 +44,24 @@ struct Premul {
     {
         if (coverage >= 255)
             return *this;
-        uint32_t const a = mul255(value >> 24, coverage);
-        uint32_t const r = mul255((value >> 16) & 0xFF, coverage);
-        uint32_t const g = mul255((value >> 8) & 0xFF, coverage);
-        uint32_t const b = mul255(value & 0xFF, coverage);
-        return { (a << 24) | (r << 16) | (g << 8) | b };
+        return { scale_channels(value, coverage) };
+    }
+
+    // Every channel of a packed pixel times `factor` / 255, rounded as mul255 rounds: two
+    // channels at a time in 16-bit lanes, where x × y + 128 and the correction never overflow.
+    static uint32_t scale_channels(uint32_t pixel, uint32_t factor)
+    {
+        uint32_t rb = (pixel & 0x00FF00FF) * factor + 0x00800080;
+        uint32_t ag = ((pixel >> 8) & 0x00FF00FF) * factor + 0x00800080;
+        rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+        ag = ((ag + ((ag >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+        return rb | (ag << 8);
     }
     friend bool operator==(Premul, Premul) = default;
 };
 
-// Source over: dst = src + dst × (1 - src alpha).
+// Source over: dst = src + dst × (1 - src alpha). A premultiplied source never carries a channel
+// past 255, so the sums need no clamping.
 inline uint32_t blend_over(uint32_t dst, uint32_t src)
 {
     uint32_t const sa = src >> 24;
@@ -61,12 +69,7 @@ inline uint32_t blend_over(uint32_t dst, uint32_t src)
         return src;
     if (src == 0)
         return dst;
-    uint32_t const inv = 255 - sa;
-    uint32_t const a = (src >> 24) + mul255(dst >> 24, inv);
-    uint32_t const r = ((src >> 16) & 0xFF) + mul255((dst >> 16) & 0xFF, inv);
-    uint32_t const g = ((src >> 8) & 0xFF) + mul255((dst >> 8) & 0xFF, inv);
-    uint32_t const b = (src & 0xFF) + mul255(dst & 0xFF, inv);
-    return (std::min(a, 255u) << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+    return src + Premul::scale_channels(dst, 255 - sa);
 }
 
 // Coverage from 0 to 1 as 0 to 255.
