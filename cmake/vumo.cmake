@@ -64,3 +64,20 @@ function(vumo_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   vumo_compile_options(${name})
 endfunction()
+
+# vumo_embed_text(TARGET NAME FILE): makes FILE's text available to TARGET's sources as the
+# constant `NAME` (a std::string_view) from the header "embedded/NAME.h". A change of FILE
+# configures again.
+function(vumo_embed_text target name file)
+  set(VUMO_EMBED_NAME ${name})
+  set(VUMO_EMBED_SOURCE ${file})
+  file(READ ${CMAKE_CURRENT_SOURCE_DIR}/${file} VUMO_EMBED_CONTENT)
+  string(FIND "${VUMO_EMBED_CONTENT}" ")vumo_embedded" closing)
+  if(NOT closing EQUAL -1)
+    message(FATAL_ERROR "${file} holds the text that ends an embedded text")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/embedded_text.h.in
+    ${CMAKE_CURRENT_BINARY_DIR}/generated/embedded/${name}.h @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+endfunction()
