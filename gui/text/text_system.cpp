@@ -13,33 +13,6 @@ FontFeature FontFeature::on(std::string_view tag)
     return feature;
 }
 
-float ShapedLine::x_for_index(size_t byte) const
-{
-    if (byte >= text.size())
-        return width;
-    // The start of the cluster that holds the byte.
-    float x = 0;
-    uint32_t best = 0;
-    bool found = false;
-    for (auto const& run : runs)
-        for (auto const& glyph : run.glyphs)
-            if (glyph.byte <= byte && (!found || glyph.byte >= best)) {
-                best = glyph.byte;
-                x = glyph.x;
-                found = true;
-            }
-    return x;
-}
-
-size_t ShapedLine::index_for_x(float x) const
-{
-    for (auto const& run : runs)
-        for (auto const& glyph : run.glyphs)
-            if (x < glyph.x + glyph.advance / 2)
-                return glyph.byte;
-    return text.size();
-}
-
 ShapedLine TextSystem::truncate(ShapedLine const& line, float max_width, std::string_view ellipsis)
 {
     if (line.width <= max_width)

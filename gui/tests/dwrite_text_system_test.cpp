@@ -1,0 +1,215 @@
+// The DirectWrite text system on the fonts this machine has: families resolved before shaping,
+// glyph records mapped back to UTF-8 bytes, carets and hits that round-trip on mixed scripts,
+// right-to-left runs, truncation, wrapping, and font features.
+
+#include "gui/text/dwrite_text_system.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vumo::gui {
+namespace {
+
+class DWriteText : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto created = DWriteTextSystem::create();
+        ASSERT_TRUE(created) << created.error().to_string();
+        m_text = std::move(*created);
+    }
+
+    ShapedLine shape(std::string_view text, float size = 16, FontSpec font = {})
+    {
+        TextRun run;
+        run.len_bytes = static_cast<uint32_t>(text.size());
+        run.font = std::move(font);
+        return m_text->shape_line(text, size, { &run, 1 });
+    }
+
+    std::unique_ptr<DWriteTextSystem> m_text;
+};
+
+std::vector<uint32_t> cluster_starts(ShapedLine const& line)
+{
+    std::set<uint32_t> starts;
+    for (auto const& run : line.runs)
+        for (auto const& glyph : run.glyphs)
+            starts.insert(glyph.byte);
+    return { starts.begin(), starts.end() };
+}
+
+TEST_F(DWriteText, MissingFamiliesResolveToAnInstalledOne)
+{
+    auto const families = m_text->font_families();
+    ASSERT_FALSE(families.empty());
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end(),
+        [](SharedString const& a, SharedString const& b) { return a.view() < b.view(); }));
+    auto installed = [&](SharedString const& family) {
+        return std::any_of(
+            families.begin(), families.end(), [&](SharedString const& f) { return f.view() == family.view(); });
+    };
+
+    for (char const* requested : { "", "No Such Family 4711", "Segoe UI" }) {
+        SCOPED_TRACE(requested);
+        FontSpec const resolved = m_text->resolve(FontSpec { SharedString(requested), FontWeight::Bold, true, {} });
+        EXPECT_TRUE(installed(resolved.family)) << resolved.family.view();
+        EXPECT_EQ(resolved.weight, FontWeight::Bold);
+        EXPECT_TRUE(resolved.italic);
+        // A layout in a missing family still draws.
+        ShapedLine const line = shape("Files", 16, FontSpec { SharedString(requested) });
+        EXPECT_GT(line.width, 0);
+        EXPECT_EQ(cluster_starts(line), (std::vector<uint32_t> { 0, 1, 2, 3, 4 }));
+    }
+    FontSpec const dejavu = m_text->resolve(FontSpec { SharedString("DejaVu Sans") });
+    EXPECT_EQ(dejavu.family.view(), "DejaVu Sans");
+}
+
+TEST_F(DWriteText, GlyphsCarryUtf8OffsetsAndFacesForEveryScript)
+{
+    // Latin, CJK, an emoji outside the basic plane, Latin again, and a space at the end, for
+    // which some builds draw no glyph.
+    std::string const text = "a\u6587\U0001F600b ";
+    ShapedLine const line = shape(text);
+    EXPECT_EQ(cluster_starts(line), (std::vector<uint32_t> { 0, 1, 4, 8, 9 }));
+    ASSERT_FALSE(line.runs.empty());
+    ShapedGlyph const& space = line.runs.back().glyphs.back();
+    EXPECT_NEAR(space.x + space.advance, line.width, 0.01f);
+    EXPECT_GT(space.advance, 0);
+    EXPECT_GT(line.ascent, 0);
+    EXPECT_GT(line.descent, 0);
+    for (auto const& run : line.runs) {
+        EXPECT_NE(m_text->face(run.font), nullptr);
+        EXPECT_EQ(run.bidi_level, 0);
+    }
+    EXPECT_EQ(m_text->face(FontId { 100000 }), nullptr);
+
+    // The same text shaped again names the same faces.
+    ShapedLine const again = shape(text);
+    ASSERT_EQ(again.runs.size(), line.runs.size());
+    for (size_t i = 0; i < line.runs.size(); ++i)
+        EXPECT_EQ(again.runs[i].font, line.runs[i].font);
+}
+
+TEST_F(DWriteText, IndexAndXRoundTripOnEveryClusterBoundaryOfMixedScripts)
+{
+    for (std::string const text : { "Report \u6587\u4EF6\u5939 \U0001F600 final.txt", "\u6771\u4EAC\U0001F4C1abc" }) {
+        SCOPED_TRACE(text);
+        ShapedLine const line = shape(text, 14);
+        ASSERT_TRUE(line.is_simple());
+        auto boundaries = cluster_starts(line);
+        boundaries.push_back(static_cast<uint32_t>(text.size()));
+        float previous = -1;
+        for (uint32_t byte : boundaries) {
+            SCOPED_TRACE(fmt::format("byte {}", byte));
+            float const x = line.x_for_index(byte);
+            EXPECT_GT(x, previous);
+            previous = x;
+            EXPECT_EQ(line.index_for_x(x).index, byte);
+            // A hit a little inside a cluster still comes back to its nearer edge.
+            EXPECT_EQ(line.index_for_x(x + 0.5f).index, byte);
+        }
+        EXPECT_FLOAT_EQ(line.x_for_index(text.size()), line.width);
+    }
+}
+
+TEST_F(DWriteText, RightToLeftRunsLieRightToLeft)
+{
+    // Two Latin letters, then alef and bet.
+    std::string const text = "ab\u05D0\u05D1";
+    ShapedLine const line = shape(text, 20);
+    ASSERT_FALSE(line.runs.empty());
+    EXPECT_FALSE(line.is_simple());
+    ShapedRun const& hebrew = line.runs.back();
+    ASSERT_EQ(hebrew.glyphs.size(), 2u);
+    EXPECT_EQ(hebrew.bidi_level % 2, 1);
+    EXPECT_EQ(hebrew.glyphs[0].byte, 2u);
+    EXPECT_GT(hebrew.glyphs[0].x, hebrew.glyphs[1].x);
+    EXPECT_NEAR(hebrew.glyphs[0].x + hebrew.glyphs[0].advance, line.width, 0.01f);
+
+    float const after_b = line.x_for_index(2, false);
+    EXPECT_NEAR(after_b, hebrew.glyphs[1].x, 0.01f);
+    EXPECT_NEAR(line.x_for_index(2, true), line.width, 0.01f);
+    // A hit on alef's right half lands before it, on its leading side.
+    EXPECT_EQ(line.index_for_x(line.width - 1), (TextHit { 2, true }));
+}
+
+TEST_F(DWriteText, TruncatedLinesEndInAnEllipsisAndFit)
+{
+    std::string const text = "Quarterly report \u6587\u4EF6 final version.txt";
+    ShapedLine const line = shape(text, 14);
+    for (float const width : { line.width / 2, line.width - 1, 30.0f, 1.0f }) {
+        SCOPED_TRACE(fmt::format("width {}", width));
+        ShapedLine const cut = m_text->truncate(line, width);
+        std::string_view const shown = cut.text.view();
+        ASSERT_TRUE(shown.ends_with("\u2026"));
+        std::string_view const kept = shown.substr(0, shown.size() - 3);
+        EXPECT_TRUE(std::string_view(text).starts_with(kept));
+        if (!kept.empty()) {
+            EXPECT_LE(cut.width, width);
+        }
+    }
+    EXPECT_EQ(m_text->truncate(line, line.width).text.view(), text);
+}
+
+TEST_F(DWriteText, WrappedLinesCoverTheTextAndFitTheirWidth)
+{
+    std::string const text = "The quick brown fox jumps over the lazy dog and keeps running far away";
+    TextRun run;
+    run.len_bytes = static_cast<uint32_t>(text.size());
+    auto const wrapped = m_text->layout(text, 14, { &run, 1 }, 120.0f, 18);
+    ASSERT_GT(wrapped.lines.size(), 2u);
+    std::string joined;
+    for (auto const& line : wrapped.lines) {
+        EXPECT_EQ(line.start, joined.size());
+        joined += line.line.text.view();
+        std::string_view const t = line.line.text.view();
+        size_t content = t.find_last_not_of(' ');
+        content = content == std::string_view::npos ? 0 : content + 1;
+        EXPECT_LE(line.line.x_for_index(content), 120.5f) << t;
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_LE(wrapped.width, 120.5f);
+    EXPECT_FLOAT_EQ(wrapped.height(), 18.0f * wrapped.lines.size());
+
+    auto const hard = m_text->layout("one\ntwo", 14, { &run, 1 }, 500.0f, 18);
+    ASSERT_EQ(hard.lines.size(), 2u);
+    EXPECT_EQ(hard.lines[0].line.text.view(), "one");
+    EXPECT_EQ(hard.lines[1].line.text.view(), "two");
+    EXPECT_EQ(hard.lines[1].start, 4u);
+}
+
+TEST_F(DWriteText, StylesSplitRunsAndFeaturesReachTheShaper)
+{
+    // Three styles over one text: the glyph runs follow them even when the face stays the same.
+    std::string const text = "aaabbbccc";
+    TextRun runs[3];
+    for (auto& run : runs)
+        run.len_bytes = 3;
+    runs[1].font.weight = FontWeight::Bold;
+    ShapedLine const line = m_text->shape_line(text, 16, runs);
+    ASSERT_EQ(line.runs.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(line.runs[i].run_index, i);
+        EXPECT_EQ(line.runs[i].glyphs.front().byte, 3 * i);
+    }
+
+    // Standard ligatures switched off keep "ffi" as three glyphs; with them on, a font that has
+    // the ligature makes fewer.
+    FontSpec without { SharedString("DejaVu Serif") };
+    without.features.push_back(FontFeature { { 'l', 'i', 'g', 'a' }, 0 });
+    ShapedLine const plain = shape("ffi", 32, without);
+    ShapedLine const ligated = shape("ffi", 32, FontSpec { SharedString("DejaVu Serif") });
+    size_t const plain_glyphs = plain.runs.empty() ? 0 : plain.runs.front().glyphs.size();
+    size_t const ligated_glyphs = ligated.runs.empty() ? 0 : ligated.runs.front().glyphs.size();
+    EXPECT_EQ(plain_glyphs, 3u);
+    EXPECT_LE(ligated_glyphs, plain_glyphs);
+}
+
+} // namespace
+} // namespace vumo::gui

@@ -1,0 +1,27 @@
+#pragma once
+
+// Glyph masks for the CPU renderer from DirectWrite's glyph-run analysis, which needs no display.
+// Masks are grayscale coverage; where only the ClearType texture is offered, its three subpixel
+// values are averaged.
+
+#include "gui/render/glyph_source.h"
+
+namespace vumo::gui {
+
+class DWriteTextSystem;
+
+class DWriteGlyphRasterizer final : public GlyphRasterizer {
+public:
+    // Faces come from the text system, which must outlive the rasterizer.
+    explicit DWriteGlyphRasterizer(DWriteTextSystem& text_system);
+    ~DWriteGlyphRasterizer() override;
+
+    Result<GlyphBitmap> rasterize(GlyphKey const& key) override;
+
+private:
+    struct Impl;
+    DWriteTextSystem& m_text_system;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace vumo::gui

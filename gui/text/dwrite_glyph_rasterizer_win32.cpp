@@ -1,0 +1,94 @@
+#include "gui/text/dwrite_glyph_rasterizer.h"
+#include "gui/text/dwrite_text_system.h"
+#include "platform/com_ptr.h"
+
+#include <windows.h>
+
+#include <dwrite_2.h>
+
+namespace vumo::gui {
+
+struct DWriteGlyphRasterizer::Impl {
+    // Grayscale masks straight from DirectWrite, where the factory offers them.
+    ComPtr<IDWriteFactory2> factory2;
+    bool grayscale_failed = false;
+};
+
+DWriteGlyphRasterizer::DWriteGlyphRasterizer(DWriteTextSystem& text_system)
+    : m_text_system(text_system)
+    , m_impl(std::make_unique<Impl>())
+{
+    if (auto* factory = text_system.factory())
+        factory->QueryInterface(__uuidof(IDWriteFactory2), m_impl->factory2.put_void());
+}
+
+DWriteGlyphRasterizer::~DWriteGlyphRasterizer() = default;
+
+Result<GlyphBitmap> DWriteGlyphRasterizer::rasterize(GlyphKey const& key)
+{
+    IDWriteFontFace* face = m_text_system.face(key.font);
+    if (!face)
+        return Error::from_kind(ErrorKind::InvalidInput, "glyph of an unknown font");
+    if (!(key.size > 0))
+        return GlyphBitmap {};
+
+    UINT16 const index = static_cast<UINT16>(key.glyph);
+    FLOAT const advance = 0;
+    DWRITE_GLYPH_OFFSET const offset { 0, 0 };
+    DWRITE_GLYPH_RUN run {};
+    run.fontFace = face;
+    run.fontEmSize = key.size;
+    run.glyphCount = 1;
+    run.glyphIndices = &index;
+    run.glyphAdvances = &advance;
+    run.glyphOffsets = &offset;
+    float const origin_x = static_cast<float>(key.subpixel_x) / static_cast<float>(glyph_subpixel_steps);
+
+    ComPtr<IDWriteGlyphRunAnalysis> analysis;
+    DWRITE_TEXTURE_TYPE texture = DWRITE_TEXTURE_CLEARTYPE_3x1;
+    HRESULT hr = E_FAIL;
+    if (m_impl->factory2 && !m_impl->grayscale_failed) {
+        hr = m_impl->factory2->CreateGlyphRunAnalysis(&run, nullptr, DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC,
+            DWRITE_MEASURING_MODE_NATURAL, DWRITE_GRID_FIT_MODE_DEFAULT, DWRITE_TEXT_ANTIALIAS_MODE_GRAYSCALE, origin_x,
+            0, analysis.put());
+        if (SUCCEEDED(hr))
+            texture = DWRITE_TEXTURE_ALIASED_1x1;
+        else
+            m_impl->grayscale_failed = true;
+    }
+    if (FAILED(hr)) {
+        hr = m_text_system.factory()->CreateGlyphRunAnalysis(&run, 1.0f, nullptr,
+            DWRITE_RENDERING_MODE_NATURAL_SYMMETRIC, DWRITE_MEASURING_MODE_NATURAL, origin_x, 0, analysis.put());
+        texture = DWRITE_TEXTURE_CLEARTYPE_3x1;
+    }
+    if (FAILED(hr))
+        return Error::from_hresult(hr, "CreateGlyphRunAnalysis");
+
+    RECT bounds {};
+    hr = analysis->GetAlphaTextureBounds(texture, &bounds);
+    if (FAILED(hr))
+        return Error::from_hresult(hr, "GetAlphaTextureBounds");
+    GlyphBitmap bitmap;
+    if (bounds.right <= bounds.left || bounds.bottom <= bounds.top)
+        return bitmap;
+    bitmap.left = bounds.left;
+    bitmap.top = bounds.top;
+    bitmap.width = static_cast<uint32_t>(bounds.right - bounds.left);
+    bitmap.height = static_cast<uint32_t>(bounds.bottom - bounds.top);
+    size_t const pixels = size_t(bitmap.width) * bitmap.height;
+    size_t const bytes_per_pixel = texture == DWRITE_TEXTURE_CLEARTYPE_3x1 ? 3 : 1;
+    std::vector<uint8_t> data(pixels * bytes_per_pixel);
+    hr = analysis->CreateAlphaTexture(texture, &bounds, data.data(), static_cast<UINT32>(data.size()));
+    if (FAILED(hr))
+        return Error::from_hresult(hr, "CreateAlphaTexture");
+    if (bytes_per_pixel == 1) {
+        bitmap.coverage = std::move(data);
+    } else {
+        bitmap.coverage.resize(pixels);
+        for (size_t i = 0; i < pixels; ++i)
+            bitmap.coverage[i] = static_cast<uint8_t>((data[3 * i] + data[3 * i + 1] + data[3 * i + 2] + 1) / 3);
+    }
+    return bitmap;
+}
+
+} // namespace vumo::gui

@@ -1,0 +1,630 @@
+#include "gui/text/dwrite_text_system.h"
+#include "gui/text/utf16_text.h"
+#include "platform/com_ptr.h"
+#include "platform/log.h"
+#include "platform/utf.h"
+
+#include <windows.h>
+
+#include <dwrite.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace vumo::gui {
+namespace {
+
+constexpr char const* log_target = "vumo_gui::text";
+
+// Wide enough that no single line ever wraps or is aligned against it.
+constexpr float unbounded = 1.0e6f;
+
+// Families tried, in order, when neither the requested family nor the UI font is installed.
+constexpr wchar_t const* fallback_families[]
+    = { L"Segoe UI", L"Noto Sans", L"DejaVu Sans", L"Liberation Sans", L"Arial" };
+
+DWRITE_FONT_WEIGHT to_dwrite(FontWeight weight) { return static_cast<DWRITE_FONT_WEIGHT>(weight); }
+DWRITE_FONT_STYLE to_dwrite_style(bool italic) { return italic ? DWRITE_FONT_STYLE_ITALIC : DWRITE_FONT_STYLE_NORMAL; }
+
+std::wstring wide(std::string_view text)
+{
+    std::wstring out = to_wide_nul(text);
+    return out;
+}
+
+// Records the glyph runs a layout draws. It lives on the stack of one call, so reference counts
+// are not kept.
+class CaptureRenderer final : public IDWriteTextRenderer {
+public:
+    struct Run {
+        ComPtr<IDWriteFontFace> face;
+        float origin_x;
+        float origin_y;
+        float em_size;
+        uint8_t bidi_level;
+        uint32_t text_position;
+        std::vector<uint16_t> glyphs;
+        std::vector<float> advances;
+        std::vector<DWRITE_GLYPH_OFFSET> offsets;
+        std::vector<uint16_t> cluster_map;
+    };
+
+    std::vector<Run> runs;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
+    {
+        if (riid == __uuidof(IUnknown) || riid == __uuidof(IDWritePixelSnapping)
+            || riid == __uuidof(IDWriteTextRenderer)) {
+            *out = this;
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE IsPixelSnappingDisabled(void*, WINBOOL* disabled) override
+    {
+        *disabled = TRUE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetCurrentTransform(void*, DWRITE_MATRIX* transform) override
+    {
+        *transform = DWRITE_MATRIX { 1, 0, 0, 1, 0, 0 };
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPixelsPerDip(void*, FLOAT* pixels_per_dip) override
+    {
+        *pixels_per_dip = 1;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE,
+        DWRITE_GLYPH_RUN const* glyph_run, DWRITE_GLYPH_RUN_DESCRIPTION const* description, IUnknown*) override
+    {
+        if (!glyph_run || !glyph_run->fontFace || glyph_run->glyphCount == 0)
+            return S_OK;
+        Run run;
+        glyph_run->fontFace->AddRef();
+        run.face = ComPtr<IDWriteFontFace>::adopt(glyph_run->fontFace);
+        run.origin_x = x;
+        run.origin_y = y;
+        run.em_size = glyph_run->fontEmSize;
+        run.bidi_level = static_cast<uint8_t>(glyph_run->bidiLevel);
+        uint32_t const count = glyph_run->glyphCount;
+        run.glyphs.assign(glyph_run->glyphIndices, glyph_run->glyphIndices + count);
+        if (glyph_run->glyphAdvances)
+            run.advances.assign(glyph_run->glyphAdvances, glyph_run->glyphAdvances + count);
+        else
+            run.advances.assign(count, 0.0f);
+        if (glyph_run->glyphOffsets)
+            run.offsets.assign(glyph_run->glyphOffsets, glyph_run->glyphOffsets + count);
+        else
+            run.offsets.assign(count, DWRITE_GLYPH_OFFSET { 0, 0 });
+        if (description && description->clusterMap) {
+            run.text_position = description->textPosition;
+            run.cluster_map.assign(description->clusterMap, description->clusterMap + description->stringLength);
+        } else {
+            run.text_position = description ? description->textPosition : 0;
+        }
+        runs.push_back(std::move(run));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawUnderline(void*, FLOAT, FLOAT, DWRITE_UNDERLINE const*, IUnknown*) override
+    {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawStrikethrough(void*, FLOAT, FLOAT, DWRITE_STRIKETHROUGH const*, IUnknown*) override
+    {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawInlineObject(
+        void*, FLOAT, FLOAT, IDWriteInlineObject*, WINBOOL, WINBOOL, IUnknown*) override
+    {
+        return S_OK;
+    }
+};
+
+// For each glyph of a run, the text position (within the run) of the cluster it belongs to. A
+// cluster is a stretch of text positions with one cluster-map value, its first glyph; a glyph
+// belongs to the cluster with the greatest first glyph at or before it.
+std::vector<uint32_t> cluster_positions(CaptureRenderer::Run const& run)
+{
+    std::vector<uint32_t> result(run.glyphs.size(), 0);
+    if (run.cluster_map.empty()) {
+        // No map: each glyph its own cluster, in order.
+        for (uint32_t i = 0; i < result.size(); ++i)
+            result[i] = i;
+        return result;
+    }
+    struct Start {
+        uint16_t glyph;
+        uint32_t position;
+    };
+    std::vector<Start> starts;
+    for (uint32_t k = 0; k < run.cluster_map.size(); ++k)
+        if (k == 0 || run.cluster_map[k] != run.cluster_map[k - 1])
+            starts.push_back({ run.cluster_map[k], k });
+    std::stable_sort(starts.begin(), starts.end(), [](Start a, Start b) { return a.glyph < b.glyph; });
+    for (uint32_t g = 0; g < result.size(); ++g) {
+        auto const it = std::upper_bound(
+            starts.begin(), starts.end(), g, [](uint32_t value, Start const& s) { return value < s.glyph; });
+        result[g] = it == starts.begin() ? starts.front().position : std::prev(it)->position;
+    }
+    return result;
+}
+
+struct FaceMetrics {
+    float ascent = 0.8f; // per em
+    float descent = 0.2f;
+};
+
+} // namespace
+
+struct DWriteTextSystem::Impl {
+    ComPtr<IDWriteFactory> factory;
+    ComPtr<IDWriteFontCollection> fonts;
+    std::wstring locale = L"en-us";
+    std::wstring ui_font;
+
+    std::unordered_map<std::string, SharedString> resolved;
+    std::unordered_map<std::string, FaceMetrics> metrics;
+
+    std::vector<ComPtr<IDWriteFontFace>> faces;
+    std::unordered_map<IDWriteFontFace*, FontId> face_ids;
+    std::unordered_map<std::string, FontId> identity_ids;
+
+    bool has_family(std::wstring const& name) const
+    {
+        UINT32 index = 0;
+        BOOL exists = FALSE;
+        return SUCCEEDED(fonts->FindFamilyName(name.c_str(), &index, &exists)) && exists;
+    }
+
+    SharedString resolve_family(SharedString const& requested)
+    {
+        std::string const key(requested.view());
+        if (auto it = resolved.find(key); it != resolved.end())
+            return it->second;
+        SharedString result;
+        if (!requested.view().empty() && has_family(wide(requested.view()))) {
+            result = requested;
+        } else if (!ui_font.empty() && has_family(ui_font)) {
+            result = SharedString(to_utf8(ui_font));
+        } else {
+            for (wchar_t const* name : fallback_families)
+                if (has_family(name)) {
+                    result = SharedString(to_utf8(name));
+                    break;
+                }
+            if (result.view().empty() && fonts->GetFontFamilyCount() > 0) {
+                auto const names = family_names();
+                if (!names.empty())
+                    result = names.front();
+            }
+        }
+        if (!requested.view().empty() && result.view() != requested.view())
+            VUMO_LOG_INFO(
+                log_target, "font family \"{}\" is not installed: using \"{}\"", requested.view(), result.view());
+        resolved.emplace(key, result);
+        return result;
+    }
+
+    std::vector<SharedString> family_names() const
+    {
+        std::vector<SharedString> names;
+        UINT32 const count = fonts->GetFontFamilyCount();
+        for (UINT32 i = 0; i < count; ++i) {
+            ComPtr<IDWriteFontFamily> family;
+            ComPtr<IDWriteLocalizedStrings> strings;
+            if (FAILED(fonts->GetFontFamily(i, family.put())) || FAILED(family->GetFamilyNames(strings.put())))
+                continue;
+            UINT32 index = 0;
+            BOOL exists = FALSE;
+            if (FAILED(strings->FindLocaleName(L"en-us", &index, &exists)) || !exists)
+                index = 0;
+            UINT32 length = 0;
+            if (FAILED(strings->GetStringLength(index, &length)))
+                continue;
+            std::wstring name(length + 1, L'\0');
+            if (FAILED(strings->GetString(index, name.data(), length + 1)))
+                continue;
+            name.resize(length);
+            names.emplace_back(to_utf8(name));
+        }
+        std::sort(names.begin(), names.end(),
+            [](SharedString const& a, SharedString const& b) { return a.view() < b.view(); });
+        names.erase(std::unique(names.begin(), names.end(),
+                        [](SharedString const& a, SharedString const& b) { return a.view() == b.view(); }),
+            names.end());
+        return names;
+    }
+
+    // Ascent and descent of the face a resolved spec picks, per em.
+    FaceMetrics metrics_of(FontSpec const& spec)
+    {
+        std::string key(spec.family.view());
+        key += '/';
+        key += std::to_string(static_cast<int>(spec.weight));
+        key += spec.italic ? "i" : "n";
+        if (auto it = metrics.find(key); it != metrics.end())
+            return it->second;
+        FaceMetrics result;
+        UINT32 index = 0;
+        BOOL exists = FALSE;
+        ComPtr<IDWriteFontFamily> family;
+        ComPtr<IDWriteFont> font;
+        if (SUCCEEDED(fonts->FindFamilyName(wide(spec.family.view()).c_str(), &index, &exists)) && exists
+            && SUCCEEDED(fonts->GetFontFamily(index, family.put()))
+            && SUCCEEDED(family->GetFirstMatchingFont(
+                to_dwrite(spec.weight), DWRITE_FONT_STRETCH_NORMAL, to_dwrite_style(spec.italic), font.put()))) {
+            DWRITE_FONT_METRICS m {};
+            font->GetMetrics(&m);
+            if (m.designUnitsPerEm > 0) {
+                result.ascent = static_cast<float>(m.ascent) / m.designUnitsPerEm;
+                result.descent = static_cast<float>(m.descent) / m.designUnitsPerEm;
+            }
+        }
+        metrics.emplace(std::move(key), result);
+        return result;
+    }
+
+    // One id per face: the same file, index and simulations give the same id even when
+    // DirectWrite hands out a new face object for them.
+    FontId id_of(IDWriteFontFace* face)
+    {
+        if (auto it = face_ids.find(face); it != face_ids.end())
+            return it->second;
+        std::string identity;
+        UINT32 count = 0;
+        if (SUCCEEDED(face->GetFiles(&count, nullptr)) && count > 0) {
+            std::vector<IDWriteFontFile*> files(count, nullptr);
+            if (SUCCEEDED(face->GetFiles(&count, files.data()))) {
+                for (auto* file : files) {
+                    void const* key = nullptr;
+                    UINT32 size = 0;
+                    if (file && SUCCEEDED(file->GetReferenceKey(&key, &size)) && key)
+                        identity.append(static_cast<char const*>(key), size);
+                    identity += '\0';
+                    if (file)
+                        file->Release();
+                }
+            }
+        }
+        identity += std::to_string(face->GetIndex());
+        identity += '/';
+        identity += std::to_string(static_cast<int>(face->GetSimulations()));
+
+        face->AddRef();
+        auto owned = ComPtr<IDWriteFontFace>::adopt(face);
+        FontId id;
+        if (auto it = identity_ids.find(identity); it != identity_ids.end()) {
+            id = it->second;
+        } else {
+            id = FontId { static_cast<uint32_t>(faces.size()) };
+            faces.push_back(owned);
+            identity_ids.emplace(std::move(identity), id);
+        }
+        face_ids.emplace(face, id);
+        // The map is keyed by the pointer: keep the object alive so the address is not reused.
+        if (faces[id.value].get() != face)
+            extra_faces.push_back(std::move(owned));
+        return id;
+    }
+    std::vector<ComPtr<IDWriteFontFace>> extra_faces;
+
+    ComPtr<IDWriteTextLayout> make_layout(Utf16Text const& text, float font_size, std::span<TextRun const> styles,
+        FontSpec const& primary, float max_width);
+
+    ShapedLine shape(std::string_view text, float font_size, std::span<TextRun const> runs);
+    template<class StyleOf>
+    void add_undrawn_trailing_clusters(
+        ShapedLine& line, IDWriteTextLayout& layout, Utf16Text const& utf16, StyleOf const& style_of);
+};
+
+ComPtr<IDWriteTextLayout> DWriteTextSystem::Impl::make_layout(
+    Utf16Text const& text, float font_size, std::span<TextRun const> styles, FontSpec const& primary, float max_width)
+{
+    ComPtr<IDWriteTextFormat> format;
+    HRESULT hr = factory->CreateTextFormat(wide(primary.family.view()).c_str(), fonts.get(), to_dwrite(primary.weight),
+        to_dwrite_style(primary.italic), DWRITE_FONT_STRETCH_NORMAL, font_size, locale.c_str(), format.put());
+    if (FAILED(hr)) {
+        VUMO_LOG_WARN(log_target, "CreateTextFormat: {}", Error::from_hresult(hr, "CreateTextFormat"));
+        return {};
+    }
+    ComPtr<IDWriteTextLayout> layout;
+    hr = factory->CreateTextLayout(
+        text.units.data(), static_cast<UINT32>(text.units.size()), format.get(), max_width, unbounded, layout.put());
+    if (FAILED(hr)) {
+        VUMO_LOG_WARN(log_target, "CreateTextLayout: {}", Error::from_hresult(hr, "CreateTextLayout"));
+        return {};
+    }
+
+    size_t offset = 0;
+    for (auto const& style : styles) {
+        DWRITE_TEXT_RANGE const range { text.unit_of_byte(offset),
+            text.unit_of_byte(offset + style.len_bytes) - text.unit_of_byte(offset) };
+        offset += style.len_bytes;
+        if (range.length == 0)
+            continue;
+        FontSpec spec = style.font;
+        spec.family = resolve_family(spec.family);
+        if (spec.family.view() != primary.family.view())
+            layout->SetFontFamilyName(wide(spec.family.view()).c_str(), range);
+        if (spec.weight != primary.weight)
+            layout->SetFontWeight(to_dwrite(spec.weight), range);
+        if (spec.italic != primary.italic)
+            layout->SetFontStyle(to_dwrite_style(spec.italic), range);
+        if (!spec.features.empty()) {
+            ComPtr<IDWriteTypography> typography;
+            if (SUCCEEDED(factory->CreateTypography(typography.put()))) {
+                for (auto const& feature : spec.features) {
+                    auto const& t = feature.tag;
+                    auto const tag
+                        = static_cast<DWRITE_FONT_FEATURE_TAG>(DWRITE_MAKE_OPENTYPE_TAG(t[0], t[1], t[2], t[3]));
+                    typography->AddFontFeature(DWRITE_FONT_FEATURE { tag, feature.value });
+                }
+                layout->SetTypography(typography.get(), range);
+            }
+        }
+    }
+    return layout;
+}
+
+ShapedLine DWriteTextSystem::Impl::shape(std::string_view text, float font_size, std::span<TextRun const> runs)
+{
+    ShapedLine line;
+    line.text = SharedString(text);
+    line.font_size = font_size;
+    if (text.empty())
+        line.styles.assign(runs.begin(), runs.end());
+    else
+        line.styles = slice_runs(runs, 0, text.size());
+
+    FontSpec primary = line.styles.empty() ? FontSpec {} : line.styles.front().font;
+    primary.family = resolve_family(primary.family);
+    FaceMetrics const m = metrics_of(primary);
+    line.ascent = m.ascent * font_size;
+    line.descent = m.descent * font_size;
+    if (text.empty())
+        return line;
+
+    Utf16Text const utf16 = to_utf16_text(text);
+    auto layout = make_layout(utf16, font_size, line.styles, primary, unbounded);
+    if (!layout)
+        return line;
+    layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
+
+    CaptureRenderer capture;
+    if (HRESULT const hr = layout->Draw(nullptr, &capture, 0, 0); FAILED(hr)) {
+        VUMO_LOG_WARN(log_target, "IDWriteTextLayout::Draw: {}", Error::from_hresult(hr, "Draw"));
+        return line;
+    }
+    DWRITE_TEXT_METRICS metrics {};
+    if (SUCCEEDED(layout->GetMetrics(&metrics)))
+        line.width = metrics.widthIncludingTrailingWhitespace;
+
+    // The end byte of each style, to split DirectWrite's runs where our styles change.
+    std::vector<size_t> style_ends;
+    size_t end = 0;
+    for (auto const& style : line.styles)
+        style_ends.push_back(end += style.len_bytes);
+    auto style_of = [&](uint32_t byte) {
+        auto const it = std::upper_bound(style_ends.begin(), style_ends.end(), byte);
+        return static_cast<uint32_t>(std::min<size_t>(
+            static_cast<size_t>(it - style_ends.begin()), style_ends.empty() ? 0 : style_ends.size() - 1));
+    };
+
+    // DirectWrite draws runs in visual order; lines keep them in logical order.
+    std::stable_sort(capture.runs.begin(), capture.runs.end(),
+        [](CaptureRenderer::Run const& a, CaptureRenderer::Run const& b) { return a.text_position < b.text_position; });
+    for (auto const& run : capture.runs) {
+        FontId const font = id_of(run.face.get());
+        auto const positions = cluster_positions(run);
+        bool const rtl = run.bidi_level % 2 == 1;
+        float pen = run.origin_x;
+        ShapedRun current;
+        for (size_t g = 0; g < run.glyphs.size(); ++g) {
+            ShapedGlyph glyph;
+            glyph.glyph = run.glyphs[g];
+            glyph.advance = run.advances[g];
+            glyph.byte = utf16.byte_at(run.text_position + positions[g]);
+            if (rtl) {
+                pen -= glyph.advance;
+                glyph.x = pen;
+                glyph.offset_x = -run.offsets[g].advanceOffset;
+            } else {
+                glyph.x = pen;
+                pen += glyph.advance;
+                glyph.offset_x = run.offsets[g].advanceOffset;
+            }
+            glyph.offset_y = -run.offsets[g].ascenderOffset;
+            uint32_t const style = style_of(glyph.byte);
+            if (!current.glyphs.empty() && current.run_index != style) {
+                line.runs.push_back(std::move(current));
+                current = ShapedRun {};
+            }
+            if (current.glyphs.empty()) {
+                current.font = font;
+                current.run_index = style;
+                current.bidi_level = run.bidi_level;
+            }
+            current.glyphs.push_back(glyph);
+        }
+        if (!current.glyphs.empty())
+            line.runs.push_back(std::move(current));
+    }
+    add_undrawn_trailing_clusters(line, *layout, utf16, style_of);
+    return line;
+}
+
+// Some DirectWrite builds draw no glyphs for whitespace at the end of a line, though the line's
+// width counts it. Carets and hits need a record for every cluster, so the missing ones are
+// added after the last drawn glyph with the widths the layout's cluster metrics give.
+template<class StyleOf>
+void DWriteTextSystem::Impl::add_undrawn_trailing_clusters(
+    ShapedLine& line, IDWriteTextLayout& layout, Utf16Text const& utf16, StyleOf const& style_of)
+{
+    if (line.runs.empty())
+        return;
+    uint32_t last_byte = 0;
+    float right = 0;
+    for (auto const& run : line.runs)
+        for (auto const& glyph : run.glyphs) {
+            last_byte = std::max(last_byte, glyph.byte);
+            right = std::max(right, glyph.x + glyph.advance);
+        }
+    UINT32 count = 0;
+    if (layout.GetClusterMetrics(nullptr, 0, &count) != E_NOT_SUFFICIENT_BUFFER || count == 0)
+        return;
+    std::vector<DWRITE_CLUSTER_METRICS> clusters(count);
+    if (FAILED(layout.GetClusterMetrics(clusters.data(), count, &count)))
+        return;
+    uint32_t unit = 0;
+    for (UINT32 i = 0; i < count; ++i) {
+        uint32_t const start = unit;
+        unit += clusters[i].length;
+        uint32_t const byte = utf16.byte_at(start);
+        if (byte <= last_byte || start >= utf16.units.size())
+            continue;
+        ShapedRun& last = line.runs.back();
+        IDWriteFontFace* face = faces[last.font.value].get();
+        UINT32 code_point = utf16.units[start];
+        if (code_point >= 0xD800 && code_point < 0xDC00 && start + 1 < utf16.units.size())
+            code_point = 0x10000 + ((code_point - 0xD800) << 10) + (utf16.units[start + 1] - 0xDC00);
+        UINT16 glyph_index = 0;
+        face->GetGlyphIndices(&code_point, 1, &glyph_index);
+        ShapedGlyph glyph;
+        glyph.glyph = glyph_index;
+        glyph.x = right;
+        glyph.advance = clusters[i].width;
+        glyph.byte = byte;
+        right += glyph.advance;
+        uint32_t const style = style_of(byte);
+        if (last.run_index == style && last.bidi_level % 2 == 0) {
+            last.glyphs.push_back(glyph);
+        } else {
+            ShapedRun run;
+            run.font = last.font;
+            run.run_index = style;
+            run.glyphs.push_back(glyph);
+            line.runs.push_back(std::move(run));
+        }
+    }
+}
+
+Result<std::unique_ptr<DWriteTextSystem>> DWriteTextSystem::create()
+{
+    auto impl = std::make_unique<Impl>();
+    HRESULT hr = DWriteCreateFactory(
+        DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory), reinterpret_cast<IUnknown**>(impl->factory.put()));
+    if (FAILED(hr))
+        return Error::from_hresult(hr, "DWriteCreateFactory");
+    hr = impl->factory->GetSystemFontCollection(impl->fonts.put(), FALSE);
+    if (FAILED(hr))
+        return Error::from_hresult(hr, "GetSystemFontCollection");
+
+    wchar_t locale[LOCALE_NAME_MAX_LENGTH] {};
+    if (GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH) > 0)
+        impl->locale = locale;
+    NONCLIENTMETRICSW metrics {};
+    metrics.cbSize = sizeof(metrics);
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+        impl->ui_font = metrics.lfMessageFont.lfFaceName;
+    return std::unique_ptr<DWriteTextSystem>(new DWriteTextSystem(std::move(impl)));
+}
+
+DWriteTextSystem::DWriteTextSystem(std::unique_ptr<Impl> impl)
+    : m_impl(std::move(impl))
+{
+}
+
+DWriteTextSystem::~DWriteTextSystem() = default;
+
+ShapedLine DWriteTextSystem::shape_line(std::string_view text, float font_size, std::span<TextRun const> runs)
+{
+    return m_impl->shape(text, font_size, runs);
+}
+
+WrappedText DWriteTextSystem::layout(std::string_view text, float font_size, std::span<TextRun const> runs,
+    std::optional<float> wrap_width, float line_height)
+{
+    if (!wrap_width || text.empty())
+        return TextSystem::layout(text, font_size, runs, wrap_width, line_height);
+
+    auto const styles = slice_runs(runs, 0, text.size());
+    FontSpec primary = styles.front().font;
+    primary.family = m_impl->resolve_family(primary.family);
+    Utf16Text const utf16 = to_utf16_text(text);
+    auto layout = m_impl->make_layout(utf16, font_size, styles, primary, std::max(0.0f, *wrap_width));
+    UINT32 count = 0;
+    std::vector<DWRITE_LINE_METRICS> metrics;
+    if (layout) {
+        // A word wider than the line is broken inside rather than left sticking out.
+        layout->SetWordWrapping(DWRITE_WORD_WRAPPING_EMERGENCY_BREAK);
+        if (layout->GetLineMetrics(nullptr, 0, &count) == E_NOT_SUFFICIENT_BUFFER && count > 0) {
+            metrics.resize(count);
+            if (FAILED(layout->GetLineMetrics(metrics.data(), count, &count)))
+                metrics.clear();
+        }
+    }
+    if (metrics.empty())
+        return TextSystem::layout(text, font_size, runs, wrap_width, line_height);
+
+    WrappedText out;
+    out.text = SharedString(text);
+    out.line_height = line_height;
+    uint32_t unit = 0;
+    for (auto const& m : metrics) {
+        uint32_t const from = utf16.byte_at(unit);
+        uint32_t const to = utf16.byte_at(unit + m.length - std::min(m.length, m.newlineLength));
+        unit += m.length;
+        WrappedLine line;
+        auto const line_styles = slice_runs(styles, from, to);
+        line.line = shape_line(text.substr(from, to - from), font_size, line_styles);
+        line.start = from;
+        line.top = line_height * static_cast<float>(out.lines.size());
+        std::string_view const shown = line.line.text.view();
+        size_t const content = shown.find_last_not_of(" \t");
+        if (content != std::string_view::npos)
+            out.width = std::max(out.width, line.line.x_for_index(content + 1));
+        out.lines.push_back(std::move(line));
+    }
+    // Text ending in a line feed has an empty last line, which DirectWrite may not report.
+    if (unit < utf16.units.size() || (!text.empty() && text.back() == '\n' && metrics.back().newlineLength > 0)) {
+        WrappedLine line;
+        auto const from = utf16.byte_at(unit);
+        line.line
+            = shape_line(text.substr(from), font_size, slice_runs(styles, from, std::max<size_t>(from, text.size())));
+        line.start = from;
+        line.top = line_height * static_cast<float>(out.lines.size());
+        out.lines.push_back(std::move(line));
+    }
+    return out;
+}
+
+FontSpec DWriteTextSystem::resolve(FontSpec const& spec)
+{
+    FontSpec result = spec;
+    result.family = m_impl->resolve_family(spec.family);
+    return result;
+}
+
+std::vector<SharedString> DWriteTextSystem::font_families() { return m_impl->family_names(); }
+
+void DWriteTextSystem::set_font_locale(std::string locale)
+{
+    if (!locale.empty())
+        m_impl->locale = wide(locale);
+}
+
+IDWriteFontFace* DWriteTextSystem::face(FontId id) const
+{
+    return id.value < m_impl->faces.size() ? m_impl->faces[id.value].get() : nullptr;
+}
+
+IDWriteFactory* DWriteTextSystem::factory() const { return m_impl->factory.get(); }
+
+} // namespace vumo::gui
