@@ -70,12 +70,17 @@ TEST_F(DWriteGlyphs, SpacesAreEmptyAndUnknownFontsFail)
 TEST_F(DWriteGlyphs, SubpixelOffsetsShiftTheMask)
 {
     auto const whole = m_rasterizer->rasterize(key_of("l", 16, 0));
-    auto const half = m_rasterizer->rasterize(key_of("l", 16, 2));
-    ASSERT_TRUE(whole && half);
+    ASSERT_TRUE(whole);
     ASSERT_FALSE(whole->is_empty());
-    // The same glyph half a pixel further right covers other pixels, or the same ones differently.
-    bool const same = whole->left == half->left && whole->width == half->width && whole->coverage == half->coverage;
-    EXPECT_FALSE(same);
+    for (uint8_t const step : { 2, 3 }) {
+        SCOPED_TRACE(step);
+        auto const shifted = m_rasterizer->rasterize(key_of("l", 16, step));
+        ASSERT_TRUE(shifted);
+        // Half a pixel or more to the right covers other pixels, or the same ones differently.
+        bool const same
+            = whole->left == shifted->left && whole->width == shifted->width && whole->coverage == shifted->coverage;
+        EXPECT_FALSE(same);
+    }
 }
 
 } // namespace

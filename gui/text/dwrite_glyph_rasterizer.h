@@ -6,6 +6,10 @@
 
 #include "gui/render/glyph_source.h"
 
+#include <memory>
+
+struct DWRITE_GLYPH_RUN;
+
 namespace vumo::gui {
 
 class DWriteTextSystem;
@@ -20,6 +24,7 @@ public:
 
 private:
     struct Impl;
+    Result<GlyphBitmap> rasterize_at(DWRITE_GLYPH_RUN const& run, float origin_x);
     DWriteTextSystem& m_text_system;
     std::unique_ptr<Impl> m_impl;
 };

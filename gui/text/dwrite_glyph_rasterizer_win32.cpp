@@ -6,12 +6,15 @@
 
 #include <dwrite_2.h>
 
+#include <optional>
+
 namespace vumo::gui {
 
 struct DWriteGlyphRasterizer::Impl {
     // Grayscale masks straight from DirectWrite, where the factory offers them.
     ComPtr<IDWriteFactory2> factory2;
     bool grayscale_failed = false;
+    std::optional<bool> fractions_honoured;
 };
 
 DWriteGlyphRasterizer::DWriteGlyphRasterizer(DWriteTextSystem& text_system)
@@ -42,8 +45,27 @@ Result<GlyphBitmap> DWriteGlyphRasterizer::rasterize(GlyphKey const& key)
     run.glyphIndices = &index;
     run.glyphAdvances = &advance;
     run.glyphOffsets = &offset;
-    float const origin_x = static_cast<float>(key.subpixel_x) / static_cast<float>(glyph_subpixel_steps);
+    float const fraction = static_cast<float>(key.subpixel_x) / static_cast<float>(glyph_subpixel_steps);
 
+    // Some builds place glyphs on whole pixels whatever the origin's fraction. There, a pen half
+    // a pixel or more to the right takes the next pixel, so that glyphs land where they belong to
+    // the nearest pixel rather than always left of it.
+    if (!m_impl->fractions_honoured && fraction > 0) {
+        auto const whole = rasterize_at(run, 0);
+        auto const shifted = rasterize_at(run, fraction);
+        if (whole && shifted && !whole->is_empty())
+            m_impl->fractions_honoured = whole->left != shifted->left || whole->coverage != shifted->coverage;
+    }
+    if (m_impl->fractions_honoured.value_or(true) || fraction == 0)
+        return rasterize_at(run, fraction);
+    auto bitmap = rasterize_at(run, 0);
+    if (bitmap && fraction >= 0.5f)
+        bitmap->left += 1;
+    return bitmap;
+}
+
+Result<GlyphBitmap> DWriteGlyphRasterizer::rasterize_at(DWRITE_GLYPH_RUN const& run, float origin_x)
+{
     ComPtr<IDWriteGlyphRunAnalysis> analysis;
     DWRITE_TEXTURE_TYPE texture = DWRITE_TEXTURE_CLEARTYPE_3x1;
     HRESULT hr = E_FAIL;
