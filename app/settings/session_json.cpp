@@ -116,6 +116,33 @@ std::expected<std::vector<std::vector<std::string>>, std::string> expanded_from_
     return lists;
 }
 
+// The expanded rows of a tab when the value is a list of lists of texts; none when it has
+// another form (the reader is then somewhere inside the value).
+ReadResult<std::optional<std::vector<std::vector<std::string>>>> read_expanded_directly(Reader& reader)
+{
+    using Lists = std::vector<std::vector<std::string>>;
+    if (reader.peek() != '[')
+        return std::optional<Lists>();
+    VUMO_TRY(reader.begin_array("a sequence"));
+    Lists lists;
+    while (VUMO_TRY(reader.next_element())) {
+        if (reader.peek() != '[')
+            return std::optional<Lists>();
+        VUMO_TRY(reader.begin_array("a sequence"));
+        if (lists.empty())
+            lists.reserve(2); // one list per pane
+        auto& texts = lists.emplace_back();
+        while (VUMO_TRY(reader.next_element())) {
+            if (reader.peek() != '"')
+                return std::optional<Lists>();
+            if (texts.empty())
+                texts.reserve(4);
+            texts.push_back(VUMO_TRY(reader.read_string()));
+        }
+    }
+    return std::optional<Lists>(std::move(lists));
+}
+
 } // namespace
 
 Result<Value> path_to_json(Path const& path)
@@ -276,6 +303,13 @@ ReadResult<SessionTab> read_session_tab(Reader& reader)
                   break;
               }
               default: {
+                  // Read in its own form first; only another form is read whole for the warning.
+                  auto const start = reader.mark();
+                  if (auto lists = VUMO_TRY(read_expanded_directly(reader))) {
+                      tab.expanded = std::move(*lists);
+                      break;
+                  }
+                  reader.restore(start);
                   auto value = VUMO_TRY(reader.read_value());
                   auto expanded = expanded_from_value(value);
                   if (expanded)

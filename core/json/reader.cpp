@@ -121,6 +121,13 @@ ReadResult<void> Reader::enter()
     return {};
 }
 
+void Reader::restore(Mark mark)
+{
+    m_pos = mark.position;
+    m_depth = mark.depth;
+    m_first.resize(mark.depth);
+}
+
 void Reader::leave()
 {
     --m_depth;

@@ -97,10 +97,16 @@ public:
     ReadResult<uint64_t> read_unsigned(uint64_t max, std::string_view expected);
     ReadResult<double> read_number(std::string_view expected);
 
-    // The nesting that the caller entered without the reader (a frame that consumed the outer
-    // brace itself) counts against the limit too.
-    void set_depth(uint32_t depth) { m_depth = depth; }
-    uint32_t depth() const { return m_depth; }
+    // A place in the text to come back to: a caller that reads a value in its expected form
+    // and meets another form goes back and reads it whole instead. Only valid at the start of a
+    // value, with no container opened since that is still open.
+    struct Mark {
+        size_t position;
+        uint32_t depth;
+    };
+    Mark mark() const { return { m_pos, m_depth }; }
+    void restore(Mark mark);
+
     // Leaves the level that begin_object/begin_array entered; next_key and next_element do it
     // when they reach the end.
     void leave();

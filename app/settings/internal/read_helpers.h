@@ -88,8 +88,13 @@ auto read_list(Reader& reader, Read read)
     using T = typename std::remove_cvref_t<decltype(read(reader))>::value_type;
     std::vector<T> list;
     VUMO_TRY(reader.begin_array("a sequence"));
-    while (VUMO_TRY(reader.next_element()))
+    while (VUMO_TRY(reader.next_element())) {
+        // Most lists are short: one allocation instead of growing one element at a time (the
+        // heap is the reader's main cost).
+        if (list.empty())
+            list.reserve(4);
         list.push_back(VUMO_TRY(read(reader)));
+    }
     return list;
 }
 
