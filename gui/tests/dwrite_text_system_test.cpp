@@ -96,6 +96,25 @@ TEST_F(DWriteText, GlyphsCarryUtf8OffsetsAndFacesForEveryScript)
         EXPECT_EQ(again.runs[i].font, line.runs[i].font);
 }
 
+TEST_F(DWriteText, EveryCharacterOfAccentedWordsIsItsOwnCluster)
+{
+    struct {
+        char const* text;
+        std::vector<uint32_t> starts;
+    } const cases[] = {
+        { "caf\u00E9", { 0, 1, 2, 3 } },
+        { "\u00E9t\u00E9", { 0, 2, 3 } },
+        { "a\u00FCb", { 0, 1, 3 } },
+        // A base letter and its combining accent stay one character.
+        { "ne\u0301e", { 0, 1, 4 } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.text);
+        ShapedLine const line = shape(c.text);
+        EXPECT_EQ(cluster_starts(line), c.starts);
+    }
+}
+
 TEST_F(DWriteText, IndexAndXRoundTripOnEveryClusterBoundaryOfMixedScripts)
 {
     for (std::string const text : { "Report \u6587\u4EF6\u5939 \U0001F600 final.txt", "\u6771\u4EAC\U0001F4C1abc" }) {
@@ -199,16 +218,27 @@ TEST_F(DWriteText, StylesSplitRunsAndFeaturesReachTheShaper)
         EXPECT_EQ(line.runs[i].glyphs.front().byte, 3 * i);
     }
 
-    // Standard ligatures switched off keep "ffi" as three glyphs; with them on, a font that has
-    // the ligature makes fewer.
-    FontSpec without { SharedString("DejaVu Serif") };
-    without.features.push_back(FontFeature { { 'l', 'i', 'g', 'a' }, 0 });
-    ShapedLine const plain = shape("ffi", 32, without);
-    ShapedLine const ligated = shape("ffi", 32, FontSpec { SharedString("DejaVu Serif") });
-    size_t const plain_glyphs = plain.runs.empty() ? 0 : plain.runs.front().glyphs.size();
-    size_t const ligated_glyphs = ligated.runs.empty() ? 0 : ligated.runs.front().glyphs.size();
-    EXPECT_EQ(plain_glyphs, 3u);
-    EXPECT_LE(ligated_glyphs, plain_glyphs);
+    auto glyphs_of = [](ShapedLine const& line) {
+        std::vector<uint32_t> out;
+        for (auto const& run : line.runs)
+            for (auto const& glyph : run.glyphs)
+                out.push_back(glyph.glyph);
+        return out;
+    };
+    // DejaVu Sans joins "ffi" into one glyph unless standard ligatures are switched off.
+    FontSpec ligatures { SharedString("DejaVu Sans") };
+    FontSpec no_ligatures = ligatures;
+    no_ligatures.features.push_back(FontFeature { { 'l', 'i', 'g', 'a' }, 0 });
+    EXPECT_EQ(glyphs_of(shape("ffi", 20, ligatures)).size(), 1u);
+    EXPECT_EQ(glyphs_of(shape("ffi", 20, no_ligatures)).size(), 3u);
+    // Noto Sans has figures of equal width by default and proportional ones on request.
+    FontSpec tabular { SharedString("Noto Sans") };
+    FontSpec proportional = tabular;
+    proportional.features.push_back(FontFeature::on("pnum"));
+    ShapedLine const equal = shape("0123", 20, tabular);
+    ShapedLine const varied = shape("0123", 20, proportional);
+    EXPECT_NE(glyphs_of(equal), glyphs_of(varied));
+    EXPECT_NE(equal.width, varied.width);
 }
 
 } // namespace

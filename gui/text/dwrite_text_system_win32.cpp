@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <dwrite.h>
+#include <utf8proc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -154,6 +155,56 @@ std::vector<uint32_t> cluster_positions(CaptureRenderer::Run const& run)
         result[g] = it == starts.begin() ? starts.front().position : std::prev(it)->position;
     }
     return result;
+}
+
+// Code points of units [from, to) with the unit each starts at.
+std::vector<std::pair<char32_t, uint32_t>> code_points(std::wstring const& units, uint32_t from, uint32_t to)
+{
+    std::vector<std::pair<char32_t, uint32_t>> out;
+    for (uint32_t i = from; i < to;) {
+        char32_t c = units[i];
+        uint32_t const start = i++;
+        if (c >= 0xD800 && c < 0xDC00 && i < to && units[i] >= 0xDC00 && units[i] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i++] - 0xDC00);
+        out.emplace_back(c, start);
+    }
+    return out;
+}
+
+// Some DirectWrite builds put a letter with an accent into the cluster of the letter before it
+// ("ca" + "fé"), each keeping its own glyph, so no caret could stand between them. A cluster of a
+// left-to-right run that holds as many user-perceived characters as glyphs, each glyph with an
+// advance, is split back into one cluster per character.
+void split_merged_clusters(CaptureRenderer::Run const& run, std::wstring const& units, std::vector<uint32_t>& positions)
+{
+    if (run.bidi_level % 2 == 1)
+        return;
+    size_t first = 0;
+    while (first < positions.size()) {
+        size_t last = first;
+        while (last < positions.size() && positions[last] == positions[first])
+            ++last;
+        uint32_t const from = run.text_position + positions[first];
+        uint32_t const to = run.text_position
+            + (last < positions.size() ? positions[last] : static_cast<uint32_t>(run.cluster_map.size()));
+        size_t const glyphs = last - first;
+        if (glyphs > 1 && to > from + 1 && to <= units.size()) {
+            auto const points = code_points(units, from, to);
+            std::vector<uint32_t> starts { points.front().second };
+            utf8proc_int32_t state = 0;
+            for (size_t i = 1; i < points.size(); ++i)
+                if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(points[i - 1].first),
+                        static_cast<utf8proc_int32_t>(points[i].first), &state))
+                    starts.push_back(points[i].second);
+            bool advancing = true;
+            for (size_t g = first; g < last; ++g)
+                advancing = advancing && run.advances[g] > 0;
+            if (starts.size() == glyphs && advancing)
+                for (size_t g = first; g < last; ++g)
+                    positions[g] = starts[g - first] - run.text_position;
+        }
+        first = last;
+    }
 }
 
 struct FaceMetrics {
@@ -422,7 +473,9 @@ ShapedLine DWriteTextSystem::Impl::shape(std::string_view text, float font_size,
         [](CaptureRenderer::Run const& a, CaptureRenderer::Run const& b) { return a.text_position < b.text_position; });
     for (auto const& run : capture.runs) {
         FontId const font = id_of(run.face.get());
-        auto const positions = cluster_positions(run);
+        auto positions = cluster_positions(run);
+        if (!run.cluster_map.empty())
+            split_merged_clusters(run, utf16.units, positions);
         bool const rtl = run.bidi_level % 2 == 1;
         float pen = run.origin_x;
         ShapedRun current;
