@@ -281,24 +281,13 @@ ReadResult<std::vector<std::string>> read_key_list(Reader& reader)
     return keys;
 }
 
-std::optional<uint16_t> icon_size_from_name(Value const& value)
-{
-    static constexpr std::array<std::string_view, 4> names = { "small", "medium", "large", "extra_large" };
-    static constexpr std::array<uint16_t, 4> sizes
-        = { icon_size_small, icon_size_medium, icon_size_large, icon_size_extra_large };
-    auto code = choice_code_from_value(value, names);
-    if (!code)
-        return std::nullopt;
-    return sizes[*code];
-}
-
 ReadResult<uint16_t> read_icon_size(Reader& reader)
 {
     reader.skip_white_space();
     auto const start = reader.position();
     auto value = VUMO_TRY(reader.read_value());
-    if (auto size = icon_size_from_name(value))
-        return *size;
+    if (auto index = icon_size_from_name(value))
+        return icon_size_pixels(*index);
     if (!value.is_number())
         return reader.error_at(start, "data did not match any variant of untagged enum Stored");
     auto size = static_cast<float>(value.as_double());
@@ -769,6 +758,22 @@ std::optional<Rgb> parse_colour_text(std::string_view text)
             value = value * 16 + static_cast<uint32_t>(digit);
     }
     return Rgb { value };
+}
+
+std::optional<uint8_t> icon_size_from_name(core::json::Value const& value)
+{
+    static constexpr std::array<std::string_view, 4> names = { "small", "medium", "large", "extra_large" };
+    auto code = choice_code_from_value(value, names);
+    if (!code)
+        return std::nullopt;
+    return static_cast<uint8_t>(*code);
+}
+
+uint16_t icon_size_pixels(uint8_t index)
+{
+    static constexpr std::array<uint16_t, 4> sizes
+        = { icon_size_small, icon_size_medium, icon_size_large, icon_size_extra_large };
+    return sizes[std::min<size_t>(index, sizes.size() - 1)];
 }
 
 SettingsField match_settings_key(std::string_view key)

@@ -186,6 +186,13 @@ inline constexpr std::string_view retired_settings_keys[] = {
 // or 6 hexadecimal digits; three digits stand for each digit twice. None for anything else.
 std::optional<Rgb> parse_colour_text(std::string_view text);
 
+// The index (0 to 3) of an icon size given by name, "small", "medium", "large" or "extra_large", as
+// a string or as an object whose one member is the name with the value null; none for any other
+// value. Shared with the per-folder view store.
+std::optional<uint8_t> icon_size_from_name(core::json::Value const& value);
+// 48, 64, 88 or 192 pixels.
+uint16_t icon_size_pixels(uint8_t index);
+
 // The whole reader. The text is UTF-8 without a byte-order mark (callers strip one first).
 core::json::ReadResult<Settings> parse_settings(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include "core/json/printer.h"
 #include "core/json/reader.h"
 #include "core/tests/log_capture.h"
+#include "platform/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,16 @@ TEST(SettingsReader, OldToolOptionsBecomeCommandsWhenTheToolIsFound)
             return std::nullopt;
         });
     EXPECT_EQ(kept.external_copy, "mine");
+}
+
+TEST(SettingsReader, OldToolsAreLookedForInTheProgramFolders)
+{
+    test::TempDir programs;
+    programs.write_file("TeraCopy\\TeraCopy.exe", "MZ");
+    test::EnvVarGuard program_files("ProgramFiles", programs.path());
+    EXPECT_EQ(find_legacy_tool(LegacyTool::TeraCopy), programs.join("TeraCopy\\TeraCopy.exe"));
+    // Not installed anywhere in this prefix: the registry and the Startup folder are searched too.
+    EXPECT_EQ(find_legacy_tool(LegacyTool::QuickLook), std::nullopt);
 }
 
 TEST(SettingsReader, RefusedDocumentsGiveTheirErrorAndPlace)
