@@ -6,7 +6,9 @@
 
 #include <dwrite_2.h>
 
+#include <bit>
 #include <optional>
+#include <unordered_map>
 
 namespace vumo::gui {
 
@@ -15,7 +17,10 @@ struct DWriteGlyphRasterizer::Impl {
     ComPtr<IDWriteFactory2> factory2;
     bool grayscale_failed = false;
     std::optional<bool> fractions_honoured;
+    std::unordered_map<uint64_t, GlyphBitmap> whole_pixel_masks;
 };
+
+constexpr size_t max_whole_pixel_masks = 4096;
 
 DWriteGlyphRasterizer::DWriteGlyphRasterizer(DWriteTextSystem& text_system)
     : m_text_system(text_system)
@@ -56,11 +61,24 @@ Result<GlyphBitmap> DWriteGlyphRasterizer::rasterize(GlyphKey const& key)
         if (whole && shifted && !whole->is_empty())
             m_impl->fractions_honoured = whole->left != shifted->left || whole->coverage != shifted->coverage;
     }
-    if (m_impl->fractions_honoured.value_or(true) || fraction == 0)
+    if (m_impl->fractions_honoured.value_or(true))
         return rasterize_at(run, fraction);
-    auto bitmap = rasterize_at(run, 0);
-    if (bitmap && fraction >= 0.5f)
-        bitmap->left += 1;
+
+    // All offsets of a glyph share one mask: keep it for the other three.
+    uint64_t const whole_key
+        = (uint64_t(key.font.value) << 48) ^ (uint64_t(key.glyph) << 32) ^ std::bit_cast<uint32_t>(key.size);
+    auto it = m_impl->whole_pixel_masks.find(whole_key);
+    if (it == m_impl->whole_pixel_masks.end()) {
+        auto mask = rasterize_at(run, 0);
+        if (!mask)
+            return mask;
+        if (m_impl->whole_pixel_masks.size() >= max_whole_pixel_masks)
+            m_impl->whole_pixel_masks.clear();
+        it = m_impl->whole_pixel_masks.emplace(whole_key, std::move(*mask)).first;
+    }
+    GlyphBitmap bitmap = it->second;
+    if (fraction >= 0.5f)
+        bitmap.left += 1;
     return bitmap;
 }
 

@@ -4,6 +4,8 @@
 #include "platform/log.h"
 #include "platform/utf.h"
 
+#include <fmt/format.h>
+
 #include <windows.h>
 
 #include <dwrite.h>
