@@ -38,17 +38,17 @@ Result<Object> session_object(Session const& session)
     tabs.reserve(session.tabs.size());
     for (auto const& tab : session.tabs)
         tabs.push_back(VUMO_TRY(session_tab_to_json(tab)));
-    object.insert("tabs", std::move(tabs));
-    object.insert("active", session.active);
+    object.append("tabs", std::move(tabs));
+    object.append("active", session.active);
     if (session.workspace) {
         Object workspace;
-        workspace.insert("name", session.workspace->name);
+        workspace.append("name", session.workspace->name);
         Array numbers;
         for (auto n : session.workspace->tabs)
             numbers.push_back(n);
-        workspace.insert("tabs", std::move(numbers));
+        workspace.append("tabs", std::move(numbers));
         append_rest(workspace, session.workspace->rest);
-        object.insert("workspace", std::move(workspace));
+        object.append("workspace", std::move(workspace));
     }
     append_rest(object, session.rest);
     return object;
@@ -159,19 +159,19 @@ Result<Value> session_tab_to_json(SessionTab const& tab)
     panes.reserve(tab.panes.size());
     for (auto const& pane : tab.panes)
         panes.push_back(VUMO_TRY(path_to_json(pane)));
-    object.insert("panes", std::move(panes));
-    object.insert("active_pane", tab.active_pane);
-    object.insert("ratio", float_value(tab.ratio, 0.5f));
+    object.append("panes", std::move(panes));
+    object.append("active_pane", tab.active_pane);
+    object.append("ratio", float_value(tab.ratio, 0.5f));
     if (tab.pinned)
-        object.insert("pinned", true);
+        object.append("pinned", true);
     if (tab.name)
-        object.insert("name", *tab.name);
+        object.append("name", *tab.name);
     if (tab.synced)
-        object.insert("synced", true);
+        object.append("synced", true);
     if (tab.home)
-        object.insert("home", true);
+        object.append("home", true);
     if (tab.page)
-        object.insert("page", choice_name(*tab.page));
+        object.append("page", choice_name(*tab.page));
     if (!tab.expanded.empty()) {
         Array lists;
         for (auto const& inner : tab.expanded) {
@@ -180,7 +180,7 @@ Result<Value> session_tab_to_json(SessionTab const& tab)
                 texts.push_back(text);
             lists.push_back(std::move(texts));
         }
-        object.insert("expanded", std::move(lists));
+        object.append("expanded", std::move(lists));
     }
     append_rest(object, tab.rest);
     return Value(std::move(object));
@@ -198,11 +198,11 @@ Result<Value> session_window_to_json(SessionWindow const& window)
 Value window_place_to_json(WindowPlace const& place)
 {
     Object object;
-    object.insert("x", float_value(place.x, 0));
-    object.insert("y", float_value(place.y, 0));
-    object.insert("width", float_value(place.width, 0));
-    object.insert("height", float_value(place.height, 0));
-    object.insert("maximized", place.maximized);
+    object.append("x", float_value(place.x, 0));
+    object.append("y", float_value(place.y, 0));
+    object.append("width", float_value(place.width, 0));
+    object.append("height", float_value(place.height, 0));
+    object.append("maximized", place.maximized);
     append_rest(object, place.rest);
     return object;
 }
@@ -210,12 +210,12 @@ Value window_place_to_json(WindowPlace const& place)
 Value properties_place_to_json(PropertiesPlace const& place)
 {
     Object object;
-    object.insert("x", float_value(place.x, 0));
-    object.insert("y", float_value(place.y, 0));
-    object.insert("width", float_value(place.width, 0));
+    object.append("x", float_value(place.x, 0));
+    object.append("y", float_value(place.y, 0));
+    object.append("width", float_value(place.width, 0));
     // A height or scale that is not finite is as good as none recorded.
-    object.insert("height", place.height && std::isfinite(*place.height) ? Value(double(*place.height)) : Value());
-    object.insert("scale", place.scale && std::isfinite(*place.scale) ? Value(double(*place.scale)) : Value());
+    object.append("height", place.height && std::isfinite(*place.height) ? Value(double(*place.height)) : Value());
+    object.append("scale", place.scale && std::isfinite(*place.scale) ? Value(double(*place.scale)) : Value());
     append_rest(object, place.rest);
     return object;
 }
@@ -223,16 +223,16 @@ Value properties_place_to_json(PropertiesPlace const& place)
 Value column_widths_to_json(ColumnWidths const& widths)
 {
     Object object;
-    object.insert("name", optional_u16(widths.name));
-    object.insert("modified", optional_u16(widths.modified));
-    object.insert("created", optional_u16(widths.created));
-    object.insert("type", optional_u16(widths.type));
-    object.insert("size", optional_u16(widths.size));
-    object.insert("extension", optional_u16(widths.extension));
-    object.insert("attributes", optional_u16(widths.attributes));
-    object.insert("link_target", optional_u16(widths.link_target));
-    object.insert("dimensions", optional_u16(widths.dimensions));
-    object.insert("location", optional_u16(widths.location));
+    object.append("name", optional_u16(widths.name));
+    object.append("modified", optional_u16(widths.modified));
+    object.append("created", optional_u16(widths.created));
+    object.append("type", optional_u16(widths.type));
+    object.append("size", optional_u16(widths.size));
+    object.append("extension", optional_u16(widths.extension));
+    object.append("attributes", optional_u16(widths.attributes));
+    object.append("link_target", optional_u16(widths.link_target));
+    object.append("dimensions", optional_u16(widths.dimensions));
+    object.append("location", optional_u16(widths.location));
     append_rest(object, widths.rest);
     return object;
 }
@@ -240,8 +240,8 @@ Value column_widths_to_json(ColumnWidths const& widths)
 Value column_view_widths_to_json(ColumnViewWidths const& widths)
 {
     Object object;
-    object.insert("parent", optional_u16(widths.parent));
-    object.insert("current", optional_u16(widths.current));
+    object.append("parent", optional_u16(widths.parent));
+    object.append("current", optional_u16(widths.current));
     append_rest(object, widths.rest);
     return object;
 }
@@ -249,8 +249,8 @@ Value column_view_widths_to_json(ColumnViewWidths const& widths)
 Result<Value> remote_place_to_json(RemotePlace const& place)
 {
     Object object;
-    object.insert("url", VUMO_TRY(path_to_json(place.url)));
-    object.insert("key_file", place.key_file ? VUMO_TRY(path_to_json(*place.key_file)) : Value());
+    object.append("url", VUMO_TRY(path_to_json(place.url)));
+    object.append("key_file", place.key_file ? VUMO_TRY(path_to_json(*place.key_file)) : Value());
     append_rest(object, place.rest);
     return Value(std::move(object));
 }
@@ -258,8 +258,8 @@ Result<Value> remote_place_to_json(RemotePlace const& place)
 Value table_time_to_json(TableTime const& time)
 {
     Object object;
-    object.insert("ms", time.ms);
-    object.insert("done", time.done);
+    object.append("ms", time.ms);
+    object.append("done", time.done);
     append_rest(object, time.rest);
     return object;
 }

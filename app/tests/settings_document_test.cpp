@@ -289,6 +289,15 @@ TEST(SettingsDocument, AcrylicIsWrittenAsMicaWithATrailingBackdropAndReadBack)
     EXPECT_EQ(read->material, WindowMaterial::Acrylic);
     EXPECT_FALSE(read->rest.contains("backdrop"));
     EXPECT_EQ(*read, settings);
+
+    // A "backdrop" already among the kept keys takes the value in its place: never two of them.
+    settings.rest = {};
+    settings.rest.insert("backdrop", "solid");
+    settings.rest.insert("later", true);
+    auto again = document_object(settings);
+    ASSERT_EQ(again.size(), settings_field_count + 2);
+    EXPECT_EQ(again.members()[140].key, "backdrop");
+    EXPECT_EQ(again.members()[140].value, core::json::Value("acrylic"));
 }
 
 TEST(SettingsDocument, PathThatIsNotUnicodeFailsTheSaveAndLeavesTheFile)

@@ -78,6 +78,15 @@ void Object::insert(std::string key, Value value)
     m_members.push_back({ std::move(key), std::move(value) });
 }
 
+void Object::append(std::string key, Value value)
+{
+    if (m_index)
+        m_index->emplace(key, m_members.size());
+    m_members.push_back({ std::move(key), std::move(value) });
+}
+
+void Object::reserve(size_t count) { m_members.reserve(count); }
+
 bool Object::erase(std::string_view key)
 {
     auto i = index_of(key);

@@ -42,6 +42,10 @@ public:
 
     // Inserts at the end, or replaces the value in place when the key is there.
     void insert(std::string key, Value value);
+    // Appends without looking for the key: only for a key known to be absent, such as a
+    // record's own keys written in order into a new object.
+    void append(std::string key, Value value);
+    void reserve(size_t count);
     // Removes the member and closes the gap; false when there was none.
     bool erase(std::string_view key);
 

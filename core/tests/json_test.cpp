@@ -42,6 +42,8 @@ TEST(JsonValue, LargeObjectIndexFollowsInsertsAndErases)
     object.insert("new", true);
     EXPECT_EQ(object.size(), 101u);
     EXPECT_EQ(object.members()[57].value, Value("again"));
+    object.append("appended", 5);
+    EXPECT_EQ(*object.find("appended"), Value(5));
     EXPECT_TRUE(object.erase("3"));
     EXPECT_EQ(*object.find("new"), Value(true));
     EXPECT_EQ(*object.find("99"), Value(99));
