@@ -30,7 +30,8 @@ struct FakeDrives {
     VolumeWatchSystem system()
     {
         return {
-            .drive_type = [this](char letter) { return types.contains(letter) ? types[letter] : vumo::DriveType::NoRootDir; },
+            .drive_type
+            = [this](char letter) { return types.contains(letter) ? types[letter] : vumo::DriveType::NoRootDir; },
             .open = [this](char letter) -> std::optional<VolumeHandles> {
                 calls.push_back(std::string("open ") + letter);
                 if (opens.contains(letter) && !opens[letter])
@@ -148,8 +149,9 @@ TEST(DeviceNotify, SystemDriveLetter)
 TEST(DeviceNotify, WatchesOnlyQualifyingDrives)
 {
     FakeDrives drives;
-    drives.types = { { 'C', vumo::DriveType::Fixed }, { 'E', vumo::DriveType::Removable }, { 'F', vumo::DriveType::CdRom },
-        { 'G', vumo::DriveType::Fixed }, { 'R', vumo::DriveType::RamDisk }, { 'Z', vumo::DriveType::Remote } };
+    drives.types
+        = { { 'C', vumo::DriveType::Fixed }, { 'E', vumo::DriveType::Removable }, { 'F', vumo::DriveType::CdRom },
+              { 'G', vumo::DriveType::Fixed }, { 'R', vumo::DriveType::RamDisk }, { 'Z', vumo::DriveType::Remote } };
     drives.opens['G'] = false;
     auto [sender, receiver] = channel<DeviceNotice>();
     VolumeWatchTable table(drives.system(), drives.registry(), sender, 'C');
