@@ -7,6 +7,8 @@
 #include "gui/render/d2d/d2d_renderer.h"
 #include "gui/render/d2d/offscreen_target.h"
 #include "gui/render/image.h"
+#include "gui/render/wic_image.h"
+#include "platform/utf.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -102,6 +104,91 @@ inline Rgba to_rgba(Rgba8 c) { return { c.r / 255.0f, c.g / 255.0f, c.b / 255.0f
         ASSERT_TRUE(vumo_target_) << vumo_target_.error().to_string();                                      \
         renderer = std::make_unique<::vumo::gui::D2dRenderer>(std::move(*vumo_target_), options);           \
     } while (false)
+
+// How far two pictures of the same size are apart, channel by channel of premultiplied pixels.
+struct Difference {
+    int max = 0;
+    double mean = 0; // over every channel of every pixel
+    double share_over = 0; // of pixels with a channel further apart than the threshold
+    uint32_t worst_x = 0;
+    uint32_t worst_y = 0;
+};
+
+inline Difference compare(RasterImage const& a, RasterImage const& b, int threshold)
+{
+    Difference d;
+    if (a.width != b.width || a.height != b.height || !a.is_valid() || !b.is_valid()) {
+        d.max = 255;
+        d.mean = 255;
+        d.share_over = 1;
+        return d;
+    }
+    uint64_t sum = 0;
+    uint64_t over = 0;
+    for (uint32_t y = 0; y < a.height; ++y)
+        for (uint32_t x = 0; x < a.width; ++x) {
+            size_t const i = (size_t(y) * a.width + x) * 4;
+            int worst = 0;
+            for (size_t c = 0; c < 4; ++c) {
+                int const delta = std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c]));
+                sum += uint64_t(delta);
+                worst = std::max(worst, delta);
+            }
+            if (worst > threshold)
+                ++over;
+            if (worst > d.max) {
+                d.max = worst;
+                d.worst_x = x;
+                d.worst_y = y;
+            }
+        }
+    double const pixels = double(a.width) * a.height;
+    d.mean = double(sum) / (pixels * 4);
+    d.share_over = double(over) / pixels;
+    return d;
+}
+
+// White where two pictures differ by more than the threshold, grey in proportion below it.
+inline RasterImage difference_image(RasterImage const& a, RasterImage const& b, int threshold)
+{
+    RasterImage out = a;
+    if (a.pixels.size() != b.pixels.size())
+        return out;
+    for (size_t i = 0; i < out.pixels.size(); i += 4) {
+        int worst = 0;
+        for (size_t c = 0; c < 4; ++c)
+            worst = std::max(worst, std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])));
+        uint8_t const v = worst > threshold ? 255 : uint8_t(worst * 200 / std::max(threshold, 1));
+        out.pixels[i] = out.pixels[i + 1] = out.pixels[i + 2] = v;
+        out.pixels[i + 3] = 255;
+    }
+    return out;
+}
+
+// Where tests leave pictures for a person to look at: $VUMO_ARTIFACTS, else the build tree's
+// "artifacts" folder (the harness maps the build tree as drive V:), else the current folder.
+inline std::string artifacts_dir()
+{
+    wchar_t value[1024];
+    DWORD const n = GetEnvironmentVariableW(L"VUMO_ARTIFACTS", value, 1024);
+    std::wstring dir;
+    if (n > 0 && n < 1024)
+        dir.assign(value, n);
+    else if (GetFileAttributesW(L"V:\\CMakeCache.txt") != INVALID_FILE_ATTRIBUTES)
+        dir = L"V:\\artifacts";
+    else
+        dir = L"artifacts";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    return to_utf8(dir);
+}
+
+// Saves a picture beside the test's others; failures name the file.
+inline std::string save_artifact(RasterImage const& image, std::string const& name)
+{
+    std::string const path = artifacts_dir() + "\\" + name + ".png";
+    auto const written = write_png(image, path);
+    return written ? path : "(not saved: " + written.error().to_string() + ")";
+}
 
 inline RasterImage read_frame(D2dRenderer& renderer)
 {

@@ -18,6 +18,7 @@
 
 #include "gui/render/d2d/d2d_target.h"
 #include "gui/render/image.h"
+#include "gui/render/shadow_mask.h"
 #include "gui/scene/renderer.h"
 #include "gui/scene/scene.h"
 #include "platform/com_ptr.h"
@@ -96,6 +97,26 @@ private:
         int32_t top = 0;
         uint64_t last_frame = 0;
     };
+    // A shadow's bitmap: its mask in its colour, with the box it belongs to cut out of an outer
+    // shadow, or (inset) left only inside the box.
+    struct ShadowKey {
+        bool inset = false;
+        ShadowShape shape;
+        bool sliced = false;
+        Bounds box; // relative to the bitmap's full-size origin
+        Corners<float> box_radii;
+        Point hole; // inset: the hole's top-left relative to the bitmap
+        uint32_t color = 0;
+        friend bool operator==(ShadowKey const&, ShadowKey const&) = default;
+    };
+    struct ShadowKeyHash {
+        size_t operator()(ShadowKey const& key) const;
+    };
+    struct CachedShadow {
+        ComPtr<ID2D1Bitmap> bitmap;
+        std::shared_ptr<ShadowMask const> mask; // outer shadows: how the bitmap is nine-sliced
+        uint64_t last_frame = 0;
+    };
     struct IconGeometry {
         ComPtr<ID2D1Geometry> geometry;
         bool fill = false;
@@ -123,6 +144,9 @@ private:
     void draw_quad_fill(Quad const& quad);
     void draw_quad_border(Quad const& quad);
     void draw_shadow(Shadow const& shadow);
+    void draw_outer_shadow(Shadow const& shadow);
+    void draw_inset_shadow(Shadow const& shadow);
+    ComPtr<ID2D1Bitmap> make_bitmap(uint32_t width, uint32_t height, std::vector<uint8_t> const& bgra);
     void draw_decoration(Decoration const& decoration);
     void draw_icon(Icon const& icon);
     void draw_image(Image const& image);
@@ -146,7 +170,8 @@ private:
     ComPtr<ID2D1SolidColorBrush> m_brush;
 
     std::unordered_map<uint64_t, CachedBitmap> m_images;
-    std::unordered_map<uint64_t, CachedBitmap> m_shadows;
+    ShadowMaskCache m_shadow_masks;
+    std::unordered_map<ShadowKey, CachedShadow, ShadowKeyHash> m_shadows;
     std::unordered_map<TextKey, CachedText, TextKeyHash> m_text_lines;
     std::unordered_map<svg::Document const*, CachedIcon> m_icons;
     Result<void> m_last_result;

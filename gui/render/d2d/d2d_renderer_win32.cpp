@@ -75,12 +75,6 @@ void add_rounded_figure(ID2D1GeometrySink* sink, Bounds const& b, Corners<Size> 
     sink->EndFigure(D2D1_FIGURE_END_CLOSED);
 }
 
-Corners<Size> circular(Corners<float> const& r)
-{
-    return { { r.top_left, r.top_left }, { r.top_right, r.top_right }, { r.bottom_right, r.bottom_right },
-        { r.bottom_left, r.bottom_left } };
-}
-
 D2D1_CAP_STYLE to_d2d(svg::LineCap cap)
 {
     switch (cap) {

@@ -2,6 +2,7 @@
 // line, colour and pen position into a bitmap that later frames copy. Under Wine a glyph run
 // costs several milliseconds while a bitmap copy costs a fraction of one.
 
+#include "gui/render/cpu/pixel_buffer.h"
 #include "gui/render/d2d/d2d_renderer.h"
 #include "platform/log.h"
 
@@ -19,12 +20,6 @@ namespace {
 constexpr char const* g_log = "vumo_gui::d2d";
 // The pen's position across a pixel is kept to a quarter pixel in cached lines.
 constexpr int g_subpixel_steps = 4;
-
-uint32_t pack_bgra(Rgba c)
-{
-    auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return channel(c.b) | channel(c.g) << 8 | channel(c.r) << 16 | channel(c.a) << 24;
-}
 
 // The glyphs of a run placed by offsets from the run's first glyph, advances zero: exact for any
 // order the text system lists them in (right-to-left runs keep logical order).
@@ -117,7 +112,8 @@ void D2dRenderer::draw_glyph_run_cached(GlyphRun const& run)
         whole += 1;
     }
     float const pen_y = std::round(run.origin.y * m_scale);
-    TextKey const key { run.line.get(), run.run, pack_bgra(run.color), m_scale, static_cast<uint8_t>(step) };
+    TextKey const key { run.line.get(), run.run, Premul::from_rgba(run.color).value, m_scale,
+        static_cast<uint8_t>(step) };
 
     auto it = m_text_lines.find(key);
     if (it != m_text_lines.end() && it->second.line.lock() != run.line) {
