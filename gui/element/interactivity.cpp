@@ -133,15 +133,17 @@ void Interactivity::paint_box(Bounds bounds, Window& window)
         (shadow.inset ? inner : outer).push_back(shadow);
     if (!outer.empty())
         window.paint_shadows(bounds, radii, outer);
-    bool const has_background = !m_style.background.is_transparent();
+    bool const has_background = !m_style.background.is_transparent() || m_style.background_gradient;
     if (has_background || m_style.has_border()) {
         Quad quad;
         quad.bounds = bounds;
         quad.radii = radii;
         quad.background = m_style.background.to_rgba();
+        quad.gradient = m_style.background_gradient;
         if (m_style.has_border()) {
             quad.border_widths = m_style.border_widths();
             quad.border_color = m_style.border_color.to_rgba();
+            quad.border_style = m_style.border_style;
         }
         window.paint_quad(quad);
     }

@@ -10,6 +10,7 @@
 
 #include "gui/element/style.h"
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -281,6 +282,19 @@ public:
     D&& bg(Hsla color)
     {
         return edit([&](auto& s) { s.background = color; });
+    }
+    // A linear gradient over the box: `angle_degrees` clockwise from "to top" (180 runs top to
+    // bottom), stops as (position 0 to 1, colour).
+    D&& bg_linear_gradient(float angle_degrees, std::initializer_list<std::pair<float, Hsla>> stops)
+    {
+        LinearGradient gradient { angle_degrees, {} };
+        for (auto const& [position, color] : stops)
+            gradient.stops.push_back({ position, color.to_rgba() });
+        return edit([&](auto& s) { s.background_gradient = std::move(gradient); });
+    }
+    D&& border_dashed()
+    {
+        return edit([](auto& s) { s.border_style = BorderStyle::Dashed; });
     }
     D&& border(float width)
     {

@@ -96,6 +96,30 @@ TEST_F(PictureElement, ImagesCarryTheirIdCornersAndOpacity)
     EXPECT_FLOAT_EQ(images[0]->opacity, 0.25f);
 }
 
+TEST_F(PictureElement, BoxesPaintGradientsAndDashedBordersFromTheirStyle)
+{
+    open([&](Window&, App&) {
+        return AnyElement(
+            div().opacity(0.5f).child(div()
+                                          .w(px(50))
+                                          .h(px(20))
+                                          .bg_linear_gradient(180, { { 0, rgba(0x00000000) }, { 1, rgba(0x00000099) } })
+                                          .border_1()
+                                          .border_dashed()
+                                          .border_color(rgb(0x2B6FD6))));
+    });
+    auto const quads = renderer.scene().all<Quad>();
+    ASSERT_EQ(quads.size(), 1u);
+    ASSERT_TRUE(quads[0]->gradient);
+    EXPECT_FLOAT_EQ(quads[0]->gradient->angle_degrees, 180);
+    ASSERT_EQ(quads[0]->gradient->stops.size(), 2u);
+    // The box's opacity fades every stop.
+    EXPECT_NEAR(quads[0]->gradient->stops[1].color.a, 0.6f * 0.5f, 1e-3f);
+    EXPECT_FLOAT_EQ(quads[0]->gradient->stops[0].color.a, 0);
+    EXPECT_EQ(quads[0]->border_style, BorderStyle::Dashed);
+    EXPECT_NEAR(quads[0]->border_color.a, 0.5f, 1e-3f);
+}
+
 TEST(QuadVisibility, AQuadIsDroppedOnlyWhenNoPartOfItShows)
 {
     Rgba const clear {};
