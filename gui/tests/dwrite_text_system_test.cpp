@@ -196,11 +196,28 @@ TEST_F(DWriteText, WrappedLinesCoverTheTextAndFitTheirWidth)
     EXPECT_LE(wrapped.width, 120.5f);
     EXPECT_FLOAT_EQ(wrapped.height(), 18.0f * wrapped.lines.size());
 
-    auto const hard = m_text->layout("one\ntwo", 14, { &run, 1 }, 500.0f, 18);
-    ASSERT_EQ(hard.lines.size(), 2u);
-    EXPECT_EQ(hard.lines[0].line.text.view(), "one");
-    EXPECT_EQ(hard.lines[1].line.text.view(), "two");
-    EXPECT_EQ(hard.lines[1].start, 4u);
+    struct {
+        char const* text;
+        std::vector<std::string> lines;
+        std::vector<uint32_t> starts;
+    } const hard_breaks[] = {
+        { "one\ntwo", { "one", "two" }, { 0, 4 } },
+        { "one\r\ntwo", { "one", "two" }, { 0, 5 } },
+        { "one\n", { "one", "" }, { 0, 4 } },
+        { "\n\nx", { "", "", "x" }, { 0, 1, 2 } },
+    };
+    for (auto const& c : hard_breaks) {
+        SCOPED_TRACE(c.text);
+        auto const wrapped = m_text->layout(c.text, 14, { &run, 1 }, 500.0f, 18);
+        std::vector<std::string> lines;
+        std::vector<uint32_t> starts;
+        for (auto const& line : wrapped.lines) {
+            lines.emplace_back(line.line.text.view());
+            starts.push_back(line.start);
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(starts, c.starts);
+    }
 }
 
 TEST_F(DWriteText, StylesSplitRunsAndFeaturesReachTheShaper)

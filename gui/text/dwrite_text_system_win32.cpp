@@ -12,6 +12,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 
@@ -30,11 +31,7 @@ constexpr wchar_t const* fallback_families[]
 DWRITE_FONT_WEIGHT to_dwrite(FontWeight weight) { return static_cast<DWRITE_FONT_WEIGHT>(weight); }
 DWRITE_FONT_STYLE to_dwrite_style(bool italic) { return italic ? DWRITE_FONT_STYLE_ITALIC : DWRITE_FONT_STYLE_NORMAL; }
 
-std::wstring wide(std::string_view text)
-{
-    std::wstring out = to_wide_nul(text);
-    return out;
-}
+std::wstring wide(std::string_view text) { return to_wide_nul(text); }
 
 // Records the glyph runs a layout draws. It lives on the stack of one call, so reference counts
 // are not kept.
@@ -368,6 +365,29 @@ struct DWriteTextSystem::Impl {
     }
     std::vector<ComPtr<IDWriteFontFace>> extra_faces;
 
+    // Formats are immutable once made, so one serves every layout of its font, size and locale.
+    ComPtr<IDWriteTextFormat> format_for(FontSpec const& primary, float font_size)
+    {
+        std::string key = fmt::format("{}/{}/{}/{}", primary.family.view(), static_cast<int>(primary.weight),
+            primary.italic ? 1 : 0, std::bit_cast<uint32_t>(font_size));
+        if (auto it = formats.find(key); it != formats.end())
+            return it->second;
+        ComPtr<IDWriteTextFormat> format;
+        HRESULT const hr
+            = factory->CreateTextFormat(wide(primary.family.view()).c_str(), fonts.get(), to_dwrite(primary.weight),
+                to_dwrite_style(primary.italic), DWRITE_FONT_STRETCH_NORMAL, font_size, locale.c_str(), format.put());
+        if (FAILED(hr)) {
+            VUMO_LOG_WARN(log_target, "CreateTextFormat: {}", Error::from_hresult(hr, "CreateTextFormat"));
+            return {};
+        }
+        if (formats.size() >= max_formats)
+            formats.clear();
+        formats.emplace(std::move(key), format);
+        return format;
+    }
+    std::unordered_map<std::string, ComPtr<IDWriteTextFormat>> formats;
+    static constexpr size_t max_formats = 256;
+
     ComPtr<IDWriteTextLayout> make_layout(Utf16Text const& text, float font_size, std::span<TextRun const> styles,
         FontSpec const& primary, float max_width);
 
@@ -380,15 +400,11 @@ struct DWriteTextSystem::Impl {
 ComPtr<IDWriteTextLayout> DWriteTextSystem::Impl::make_layout(
     Utf16Text const& text, float font_size, std::span<TextRun const> styles, FontSpec const& primary, float max_width)
 {
-    ComPtr<IDWriteTextFormat> format;
-    HRESULT hr = factory->CreateTextFormat(wide(primary.family.view()).c_str(), fonts.get(), to_dwrite(primary.weight),
-        to_dwrite_style(primary.italic), DWRITE_FONT_STRETCH_NORMAL, font_size, locale.c_str(), format.put());
-    if (FAILED(hr)) {
-        VUMO_LOG_WARN(log_target, "CreateTextFormat: {}", Error::from_hresult(hr, "CreateTextFormat"));
+    auto format = format_for(primary, font_size);
+    if (!format)
         return {};
-    }
     ComPtr<IDWriteTextLayout> layout;
-    hr = factory->CreateTextLayout(
+    HRESULT hr = factory->CreateTextLayout(
         text.units.data(), static_cast<UINT32>(text.units.size()), format.get(), max_width, unbounded, layout.put());
     if (FAILED(hr)) {
         VUMO_LOG_WARN(log_target, "CreateTextLayout: {}", Error::from_hresult(hr, "CreateTextLayout"));
@@ -531,6 +547,9 @@ void DWriteTextSystem::Impl::add_undrawn_trailing_clusters(
             last_byte = std::max(last_byte, glyph.byte);
             right = std::max(right, glyph.x + glyph.advance);
         }
+    // Drawn glyphs that reach the line's end leave nothing out.
+    if (right >= line.width - 0.01f)
+        return;
     UINT32 count = 0;
     if (layout.GetClusterMetrics(nullptr, 0, &count) != E_NOT_SUFFICIENT_BUFFER || count == 0)
         return;
@@ -671,8 +690,10 @@ std::vector<SharedString> DWriteTextSystem::font_families() { return m_impl->fam
 
 void DWriteTextSystem::set_font_locale(std::string locale)
 {
-    if (!locale.empty())
-        m_impl->locale = wide(locale);
+    if (locale.empty())
+        return;
+    m_impl->locale = wide(locale);
+    m_impl->formats.clear();
 }
 
 IDWriteFontFace* DWriteTextSystem::face(FontId id) const
