@@ -96,55 +96,57 @@ struct TextStyle {
     TextRun run(uint32_t len_bytes) const;
 };
 
-#define VUMO_GUI_STYLE_FIELDS(X)                                        \
-    X(Display, display, Display::Block)                                 \
-    X(FlexDirection, flex_direction, FlexDirection::Row)                \
-    X(FlexWrap, flex_wrap, FlexWrap::NoWrap)                            \
-    X(AlignItems, align_items, AlignItems::Stretch)                     \
-    X(JustifyContent, justify_content, JustifyContent::Start)           \
-    X(Position, position, Position::Relative)                           \
-    X(Overflow, overflow_x, Overflow::Visible)                          \
-    X(Overflow, overflow_y, Overflow::Visible)                          \
-    X(Length, width, automatic())                                       \
-    X(Length, height, automatic())                                      \
-    X(Length, min_width, automatic())                                   \
-    X(Length, min_height, automatic())                                  \
-    X(Length, max_width, automatic())                                   \
-    X(Length, max_height, automatic())                                  \
-    X(std::optional<float>, aspect_ratio, std::nullopt)                 \
-    X(Length, padding_top, px(0))                                       \
-    X(Length, padding_right, px(0))                                     \
-    X(Length, padding_bottom, px(0))                                    \
-    X(Length, padding_left, px(0))                                      \
-    X(Length, margin_top, px(0))                                        \
-    X(Length, margin_right, px(0))                                      \
-    X(Length, margin_bottom, px(0))                                     \
-    X(Length, margin_left, px(0))                                       \
-    X(float, border_top, 0)                                             \
-    X(float, border_right, 0)                                           \
-    X(float, border_bottom, 0)                                          \
-    X(float, border_left, 0)                                            \
-    X(Length, inset_top, automatic())                                   \
-    X(Length, inset_right, automatic())                                 \
-    X(Length, inset_bottom, automatic())                                \
-    X(Length, inset_left, automatic())                                  \
-    X(Length, gap_x, px(0))                                             \
-    X(Length, gap_y, px(0))                                             \
-    X(float, flex_grow, 0)                                              \
-    X(float, flex_shrink, 1)                                            \
-    X(Length, flex_basis, automatic())                                  \
-    X(Hsla, background, transparent_black())                            \
-    X(Hsla, border_color, transparent_black())                          \
-    X(BorderStyle, border_style, BorderStyle::Solid)                    \
-    /* Fills the box in place of the background colour. */              \
-    X(std::optional<LinearGradient>, background_gradient, std::nullopt) \
-    X(float, radius_top_left, 0)                                        \
-    X(float, radius_top_right, 0)                                       \
-    X(float, radius_bottom_right, 0)                                    \
-    X(float, radius_bottom_left, 0)                                     \
-    X(std::vector<BoxShadow>, box_shadows, {})                          \
-    /* Multiplies the alpha of the box and of everything in it. */      \
-    X(float, opacity, 1)                                                \
+using OptionalGradient = std::optional<LinearGradient>;
+
+#define VUMO_GUI_STYLE_FIELDS(X)                                   \
+    X(Display, display, Display::Block)                            \
+    X(FlexDirection, flex_direction, FlexDirection::Row)           \
+    X(FlexWrap, flex_wrap, FlexWrap::NoWrap)                       \
+    X(AlignItems, align_items, AlignItems::Stretch)                \
+    X(JustifyContent, justify_content, JustifyContent::Start)      \
+    X(Position, position, Position::Relative)                      \
+    X(Overflow, overflow_x, Overflow::Visible)                     \
+    X(Overflow, overflow_y, Overflow::Visible)                     \
+    X(Length, width, automatic())                                  \
+    X(Length, height, automatic())                                 \
+    X(Length, min_width, automatic())                              \
+    X(Length, min_height, automatic())                             \
+    X(Length, max_width, automatic())                              \
+    X(Length, max_height, automatic())                             \
+    X(std::optional<float>, aspect_ratio, std::nullopt)            \
+    X(Length, padding_top, px(0))                                  \
+    X(Length, padding_right, px(0))                                \
+    X(Length, padding_bottom, px(0))                               \
+    X(Length, padding_left, px(0))                                 \
+    X(Length, margin_top, px(0))                                   \
+    X(Length, margin_right, px(0))                                 \
+    X(Length, margin_bottom, px(0))                                \
+    X(Length, margin_left, px(0))                                  \
+    X(float, border_top, 0)                                        \
+    X(float, border_right, 0)                                      \
+    X(float, border_bottom, 0)                                     \
+    X(float, border_left, 0)                                       \
+    X(Length, inset_top, automatic())                              \
+    X(Length, inset_right, automatic())                            \
+    X(Length, inset_bottom, automatic())                           \
+    X(Length, inset_left, automatic())                             \
+    X(Length, gap_x, px(0))                                        \
+    X(Length, gap_y, px(0))                                        \
+    X(float, flex_grow, 0)                                         \
+    X(float, flex_shrink, 1)                                       \
+    X(Length, flex_basis, automatic())                             \
+    X(Hsla, background, transparent_black())                       \
+    X(Hsla, border_color, transparent_black())                     \
+    X(BorderStyle, border_style, BorderStyle::Solid)               \
+    /* Fills the box in place of the background colour. */         \
+    X(OptionalGradient, background_gradient, std::nullopt)         \
+    X(float, radius_top_left, 0)                                   \
+    X(float, radius_top_right, 0)                                  \
+    X(float, radius_bottom_right, 0)                               \
+    X(float, radius_bottom_left, 0)                                \
+    X(std::vector<BoxShadow>, box_shadows, {})                     \
+    /* Multiplies the alpha of the box and of everything in it. */ \
+    X(float, opacity, 1)                                           \
     X(std::optional<Cursor>, cursor, std::nullopt)
 
 struct StyleRefinement {
