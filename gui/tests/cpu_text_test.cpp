@@ -145,6 +145,20 @@ TEST_F(CpuText, GlyphsThatFailDrawNothingAndAreNotAskedForAgain)
     EXPECT_EQ(frame.at(14, 5), ink_pixel);
 }
 
+TEST_F(CpuText, RightToLeftRunsDrawEveryGlyphInsideTheClip)
+{
+    // Logical order, right to left on screen: the first glyph lies beyond the clip.
+    auto line = std::make_shared<ShapedLine>(*shape("abc"));
+    auto& glyphs = line->runs[0].glyphs;
+    glyphs[0].x = 40;
+    glyphs[1].x = 12;
+    glyphs[2].x = 0;
+    auto const& frame = draw_line(line, { 0, 10 }, { 60, 12 }, 1, { { 0, 0 }, { 30, 12 } });
+    EXPECT_EQ(frame.at(2, 5), ink_pixel);
+    EXPECT_EQ(frame.at(14, 5), ink_pixel);
+    EXPECT_EQ(frame.at(42, 5), white_pixel);
+}
+
 TEST_F(CpuText, ClipsCutGlyphsAndSkipLinesOutsideThem)
 {
     auto const line = shape("abc");

@@ -450,6 +450,7 @@ void CpuRenderer::draw_glyphs(GlyphRun const& run, PixelRect const& clip)
     float const descent = std::max(run.line->descent, run.font_size() / 2) * m_scale;
     if (float(baseline) + descent < float(clip.top) || float(baseline) - ascent > float(clip.bottom))
         return;
+    float const reach = 2 * size + 8;
     for (ShapedGlyph const& g : run.glyphs().glyphs) {
         float const x = (run.origin.x + g.x) * m_scale;
         float whole = std::floor(x);
@@ -459,8 +460,11 @@ void CpuRenderer::draw_glyphs(GlyphRun const& run, PixelRect const& clip)
             whole += 1;
         }
         int const pen_x = to_pixel(whole);
-        if (pen_x > clip.right)
-            break; // glyphs run left to right in a line's runs
+        // Glyphs are in logical order: a right-to-left run walks leftwards, so one glyph past the
+        // clip says nothing of the next.
+        // A glyph's ink lies within a couple of em of its pen.
+        if (float(pen_x) > float(clip.right) + reach || float(pen_x) < float(clip.left) - reach)
+            continue;
         GlyphKey const key { run.glyphs().font, g.glyph, size, static_cast<uint8_t>(steps) };
         GlyphBitmap const* bitmap = m_atlas.get(*m_rasterizer, key);
         if (!bitmap || bitmap->is_empty())
