@@ -17,6 +17,8 @@ packages=(
   dpkg-dev googletest
   # Running and testing: Wine, a virtual display, and fonts DirectWrite under Wine can use.
   wine wine64 xvfb xauth fonts-noto-core fonts-noto-cjk fonts-dejavu-core
+  # The HTTP client's tests: a local HTTPS server with a TLS front for raw replies, and its certificates.
+  nginx libnginx-mod-stream openssl
 )
 # With its recommended packages this one pulls in the win32-thread compilers, which take over the
 # unsuffixed compiler names; it is installed on its own without them.
