@@ -116,6 +116,13 @@ std::shared_ptr<ShadowMask const> make_shadow_mask(ShadowShape const& shape, Sli
     }
 
     size_t const count = size_t(mask->width) * size_t(mask->height);
+    // A shape that cannot be sliced (huge and as round as it is big) would need more memory than
+    // any screen shows: it casts no shadow.
+    if (count > max_shadow_mask_pixels) {
+        mask->width = mask->height = mask->full_width = mask->full_height = 0;
+        mask->slices = {};
+        return mask;
+    }
     std::vector<float> a(count, 0.0f);
     std::vector<float> b(count, 0.0f);
     if (shape_w > 0 && shape_h > 0) {

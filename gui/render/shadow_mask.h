@@ -87,6 +87,9 @@ enum class Slicing : unsigned char {
     Never, // the mask has the full size (for checking the sliced one)
 };
 
+// Masks larger than this come back empty (full size 0 × 0): they draw nothing.
+inline constexpr size_t max_shadow_mask_pixels = size_t(1) << 22;
+
 // A new mask for `shape`.
 std::shared_ptr<ShadowMask const> make_shadow_mask(ShadowShape const& shape, Slicing slicing = Slicing::Allowed);
 

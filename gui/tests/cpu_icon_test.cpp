@@ -163,6 +163,15 @@ TEST_F(CpuIcon, OutlineIconDrawsTheSameWhereverItStands)
     EXPECT_EQ(first.at(8, 11), white_pixel); // between the centre and the ring
 }
 
+TEST_F(CpuIcon, HugeIconsDrawTheirVisiblePart)
+{
+    auto doc = icon_document(R"(<svg viewBox="0 0 16 16"><path d="M0 0h16v16H0z"/></svg>)");
+    auto const& frame = draw_icon({ { { -20'000, -20'000 }, { 40'000, 40'000 } }, doc, rgba_of(0x1B1B1B) }, { 8, 8 });
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(frame.at(x, y), ink_pixel) << x << "," << y;
+}
+
 TEST_F(CpuIcon, HalfPixelPlacementSharesTheEdges)
 {
     auto doc = icon_document(R"(<svg viewBox="0 0 4 4"><rect width="4" height="4"/></svg>)");
@@ -229,6 +238,33 @@ TEST_F(CpuImage, OpacityAndRoundedCornersFadeTheImage)
     EXPECT_EQ(pixel(rounded, 7, 7), opaque(0x000000));
     EXPECT_NE(pixel(rounded, 4, 0), opaque(0x000000)); // the edge between the corners
     EXPECT_NE(pixel(rounded, 1, 1), opaque(0x000000)); // inside the curve
+}
+
+TEST_F(CpuImage, HugeImagesAreResampledForTheVisiblePartOnly)
+{
+    RasterImage gradient;
+    gradient.width = 7;
+    gradient.height = 5;
+    for (uint32_t i = 0; i < 35; ++i)
+        for (uint8_t v : { uint8_t(i * 7), uint8_t(255 - i * 7), uint8_t(i * 3), uint8_t(255) })
+            gradient.pixels.push_back(v);
+    // A part equals the same pixels of the whole, growing and shrinking.
+    for (auto size : { std::pair { 300, 200 }, std::pair { 3, 4 } }) {
+        auto const whole = resample_image(gradient, size.first, size.second);
+        PixelRect const part { 1, 2, size.first - 1, size.second - 1 };
+        auto const cropped = resample_image(gradient, size.first, size.second, part);
+        ASSERT_EQ(cropped.size(), size_t(part.width()) * size_t(part.height()));
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x)
+                ASSERT_EQ(cropped[size_t(y - part.top) * size_t(part.width()) + size_t(x - part.left)],
+                    whole[size_t(y) * size_t(size.first) + size_t(x)]);
+    }
+
+    // Drawn 40,000 pixels wide, the visible corner is red.
+    auto const& frame = draw({ { { 0, 0 }, { 40'000, 40'000 } }, id });
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(pixel(frame, x, y), opaque(0xFF0000));
 }
 
 TEST_F(CpuImage, RemovedImagesDrawNothing)

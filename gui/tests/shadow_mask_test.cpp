@@ -93,6 +93,19 @@ TEST(ShadowMask, NineSlicesDrawTheSameAsTheFullMask)
     }
 }
 
+TEST(ShadowMask, ShapesTooLargeToMakeCastNothing)
+{
+    // Round all the way: nothing to slice, and a full mask would take gigabytes.
+    auto huge = make_shadow_mask({ 40'000, 40'000, Corners<float>::all(20'000), 8 });
+    EXPECT_EQ(huge->full_width, 0);
+    EXPECT_EQ(huge->at(100, 100), 0);
+    EXPECT_TRUE(nine_slice(*huge, 0, 0).empty());
+    // Huge but with small corners: sliced, and drawn.
+    auto long_box = make_shadow_mask({ 40'000, 40'000, Corners<float>::all(8), 8 });
+    EXPECT_EQ(long_box->full_width, 40'000 + 2 * long_box->margin);
+    EXPECT_EQ(long_box->at(20'000, 20'000), 255);
+}
+
 TEST(ShadowMask, SpreadGrowsRadiiLikeStyleSheets)
 {
     Corners<float> const r = spread_radii({ 0, 8, 1, 4 }, 4);

@@ -15,6 +15,10 @@ namespace {
 
 // Flattening tolerance for icons and dashes, in device pixels.
 float const curve_tolerance = 0.1f;
+// Images drawn larger than this (device pixels) are not cached.
+size_t const max_cached_image_pixels = size_t(1) << 22;
+// Icons larger than this (device pixels) are not cached.
+float const max_cached_icon_size = 1024;
 // Frames a cached icon mask or scaled image survives unused.
 uint64_t const max_idle_frames = 120;
 
@@ -405,6 +409,8 @@ void CpuRenderer::draw_shadow(Shadow const& shadow, PixelRect const& clip)
     int mx = 0, my = 0;
     if (!shape.is_empty()) {
         mask = m_shadows.get({ shape.width(), shape.height(), shape_radii, blur });
+        if (mask->full_width == 0)
+            return; // too large to make
         mx = shape.left - mask->margin;
         my = shape.top - mask->margin;
     }
@@ -501,8 +507,11 @@ void CpuRenderer::draw_icon(Icon const& icon, PixelRect const& clip)
     auto quarter = [](float f) { return static_cast<uint8_t>(std::min(3L, std::lround(f * 4))); };
     IconKey const key { icon.document.get(), b.width(), b.height(), icon.rotation, quarter(b.left() - fx),
         quarter(b.top() - fy) };
-    auto [it, added] = m_icons.try_emplace(key);
-    IconEntry& entry = it->second;
+    // Icons drawn huge are rasterised for the visible part only, and not kept.
+    bool const huge = b.width() > max_cached_icon_size || b.height() > max_cached_icon_size;
+    IconEntry uncached;
+    auto [it, added] = huge ? std::pair { m_icons.end(), true } : m_icons.try_emplace(key);
+    IconEntry& entry = huge ? uncached : it->second;
     entry.last_used = m_frame_number;
     if (added) {
         entry.document = icon.document;
@@ -531,7 +540,9 @@ void CpuRenderer::draw_icon(Icon const& icon, PixelRect const& clip)
                     shape.stroke_opacity });
             }
         }
-        PixelRect const unlimited { -100'000, -100'000, 100'000, 100'000 };
+        PixelRect const unlimited = huge ? PixelRect { clip.left - to_pixel(fx), clip.top - to_pixel(fy),
+            clip.right - to_pixel(fx), clip.bottom - to_pixel(fy) }
+                                         : PixelRect { -100'000, -100'000, 100'000, 100'000 };
         PixelRect bounds;
         std::vector<CoverageMask> masks;
         for (auto const& piece : pieces) {
@@ -559,32 +570,50 @@ void CpuRenderer::draw_image(Image const& image, PixelRect const& clip)
     PixelRect const dest = pixels_rounded(b);
     if (dest.is_empty())
         return;
-    ImageKey const key { image.id.value, dest.width(), dest.height() };
-    auto it = m_scaled_images.find(key);
-    if (it == m_scaled_images.end()) {
+    PixelRect const area = dest.intersect(clip);
+    if (area.is_empty())
+        return;
+    // Images drawn huge are resampled for the visible part only, and not kept.
+    bool const huge = size_t(dest.width()) * size_t(dest.height()) > max_cached_image_pixels;
+    std::vector<uint32_t> cropped;
+    std::vector<uint32_t> const* pixels = nullptr;
+    PixelRect const region = huge ? area : dest; // what `pixels` hold
+    if (huge) {
         auto source = m_images->get(image.id);
         if (!source || !source->is_valid())
             return;
-        it = m_scaled_images.emplace(key, ImageEntry { resample_image(*source, dest.width(), dest.height()), 0 }).first;
+        PixelRect const local { area.left - dest.left, area.top - dest.top, area.right - dest.left,
+            area.bottom - dest.top };
+        cropped = resample_image(*source, dest.width(), dest.height(), local);
+        pixels = &cropped;
+    } else {
+        ImageKey const key { image.id.value, dest.width(), dest.height() };
+        auto it = m_scaled_images.find(key);
+        if (it == m_scaled_images.end()) {
+            auto source = m_images->get(image.id);
+            if (!source || !source->is_valid())
+                return;
+            it = m_scaled_images.emplace(key, ImageEntry { resample_image(*source, dest.width(), dest.height()), 0 })
+                     .first;
+        }
+        it->second.last_used = m_frame_number;
+        pixels = &it->second.pixels;
     }
-    it->second.last_used = m_frame_number;
-    std::vector<uint32_t> const& pixels = it->second.pixels;
 
     uint32_t const opacity = coverage8(image.opacity);
     RoundedRect const shape(
         Bounds::from_corners({ float(dest.left), float(dest.top) }, { float(dest.right), float(dest.bottom) }),
         circular(scaled(image.radii, m_scale)));
-    PixelRect const area = dest.intersect(clip);
     for (int y = area.top; y < area.bottom; ++y) {
         auto [s0, s1] = shape.solid_span(y);
-        uint32_t const* in = pixels.data() + size_t(y - dest.top) * size_t(dest.width());
+        uint32_t const* in = pixels->data() + size_t(y - region.top) * size_t(region.width());
         uint32_t* out = m_frame.row(y);
         for (int x = area.left; x < area.right; ++x) {
             uint32_t const coverage = x >= s0 && x < s1 ? 255 : coverage8(shape.coverage(x, y));
             uint32_t const amount = mul255(coverage, opacity);
             if (amount == 0)
                 continue;
-            out[x] = blend_over(out[x], Premul { in[x - dest.left] }.scaled(amount).value);
+            out[x] = blend_over(out[x], Premul { in[x - region.left] }.scaled(amount).value);
         }
     }
 }
@@ -598,11 +627,12 @@ struct Taps {
     std::vector<float> weight;
 };
 
-Taps make_taps(int source, int target)
+// Taps for target pixels [first, last) of `target`, indexed from `first`.
+Taps make_taps(int source, int target, int first, int last)
 {
     Taps taps;
     float const ratio = float(source) / float(target);
-    for (int t = 0; t < target; ++t) {
+    for (int t = first; t < last; ++t) {
         taps.first.push_back(int(taps.index.size()));
         if (ratio >= 1) {
             // Shrinking: the average over the footprint [t·ratio, (t+1)·ratio).
@@ -636,8 +666,16 @@ Taps make_taps(int source, int target)
 
 std::vector<uint32_t> resample_image(RasterImage const& image, int width, int height)
 {
+    return resample_image(image, width, height, { 0, 0, width, height });
+}
+
+std::vector<uint32_t> resample_image(RasterImage const& image, int full_width, int full_height, PixelRect const& part)
+{
+    PixelRect const crop = part.intersect({ 0, 0, full_width, full_height });
+    int const width = crop.width();
+    int const height = crop.height();
     std::vector<uint32_t> out(size_t(std::max(0, width)) * size_t(std::max(0, height)), 0);
-    if (!image.is_valid() || width <= 0 || height <= 0)
+    if (!image.is_valid() || crop.is_empty())
         return out;
     int const sw = int(image.width);
     int const sh = int(image.height);
@@ -646,12 +684,12 @@ std::vector<uint32_t> resample_image(RasterImage const& image, int width, int he
         std::memcpy(&v, image.pixels.data() + size_t(y) * image.stride() + size_t(x) * 4, 4);
         return v;
     };
-    if (sw == width && sh == height) {
+    if (sw == full_width && sh == full_height) {
         // Channels above alpha (not premultiplied after all) would carry into their neighbours
         // when blended: cap them.
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                uint32_t const p = source_pixel(x, y);
+                uint32_t const p = source_pixel(x + crop.left, y + crop.top);
                 uint32_t const a = p >> 24;
                 uint32_t const r = std::min((p >> 16) & 0xFF, a);
                 uint32_t const g = std::min((p >> 8) & 0xFF, a);
@@ -661,11 +699,14 @@ std::vector<uint32_t> resample_image(RasterImage const& image, int width, int he
         }
         return out;
     }
-    Taps const tx = make_taps(sw, width);
-    Taps const ty = make_taps(sh, height);
-    // Across first, into floats, then down.
-    std::vector<std::array<float, 4>> across(size_t(width) * size_t(sh));
-    for (int y = 0; y < sh; ++y) {
+    Taps const tx = make_taps(sw, full_width, crop.left, crop.right);
+    Taps const ty = make_taps(sh, full_height, crop.top, crop.bottom);
+    // Across first, into floats, then down; only the source rows the part reads.
+    int const row_first = ty.index.empty() ? 0 : *std::min_element(ty.index.begin(), ty.index.end());
+    int const row_last = ty.index.empty() ? -1 : *std::max_element(ty.index.begin(), ty.index.end());
+    int const rows = row_last - row_first + 1;
+    std::vector<std::array<float, 4>> across(size_t(width) * size_t(std::max(0, rows)));
+    for (int y = row_first; y <= row_last; ++y) {
         for (int x = 0; x < width; ++x) {
             std::array<float, 4> sum {};
             for (int k = tx.first[size_t(x)]; k < tx.first[size_t(x) + 1]; ++k) {
@@ -674,14 +715,14 @@ std::vector<uint32_t> resample_image(RasterImage const& image, int width, int he
                 for (int c = 0; c < 4; ++c)
                     sum[size_t(c)] += w * float((p >> (8 * c)) & 0xFF);
             }
-            across[size_t(y) * size_t(width) + size_t(x)] = sum;
+            across[size_t(y - row_first) * size_t(width) + size_t(x)] = sum;
         }
     }
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             std::array<float, 4> sum {};
             for (int k = ty.first[size_t(y)]; k < ty.first[size_t(y) + 1]; ++k) {
-                auto const& p = across[size_t(ty.index[size_t(k)]) * size_t(width) + size_t(x)];
+                auto const& p = across[size_t(ty.index[size_t(k)] - row_first) * size_t(width) + size_t(x)];
                 float const w = ty.weight[size_t(k)];
                 for (int c = 0; c < 4; ++c)
                     sum[size_t(c)] += w * p[size_t(c)];

@@ -102,5 +102,7 @@ private:
 // `image` resampled to width × height: averaged over each target pixel's footprint where it
 // shrinks, interpolated between neighbours where it grows. Premultiplied in and out.
 std::vector<uint32_t> resample_image(RasterImage const& image, int width, int height);
+// Only `part` of the resampled width × height image, part.width() × part.height() pixels.
+std::vector<uint32_t> resample_image(RasterImage const& image, int full_width, int full_height, PixelRect const& part);
 
 } // namespace vumo::gui
