@@ -5,6 +5,7 @@
 #include "app/settings/settings_migrations.h"
 #include "core/json/printer.h"
 #include "platform/log.h"
+#include "platform/utf.h"
 
 #include <fmt/format.h>
 
@@ -195,14 +196,30 @@ ReadResult<std::optional<UpdateChannel>> read_update_channel(Reader& reader)
 }
 
 // The text of a colour key: trimmed, ASCII lower-cased.
+bool is_white_space(char32_t c)
+{
+    // Unicode's White_Space property: what a user may leave around a colour by copying it.
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 std::string colour_key_text(std::string_view text)
 {
-    while (
-        !text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
-        text.remove_suffix(1);
-    std::string lower(text);
+    // The text came through the reader, so it is well-formed UTF-8.
+    size_t start = 0;
+    size_t end = 0;
+    bool seen = false;
+    for (size_t i = 0; i < text.size();) {
+        size_t const at = i;
+        auto c = decode_utf8(text, i, Surrogates::Reject);
+        if (c && is_white_space(*c))
+            continue;
+        if (!seen)
+            start = at;
+        seen = true;
+        end = i;
+    }
+    std::string lower(text.substr(start, end - start));
     for (auto& c : lower) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');

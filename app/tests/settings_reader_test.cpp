@@ -243,6 +243,8 @@ TEST(SettingsReader, KeysAreReadByTheirRules)
             R"(settings: update_channel_choice is "beta",)" },
         { R"({"accent": " #ABC "})", "accent", R"("#aabbcc")", "" },
         { R"({"accent": "##123456"})", "accent", R"("#123456")", "" },
+        { "{\"accent\": \"\\u00a0#Ff8000\\t\\u3000\"}", "accent", R"("#ff8000")", "" },
+        { R"({"accent": "# 123456"})", "accent", R"("vumo")", "" },
         { R"({"accent": "#1234"})", "accent", R"("vumo")", "" },
         { R"({"accent": "red"})", "accent", R"("vumo")", "" },
         { R"({"accent": "WINDOWS"})", "accent", R"("windows")", "" },
