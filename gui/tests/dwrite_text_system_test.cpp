@@ -160,20 +160,28 @@ TEST_F(DWriteText, RightToLeftRunsLieRightToLeft)
 
 TEST_F(DWriteText, TruncatedLinesEndInAnEllipsisAndFit)
 {
-    std::string const text = "Quarterly report \u6587\u4EF6 final version.txt";
-    ShapedLine const line = shape(text, 14);
-    for (float const width : { line.width / 2, line.width - 1, 30.0f, 1.0f }) {
-        SCOPED_TRACE(fmt::format("width {}", width));
-        ShapedLine const cut = m_text->truncate(line, width);
-        std::string_view const shown = cut.text.view();
-        ASSERT_TRUE(shown.ends_with("\u2026"));
-        std::string_view const kept = shown.substr(0, shown.size() - 3);
-        EXPECT_TRUE(std::string_view(text).starts_with(kept));
-        if (!kept.empty()) {
-            EXPECT_LE(cut.width, width);
+    for (std::string const text : { "Quarterly report \u6587\u4EF6 final version.txt",
+             // The Hebrew alphabet as one word, laid out right to left.
+             "\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5\u05D6\u05D7\u05D8\u05D9\u05DB\u05DC\u05DE\u05E0\u05E1\u05E2"
+             "\u05E4\u05E6\u05E7\u05E8\u05E9\u05EA" }) {
+        SCOPED_TRACE(text);
+        ShapedLine const line = shape(text, 14);
+        // A third of the width keeps a good part of the text.
+        ShapedLine const third = m_text->truncate(line, line.width / 3);
+        EXPECT_GT(third.text.size(), text.size() / 5);
+        for (float const width : { line.width / 2, line.width - 1, 30.0f, 1.0f }) {
+            SCOPED_TRACE(fmt::format("width {}", width));
+            ShapedLine const cut = m_text->truncate(line, width);
+            std::string_view const shown = cut.text.view();
+            ASSERT_TRUE(shown.ends_with("\u2026"));
+            std::string_view const kept = shown.substr(0, shown.size() - 3);
+            EXPECT_TRUE(std::string_view(text).starts_with(kept));
+            if (!kept.empty()) {
+                EXPECT_LE(cut.width, width);
+            }
         }
+        EXPECT_EQ(m_text->truncate(line, line.width).text.view(), text);
     }
-    EXPECT_EQ(m_text->truncate(line, line.width).text.view(), text);
 }
 
 TEST_F(DWriteText, WrappedLinesCoverTheTextAndFitTheirWidth)

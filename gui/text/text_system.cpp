@@ -18,12 +18,21 @@ ShapedLine TextSystem::truncate(ShapedLine const& line, float max_width, std::st
     if (line.width <= max_width)
         return line;
 
-    // Cluster starts in logical order, with their x.
-    std::vector<std::pair<uint32_t, float>> starts;
+    // Cluster starts in logical order, each with the advance of the text before it. Summing
+    // advances rather than reading x holds for right-to-left runs too, whose x falls as the
+    // text goes on.
+    std::vector<std::pair<uint32_t, float>> glyphs;
     for (auto const& run : line.runs)
         for (auto const& glyph : run.glyphs)
-            if (starts.empty() || starts.back().first != glyph.byte)
-                starts.emplace_back(glyph.byte, glyph.x);
+            glyphs.emplace_back(glyph.byte, glyph.advance);
+    std::stable_sort(glyphs.begin(), glyphs.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+    std::vector<std::pair<uint32_t, float>> starts;
+    float before = 0;
+    for (auto const& [byte, advance] : glyphs) {
+        if (starts.empty() || starts.back().first != byte)
+            starts.emplace_back(byte, before);
+        before += advance;
+    }
 
     auto run_at = [&](size_t byte) {
         size_t offset = 0;
