@@ -68,7 +68,7 @@ std::array<uint32_t, 256> gradient_table(LinearGradient const& gradient)
             P const b = premul(s1.color);
             c = { a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, a.a + (b.a - a.a) * f };
         }
-        auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        auto byte = [](float v) { return coverage8(v); };
         uint32_t const a = byte(c.a);
         table[i] = (a << 24) | (std::min(byte(c.r), a) << 16) | (std::min(byte(c.g), a) << 8) | std::min(byte(c.b), a);
     }
@@ -269,7 +269,7 @@ void CpuRenderer::fill_gradient(RoundedRect const& shape, PixelRect const& clip,
         uint32_t* row = m_frame.row(y);
         for (int x = area.left; x < area.right; ++x) {
             float const t = ((float(x) + 0.5f - c.x) * dx + (float(y) + 0.5f - c.y) * dy) * inv + 0.5f;
-            int const index = std::clamp(static_cast<int>(std::lround(t * 255)), 0, 255);
+            int const index = static_cast<int>(coverage8(t));
             uint32_t const coverage = x >= s0 && x < s1 ? 255 : coverage8(shape.coverage(x, y));
             if (coverage == 0)
                 continue;

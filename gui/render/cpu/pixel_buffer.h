@@ -28,7 +28,8 @@ struct Premul {
 
     static Premul from_rgba(Rgba c)
     {
-        auto channel = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        // NaN counts as 0 (a comparison with NaN is false).
+        auto channel = [](float v) { return uint32_t(std::lround((v > 0 ? std::min(v, 1.0f) : 0.0f) * 255)); };
         uint32_t const a = channel(c.a);
         // Each colour channel premultiplied from its 8-bit value, so that an opaque colour keeps
         // its exact bytes.
@@ -73,7 +74,11 @@ inline uint32_t blend_over(uint32_t dst, uint32_t src)
 }
 
 // Coverage from 0 to 1 as 0 to 255.
-inline uint32_t coverage8(float coverage) { return uint32_t(std::lround(std::clamp(coverage, 0.0f, 1.0f) * 255)); }
+inline uint32_t coverage8(float coverage)
+{
+    // NaN (from degenerate geometry) counts as nothing covered.
+    return uint32_t(std::lround((coverage > 0 ? std::min(coverage, 1.0f) : 0.0f) * 255));
+}
 
 class PixelBuffer {
 public:

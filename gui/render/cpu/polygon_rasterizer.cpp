@@ -97,7 +97,7 @@ void CoverageMask::composite(CoverageMask const& other, float opacity)
     PixelRect const common = rect.intersect(other.rect);
     if (common.is_empty())
         return;
-    uint32_t const o = uint32_t(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255));
+    uint32_t const o = uint32_t(std::lround((opacity > 0 ? std::min(opacity, 1.0f) : 0.0f) * 255));
     for (int y = common.top; y < common.bottom; ++y) {
         uint8_t* out = coverage.data() + size_t(y - rect.top) * size_t(rect.width()) + size_t(common.left - rect.left);
         uint8_t const* in = other.coverage.data() + size_t(y - other.rect.top) * size_t(other.rect.width())
