@@ -1,5 +1,7 @@
 #include "gui/app/app.h"
 
+#include "gui/window/window.h"
+
 #include <algorithm>
 #include <string>
 
@@ -279,6 +281,17 @@ bool App::release_dropped()
 // ---- Loop
 
 void App::run() { m_platform->run(*this); }
+
+Result<WindowId> App::open_window(WindowOptions const& options, RootBuilder root)
+{
+    check_thread();
+    return m_platform->open_window(*this, options, std::move(root));
+}
+
+Result<WindowId> Platform::open_window(App&, WindowOptions const&, RootBuilder)
+{
+    return Error::from_kind(ErrorKind::Unsupported, "this platform has no screen to open windows on");
+}
 
 void App::quit()
 {

@@ -21,6 +21,7 @@
 #include "gui/exec/executor.h"
 #include "gui/exec/task.h"
 #include "gui/platform/platform.h"
+#include "gui/window/root_builder.h"
 
 #include <deque>
 #include <functional>
@@ -104,6 +105,10 @@ public:
     // the task runs, so its captures are safe to use across awaits.
     template<class F> auto spawn(F f);
     Executor& executor() { return m_executor; }
+
+    // A window on screen (on platforms that have one), drawn by `root`; it lives until the user or
+    // the program closes it.
+    Result<WindowId> open_window(WindowOptions const& options, RootBuilder root);
 
     // Runs the UI loop until quit().
     void run();

@@ -188,6 +188,13 @@ void Interactivity::register_mouse_listeners(Window& window)
                 w.refresh();
             }
         });
+        window.on_mouse<MouseCaptureLostEvent>(
+            [state = m_state](MouseCaptureLostEvent const&, DispatchPhase phase, Window& w, App&) {
+                if (phase == DispatchPhase::Capture && state->pressed) {
+                    state->pressed = false;
+                    w.refresh();
+                }
+            });
     }
 
     if (m_state && !click_listeners.empty()) {
@@ -196,6 +203,9 @@ void Interactivity::register_mouse_listeners(Window& window)
                 if (phase == DispatchPhase::Bubble && e.button == MouseButton::Left && w.is_hitbox_hovered(hitbox))
                     state->pending_click = e;
             });
+        // The release will not come: the press clicks nothing.
+        window.on_mouse<MouseCaptureLostEvent>([state = m_state](MouseCaptureLostEvent const&, DispatchPhase, Window&,
+                                                   App&) { state->pending_click.reset(); });
         auto listeners = std::make_shared<std::vector<ClickListener>>(std::move(click_listeners));
         window.on_mouse<MouseUpEvent>(
             [hitbox, state = m_state, listeners](MouseUpEvent const& e, DispatchPhase phase, Window& w, App& app) {

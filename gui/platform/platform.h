@@ -2,10 +2,14 @@
 
 // What the App needs from the system it runs on: a clock, somewhere to run background work, and
 // a UI loop it can wake from any thread and stop. The Win32 platform drives its message loop with
-// these; the test platform drives the same loop by hand (gui/test/test_platform.h).
+// these; the test platform drives the same loop by hand (gui/test/test_platform.h). A platform with
+// a screen also opens windows (gui/platform/win32/win32_platform.h).
 
+#include "gui/app/render_tracker.h"
 #include "gui/exec/background.h"
 #include "gui/exec/clock.h"
+#include "gui/window/root_builder.h"
+#include "platform/error.h"
 
 #include <optional>
 
@@ -34,6 +38,9 @@ public:
     // Runs the UI loop on the calling thread until quit() is called.
     virtual void run(LoopHandler& handler) = 0;
     virtual void quit() = 0;
+
+    // A window on screen, drawn by `root`; platforms without a screen have none.
+    virtual Result<WindowId> open_window(App& app, WindowOptions const& options, RootBuilder root);
 };
 
 } // namespace vumo::gui

@@ -70,7 +70,12 @@ struct ScrollWheelEvent {
     ScrollDelta delta;
 };
 
-using MouseEvent = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitedEvent, ScrollWheelEvent>;
+// Another window took the mouse while a button was held down (a dialog opened, the system began a
+// move of the window): presses under way end without a release, and click nothing.
+struct MouseCaptureLostEvent { };
+
+using MouseEvent = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitedEvent, ScrollWheelEvent,
+    MouseCaptureLostEvent>;
 
 // A press and a release of the same button on the same element.
 struct ClickEvent {

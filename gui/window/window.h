@@ -27,6 +27,7 @@
 #include "gui/scene/scene.h"
 #include "gui/text/line_cache.h"
 #include "gui/window/mouse_event.h"
+#include "gui/window/root_builder.h"
 
 #include <chrono>
 #include <cstdint>
@@ -34,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -84,16 +86,24 @@ struct ElementRecord {
 
 // Input as the platform delivers it to a window.
 using PlatformInput = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitedEvent, ScrollWheelEvent,
-    KeyDownEvent, KeyUpEvent, TextInputEvent>;
-
-// Builds the root element of each frame.
-using RootBuilder = std::move_only_function<AnyElement(Window&, App&)>;
+    MouseCaptureLostEvent, KeyDownEvent, KeyUpEvent, TextInputEvent>;
 
 struct WindowOptions {
+    // The size of the client area in logical pixels; a window on screen takes its scale factor
+    // from the monitor it opens on.
     Size viewport { 1280, 800 };
     float scale_factor = 1;
     // The text size that rems multiply.
     float rem_size = 16;
+
+    // For windows on screen.
+    std::string title;
+    // The client area reaches the top edge; the root draws the caption and marks its parts with
+    // window_control_area.
+    bool custom_titlebar = true;
+    // The smallest client area the user can size the window to, logical pixels.
+    Size min_size { 360, 240 };
+    bool show = true;
 };
 
 struct FrameTimings {

@@ -52,6 +52,8 @@ void Window::dispatch_mouse(MouseEvent const& event)
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, MouseExitedEvent>) {
                 m_mouse_inside = false;
+            } else if constexpr (std::is_same_v<E, MouseCaptureLostEvent>) {
+                // The pointer is where it was: only the presses end.
             } else {
                 m_mouse_position = e.position;
                 m_mouse_inside = true;

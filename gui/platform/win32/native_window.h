@@ -1,0 +1,120 @@
+#pragma once
+
+// A Window on screen: the HWND, its messages turned into the Window's input, and its frames
+// drawn through a WindowSurface.
+//
+// - DPI: the process is per-monitor aware (v2 where the system has it); the scale factor is the
+//   window's DPI / 96 and follows WM_DPICHANGED, taking the size the system proposes.
+// - Custom caption: WM_NCCALCSIZE gives the caption's rows to the client area while the system
+//   keeps its resize frame on the other edges; DwmExtendFrameIntoClientArea keeps the frame's
+//   shadow. WM_NCHITTEST answers the top resize edge and the caption's parts from the window-control
+//   areas of the frame on screen (see frame_hit_test.h). The caption buttons' presses are ours:
+//   the system would draw its own old buttons over ours while tracking them.
+// - Mouse: positions in logical pixels; click counts by the system's double-click time and
+//   rectangle; the side buttons are Back and Forward; the mouse is captured while a button is
+//   down, and a capture taken away is reported (MouseCaptureLostEvent).
+// - Keys: WM_KEYDOWN and WM_SYSKEYDOWN become keystrokes; the characters WM_CHAR brings become
+//   text input, unless a binding took the key that typed them.
+//
+// UI thread only.
+
+#include "gui/platform/win32/click_counter.h"
+#include "gui/platform/win32/window_surface.h"
+#include "gui/window/window.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <memory>
+
+namespace vumo::gui {
+
+class Win32Platform;
+
+// How long the phases of the last frame took.
+struct NativeFrameTimings {
+    FrameTimings window; // build, layout, prepaint, paint
+    std::chrono::nanoseconds raster {};
+    std::chrono::nanoseconds present {};
+};
+
+class NativeWindow {
+public:
+    static Result<std::unique_ptr<NativeWindow>> create(
+        Win32Platform& platform, App& app, WindowOptions const& options, RootBuilder root);
+    NativeWindow(NativeWindow const&) = delete;
+    NativeWindow& operator=(NativeWindow const&) = delete;
+    ~NativeWindow();
+
+    HWND hwnd() const { return m_hwnd; }
+    WindowId id() const { return m_window->id(); }
+    Window& window() { return *m_window; }
+    WindowSurface& surface() { return *m_surface; }
+    float scale_factor() const { return m_scale; }
+    bool is_maximized() const;
+
+    // Draws and presents a frame when the window is dirty; whether it drew.
+    bool draw_if_dirty();
+    void draw_now();
+    NativeFrameTimings const& last_frame_timings() const { return m_timings; }
+
+    // Closes the window (WM_CLOSE's default: destroy it).
+    void close();
+
+    // The window procedure's work; `hwnd` is this window's (known before CreateWindowExW returns).
+    LRESULT handle_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+private:
+    class TimedRenderer;
+
+    NativeWindow(Win32Platform& platform, App& app);
+    Result<void> open(WindowOptions const& options, RootBuilder root);
+
+    Point logical(int32_t x, int32_t y) const
+    {
+        return { static_cast<float>(x) / m_scale, static_cast<float>(y) / m_scale };
+    }
+    Size client_size_logical() const;
+    int32_t resize_border() const;
+    void update_scale(UINT dpi);
+    void extend_frame();
+    void present_only(HDC dc);
+
+    LRESULT on_nc_calc_size(WPARAM wparam, LPARAM lparam);
+    LRESULT on_nc_hit_test(LPARAM lparam);
+    void on_mouse_button(MouseButton button, bool down, LPARAM lparam);
+    void on_mouse_move(LPARAM lparam, bool client);
+    void on_wheel(UINT message, WPARAM wparam, LPARAM lparam);
+    bool on_key(UINT message, WPARAM wparam, LPARAM lparam);
+    void on_char(WPARAM wparam);
+    bool on_set_cursor(LPARAM lparam);
+    void on_capture_changed(LPARAM lparam);
+    void dispatch(PlatformInput const& input);
+
+    Win32Platform& m_platform;
+    App& m_app;
+    HWND m_hwnd = nullptr;
+    bool m_custom_titlebar = true;
+    Size m_min_size;
+    float m_scale = 1;
+    UINT m_dpi = 96;
+    std::unique_ptr<WindowSurface> m_surface;
+    std::unique_ptr<TimedRenderer> m_timed_renderer;
+    std::unique_ptr<Window> m_window;
+    NativeFrameTimings m_timings;
+
+    ClickCounter m_clicks;
+    uint32_t m_buttons_down = 0; // a bit per MouseButton
+    bool m_releasing_capture = false;
+    bool m_tracking_leave = false;
+    bool m_tracking_nc_leave = false;
+    // The caption button pressed and not yet released (WM_NCLBUTTONDOWN on it).
+    LRESULT m_caption_press = 0;
+    wchar_t m_high_surrogate = 0;
+    bool m_drop_chars = false;
+    bool m_in_size_move = false;
+    // Destroyed by its owner rather than closed: the platform is not told.
+    bool m_destroying = false;
+};
+
+} // namespace vumo::gui
