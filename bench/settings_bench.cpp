@@ -8,9 +8,29 @@
 #include "app/settings/settings_document.h"
 #include "app/settings/settings_reader.h"
 
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
+
+namespace {
+std::atomic<uint64_t> g_allocations;
+} // namespace
+
+// Counts what the reader asks of the heap. GCC takes the free calls for a mismatch with the
+// built-in operator new, which these replace.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -64,6 +84,11 @@ void read_large_document(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
     state.counters["document_bytes"] = double(text.size());
+    // Under Wine the heap sets the pace: each allocation costs about half a microsecond.
+    auto const before = g_allocations.load();
+    auto once = parse_settings(text);
+    state.counters["allocations"] = double(g_allocations.load() - before);
+    benchmark::DoNotOptimize(once);
 }
 BENCHMARK(read_large_document)->Unit(benchmark::kMillisecond);
 
