@@ -125,7 +125,8 @@ TEST(AppId, PathOrderGoesComponentByComponent)
 
 TEST(AppId, ShortcutsCarryTheId)
 {
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    // Any apartment will do; the thread may be in one already.
+    HRESULT const apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     bool cannot_read_back = false;
     {
         ComPtr<IShellLinkW> link;
@@ -156,7 +157,8 @@ TEST(AppId, ShortcutsCarryTheId)
         }
         EXPECT_FALSE(set_shortcut_app_id(nullptr, "Vumo.App"));
     }
-    CoUninitialize();
+    if (SUCCEEDED(apartment))
+        CoUninitialize();
     if (cannot_read_back)
         GTEST_SKIP() << "the shell link took the identity but cannot read it back here";
 }

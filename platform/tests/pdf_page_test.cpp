@@ -15,9 +15,19 @@ namespace vumo::windows {
 namespace {
 
 // A PNG of the given size and colour, made by the system's encoder.
+std::vector<uint8_t> encode_png(uint32_t width, uint32_t height, uint32_t rgba);
+
 std::vector<uint8_t> png(uint32_t width, uint32_t height, uint32_t rgba)
 {
-    (void)CoInitializeEx(nullptr, COINIT_MULTITHREADED); // the thread may be in an apartment already
+    HRESULT const apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED); // or the thread's own
+    auto bytes = encode_png(width, height, rgba);
+    if (SUCCEEDED(apartment))
+        CoUninitialize();
+    return bytes;
+}
+
+std::vector<uint8_t> encode_png(uint32_t width, uint32_t height, uint32_t rgba)
+{
     ComPtr<IWICImagingFactory> wic;
     EXPECT_TRUE(SUCCEEDED(CoCreateInstance(
         CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory, wic.put_void())));
