@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "platform/utf.h"
 #include "platform/windows/pdf.h"
+#include "platform/windows/winrt_iid.h"
 
 #include <windows.h>
 
@@ -10,8 +11,10 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 
 // The runtime classes this file uses, declared by their binary interfaces: MinGW's headers do not
 // carry them. Every method slot up to the last one called is declared, in the order of the
@@ -285,18 +288,24 @@ template<class T> std::expected<ComPtr<T>, PlatformError> factory(wchar_t const*
     return fresh;
 }
 
-// Calls `event` when the operation completes, whichever way.
+// Calls `event` when the operation completes, whichever way. It answers only to its own handler
+// interface, whose id depends on the operation's result type, and to IAgileObject, so that the
+// runtime may call it from any thread; asked for anything else (IMarshal, say) it says no.
 class CompletionEvent final : public ICompletedHandler {
 public:
-    explicit CompletionEvent(HANDLE event)
+    CompletionEvent(HANDLE event, IID const& handler_iid)
         : m_event(event)
+        , m_iid(handler_iid)
     {
     }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
-        // Asked only for the operation's own handler interface, whose id depends on its result type.
         if (!out)
             return E_POINTER;
+        if (iid != IID_IUnknown && iid != m_iid && iid != IID_IAgileObject) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
         *out = static_cast<ICompletedHandler*>(this);
         AddRef();
         return S_OK;
@@ -318,10 +327,28 @@ public:
 private:
     std::atomic<ULONG> m_references { 1 };
     HANDLE m_event;
+    IID m_iid;
 };
 
+// The handler interface of IAsyncAction, and the generic one of IAsyncOperation<T> for T's
+// signature.
+constexpr IID iid_action_completed_handler
+    = { 0xA4ED5C81, 0x76C9, 0x40BD, { 0x8B, 0xE6, 0xB1, 0xD9, 0x0F, 0xB2, 0x0A, 0xE7 } };
+
+IID operation_handler_iid(std::string_view result_signature)
+{
+    auto const parts = windows::parameterized_interface_id(
+        std::string("pinterface({fcdcf02c-e5d8-4478-915a-4d90b74b83a5};") + std::string(result_signature) + ")");
+    IID id;
+    id.Data1 = parts.data1;
+    id.Data2 = parts.data2;
+    id.Data3 = parts.data3;
+    std::copy(parts.data4.begin(), parts.data4.end(), id.Data4);
+    return id;
+}
+
 // Waits, without a time limit, until the operation has completed.
-template<class Operation> std::expected<void, PlatformError> wait_for(Operation* operation)
+template<class Operation> std::expected<void, PlatformError> wait_for(Operation* operation, IID const& handler_iid)
 {
     ComPtr<IAsyncInfo> info;
     if (auto ok = check(operation->QueryInterface(iid_async_info, info.put_void()), info); !ok)
@@ -332,16 +359,18 @@ template<class Operation> std::expected<void, PlatformError> wait_for(Operation*
     UniqueEvent const event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!event)
         return std::unexpected(os_failure(hresult_from_win32(GetLastError())));
-    auto const handler = ComPtr<ICompletedHandler>::adopt(new CompletionEvent(event.get()));
+    auto const handler = ComPtr<ICompletedHandler>::adopt(new CompletionEvent(event.get(), handler_iid));
     if (HRESULT const hr = operation->put_Completed(handler.get()); FAILED(hr))
         return std::unexpected(os_failure(hr));
     WaitForSingleObject(event.get(), INFINITE);
     return {};
 }
 
-template<class Result> std::expected<ComPtr<Result>, PlatformError> finish(IAsyncOperation<Result*>* operation)
+template<class Result>
+std::expected<ComPtr<Result>, PlatformError> finish(
+    IAsyncOperation<Result*>* operation, std::string_view result_signature)
 {
-    if (auto ok = wait_for(operation); !ok)
+    if (auto ok = wait_for(operation, operation_handler_iid(result_signature)); !ok)
         return std::unexpected(ok.error());
     ComPtr<Result> result;
     if (auto ok = check(operation->GetResults(result.put()), result); !ok)
@@ -364,7 +393,8 @@ public:
         if (auto ok = check((*files)->GetFileFromPathAsync(path_string.get(), file_operation.put()), file_operation);
             !ok)
             return std::unexpected(ok.error());
-        auto file = finish(file_operation.get());
+        auto file
+            = finish(file_operation.get(), "rc(Windows.Storage.StorageFile;{fa3f6186-4214-428c-a64c-14c9ac7315ea})");
         if (!file)
             return std::unexpected(file.error());
 
@@ -374,7 +404,7 @@ public:
         ComPtr<IAsyncOperation<IPdfDocument*>> load;
         if (auto ok = check((*documents)->LoadFromFileAsync(file->get(), load.put()), load); !ok)
             return std::unexpected(ok.error());
-        auto document = finish(load.get());
+        auto document = finish(load.get(), "rc(Windows.Data.Pdf.PdfDocument;{ac7ebedd-80fa-4089-846e-81b77ff5a86c})");
         if (!document)
             return std::unexpected(document.error());
         m_document = *document;
@@ -411,7 +441,7 @@ public:
             = check(m_page->RenderWithOptionsToStreamAsync(stream->get(), options->get(), rendering.put()), rendering);
             !ok)
             return std::unexpected(ok.error());
-        if (auto ok = wait_for(rendering.get()); !ok)
+        if (auto ok = wait_for(rendering.get(), iid_action_completed_handler); !ok)
             return std::unexpected(ok.error());
         if (HRESULT const hr = rendering->GetResults(); FAILED(hr))
             return std::unexpected(os_failure(hr));
@@ -437,7 +467,7 @@ public:
         ComPtr<IAsyncOperation<uint32_t>> loading;
         if (auto ok = check(reader->LoadAsync(static_cast<uint32_t>(stream_size), loading.put()), loading); !ok)
             return std::unexpected(ok.error());
-        if (auto ok = wait_for(loading.get()); !ok)
+        if (auto ok = wait_for(loading.get(), operation_handler_iid("u4")); !ok)
             return std::unexpected(ok.error());
         uint32_t loaded = 0;
         if (HRESULT const hr = loading->GetResults(&loaded); FAILED(hr))

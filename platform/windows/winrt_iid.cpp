@@ -1,4 +1,4 @@
-#include "platform/windows/pdf/winrt_iid.h"
+#include "platform/windows/winrt_iid.h"
 
 #include <string>
 
