@@ -39,33 +39,30 @@ enum class SessionTabPage : uint8_t { Settings, Recycle };
 
 template<class E> struct ChoiceNames;
 
-#define VUMO_CHOICE_NAMES(Type, ...)                         \
-    template<> struct ChoiceNames<Type> {                    \
-        static constexpr std::array names = { __VA_ARGS__ }; \
+#define VUMO_CHOICE_NAMES(Type, ...)                                 \
+    template<> struct ChoiceNames<Type> {                            \
+        static constexpr std::string_view names[] = { __VA_ARGS__ }; \
     };
 
-using namespace std::string_view_literals;
-VUMO_CHOICE_NAMES(TabLayout, "vertical"sv, "horizontal"sv)
-VUMO_CHOICE_NAMES(TabStripPlace, "own_row"sv, "title_bar"sv)
-VUMO_CHOICE_NAMES(NewTabStart, "go_to_folder"sv, "home"sv, "current_folder"sv)
-VUMO_CHOICE_NAMES(LastTabAction, "close_window"sv, "home"sv)
-VUMO_CHOICE_NAMES(ListDensity, "compact"sv, "standard"sv, "comfortable"sv)
-VUMO_CHOICE_NAMES(SearchScope, "here"sv, "subfolders"sv, "computer"sv)
-VUMO_CHOICE_NAMES(ThemeChoice, "system"sv, "light"sv, "dark"sv)
-VUMO_CHOICE_NAMES(DarkShade, "black"sv, "gray"sv)
-VUMO_CHOICE_NAMES(SidebarSection, "home"sv, "favorites"sv, "this_pc"sv, "network"sv, "shelf"sv)
-VUMO_CHOICE_NAMES(WindowMaterial, "mica"sv, "mica_alt"sv, "acrylic"sv, "solid"sv)
-VUMO_CHOICE_NAMES(StartLocation, "home"sv, "last_folder"sv, "last_session"sv, "home_page"sv)
-VUMO_CHOICE_NAMES(
-    SortKey, "name"sv, "modified"sv, "type"sv, "size"sv, "created"sv, "extension"sv, "attributes"sv, "dimensions"sv)
-VUMO_CHOICE_NAMES(FolderPlacement, "first"sv, "always_first"sv, "mixed"sv)
-VUMO_CHOICE_NAMES(ViewMode, "details"sv, "icons"sv, "columns"sv, "photos"sv)
-VUMO_CHOICE_NAMES(NavScope, "across_tabs"sv, "within_tab"sv)
-VUMO_CHOICE_NAMES(
-    UiLanguage, "system"sv, "zh_tw"sv, "zh_cn"sv, "en"sv, "ja"sv, "de"sv, "es"sv, "pt_br"sv, "ru"sv, "fr"sv, "ko"sv)
-VUMO_CHOICE_NAMES(DragDefault, "explorer"sv, "copy"sv)
-VUMO_CHOICE_NAMES(UpdateChannel, "stable"sv, "rc"sv, "nightly"sv)
-VUMO_CHOICE_NAMES(SessionTabPage, "settings"sv, "recycle"sv)
+VUMO_CHOICE_NAMES(TabLayout, "vertical", "horizontal")
+VUMO_CHOICE_NAMES(TabStripPlace, "own_row", "title_bar")
+VUMO_CHOICE_NAMES(NewTabStart, "go_to_folder", "home", "current_folder")
+VUMO_CHOICE_NAMES(LastTabAction, "close_window", "home")
+VUMO_CHOICE_NAMES(ListDensity, "compact", "standard", "comfortable")
+VUMO_CHOICE_NAMES(SearchScope, "here", "subfolders", "computer")
+VUMO_CHOICE_NAMES(ThemeChoice, "system", "light", "dark")
+VUMO_CHOICE_NAMES(DarkShade, "black", "gray")
+VUMO_CHOICE_NAMES(SidebarSection, "home", "favorites", "this_pc", "network", "shelf")
+VUMO_CHOICE_NAMES(WindowMaterial, "mica", "mica_alt", "acrylic", "solid")
+VUMO_CHOICE_NAMES(StartLocation, "home", "last_folder", "last_session", "home_page")
+VUMO_CHOICE_NAMES(SortKey, "name", "modified", "type", "size", "created", "extension", "attributes", "dimensions")
+VUMO_CHOICE_NAMES(FolderPlacement, "first", "always_first", "mixed")
+VUMO_CHOICE_NAMES(ViewMode, "details", "icons", "columns", "photos")
+VUMO_CHOICE_NAMES(NavScope, "across_tabs", "within_tab")
+VUMO_CHOICE_NAMES(UiLanguage, "system", "zh_tw", "zh_cn", "en", "ja", "de", "es", "pt_br", "ru", "fr", "ko")
+VUMO_CHOICE_NAMES(DragDefault, "explorer", "copy")
+VUMO_CHOICE_NAMES(UpdateChannel, "stable", "rc", "nightly")
+VUMO_CHOICE_NAMES(SessionTabPage, "settings", "recycle")
 #undef VUMO_CHOICE_NAMES
 
 template<class E> constexpr std::span<std::string_view const> choice_names() { return ChoiceNames<E>::names; }

@@ -275,6 +275,48 @@ TEST(SettingsDocument, ValuesAreWrittenInTheirForms)
     }
 }
 
+// Every choice of an enumerated key is written by its name and read back as itself.
+template<class E> void expect_every_choice_reads_back(E Settings::*field)
+{
+    for (size_t code = 0; code < choice_names<E>().size(); ++code) {
+        SCOPED_TRACE(choice_names<E>()[code]);
+        Settings settings = default_settings();
+        settings.*field = static_cast<E>(code);
+        auto read = parse_settings(*settings_document_text(settings));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, settings);
+    }
+}
+
+TEST(SettingsDocument, EveryChoiceReadsBack)
+{
+    expect_every_choice_reads_back(&Settings::tab_layout);
+    expect_every_choice_reads_back(&Settings::tab_strip_place);
+    expect_every_choice_reads_back(&Settings::new_tab);
+    expect_every_choice_reads_back(&Settings::last_tab);
+    expect_every_choice_reads_back(&Settings::density);
+    expect_every_choice_reads_back(&Settings::search_default);
+    expect_every_choice_reads_back(&Settings::theme);
+    expect_every_choice_reads_back(&Settings::dark_shade);
+    expect_every_choice_reads_back(&Settings::material);
+    expect_every_choice_reads_back(&Settings::start_location);
+    expect_every_choice_reads_back(&Settings::sort_by);
+    expect_every_choice_reads_back(&Settings::folders);
+    expect_every_choice_reads_back(&Settings::default_view);
+    expect_every_choice_reads_back(&Settings::nav_scope);
+    expect_every_choice_reads_back(&Settings::language);
+    expect_every_choice_reads_back(&Settings::drag_default);
+    for (auto channel : { UpdateChannel::Stable, UpdateChannel::Rc, UpdateChannel::Nightly }) {
+        Settings settings = default_settings();
+        settings.update_channel_choice = channel;
+        EXPECT_EQ(*parse_settings(*settings_document_text(settings)), settings);
+    }
+    Settings sections = default_settings();
+    sections.hidden_sections = { SidebarSection::Shelf, SidebarSection::Network, SidebarSection::ThisPc,
+        SidebarSection::Favorites, SidebarSection::Home };
+    EXPECT_EQ(*parse_settings(*settings_document_text(sections)), sections);
+}
+
 TEST(SettingsDocument, AcrylicIsWrittenAsMicaWithATrailingBackdropAndReadBack)
 {
     Settings settings = default_settings();
