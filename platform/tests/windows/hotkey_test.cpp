@@ -164,3 +164,46 @@ TEST(ThreadPriority, LowersTheCallingThread)
         }
     }
 }
+
+TEST(WinEHook, TakesInjectedWinEAwayFromWindows)
+{
+    auto [signal, signals] = channel<std::monostate>();
+    set_win_e_signal(std::move(signal));
+    win_e_hook_state().reset();
+    std::atomic<DWORD> hook_thread_id = 0;
+    std::atomic<bool> installed = false;
+    auto hook_thread = VUMO_MUST(Thread::spawn("win-e-hook", [&](std::stop_token) {
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+        auto const hook = install_keyboard_hook();
+        installed = hook.has_value();
+        hook_thread_id = GetCurrentThreadId();
+        while (GetMessageW(&message, nullptr, 0, 0) > 0)
+            DispatchMessageW(&message);
+        if (hook)
+            UnhookWindowsHookEx(static_cast<HHOOK>(*hook));
+    }));
+    for (int i = 0; i < 400 && hook_thread_id == 0; ++i)
+        Sleep(5);
+    ASSERT_TRUE(installed);
+
+    auto const key = [](WORD vk, bool up) {
+        INPUT input {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        return input;
+    };
+    INPUT inputs[] = { key(VK_LWIN, false), key('E', false), key('E', false), key('E', true), key(VK_LWIN, true) };
+    ASSERT_EQ(SendInput(5, inputs, sizeof(INPUT)), 5u);
+    EXPECT_TRUE(signals.recv_for(std::chrono::seconds(5)));
+    EXPECT_FALSE(signals.recv_for(std::chrono::milliseconds(200)));
+    auto& state = win_e_hook_state();
+    EXPECT_FALSE(state.swallowing_e);
+    EXPECT_NE(state.last_win_down_tick.load(), 0u);
+    EXPECT_NE(state.last_event_tick.load(), 0u);
+
+    PostThreadMessageW(hook_thread_id, WM_QUIT, 0, 0);
+    hook_thread.join();
+    set_win_e_signal({});
+}
