@@ -93,8 +93,6 @@ std::optional<char> Reader::peek()
     return m_text[m_pos];
 }
 
-bool Reader::at_end() { return !peek(); }
-
 ReadError Reader::error(std::string message) const { return error_at(m_pos, std::move(message)); }
 
 ReadError Reader::error_at(size_t position, std::string message) const

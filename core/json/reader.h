@@ -60,7 +60,6 @@ public:
     void skip_white_space();
     // The next byte after white space, or none at the end of the text.
     std::optional<char> peek();
-    bool at_end();
     size_t position() const { return m_pos; }
 
     // An error at the current position (or at `position`).

@@ -121,26 +121,4 @@ double Value::as_double() const
     }
 }
 
-std::string_view kind_description(Value::Kind kind)
-{
-    switch (kind) {
-    case Value::Kind::Null:
-        return "null";
-    case Value::Kind::Bool:
-        return "a boolean";
-    case Value::Kind::Unsigned:
-    case Value::Kind::Signed:
-        return "an integer";
-    case Value::Kind::Float:
-        return "a floating-point number";
-    case Value::Kind::String:
-        return "a string";
-    case Value::Kind::Array:
-        return "an array";
-    case Value::Kind::Object:
-        return "an object";
-    }
-    return "a value";
-}
-
 } // namespace vumo::core::json

@@ -148,7 +148,4 @@ struct Member {
     friend bool operator==(Member const&, Member const&) = default;
 };
 
-// "null", "a boolean", "a string"...: for messages.
-std::string_view kind_description(Value::Kind kind);
-
 } // namespace vumo::core::json
