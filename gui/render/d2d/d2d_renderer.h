@@ -34,8 +34,12 @@
 
 namespace vumo::gui {
 
+class DWriteTextSystem;
+
 // The DirectWrite face of a font the text system resolved; null when it knows no such font.
 using FontFaceLookup = std::function<ComPtr<IDWriteFontFace>(FontId)>;
+// The faces of a DirectWrite text system, which must outlive the renderer.
+FontFaceLookup font_faces_of(DWriteTextSystem const& text_system);
 
 enum class TextBitmapCache : uint8_t {
     // On under Wine, where each glyph run drawn costs far more than a bitmap; off elsewhere.

@@ -4,6 +4,7 @@
 
 #include "gui/render/cpu/pixel_buffer.h"
 #include "gui/render/d2d/d2d_renderer.h"
+#include "gui/text/dwrite_text_system.h"
 #include "platform/log.h"
 
 #include <d2d1helper.h>
@@ -21,8 +22,9 @@ constexpr char const* g_log = "vumo_gui::d2d";
 // The pen's position across a pixel is kept to a quarter pixel in cached lines.
 constexpr int g_subpixel_steps = 4;
 
-// The glyphs of a run placed by offsets from the run's first glyph, advances zero: exact for any
-// order the text system lists them in (right-to-left runs keep logical order).
+// The glyphs of a run placed by offsets from the run's first glyph, advances zero: each glyph at
+// its own pen, left to right, whatever order the text system lists them in (right-to-left runs
+// keep logical order). DirectWrite's vertical offset points up.
 struct GlyphArrays {
     std::vector<UINT16> indices;
     std::vector<FLOAT> advances;
@@ -39,12 +41,23 @@ GlyphArrays glyph_arrays(ShapedRun const& run, float scale)
     float const first = run.glyphs.front().x;
     for (size_t i = 0; i < n; ++i) {
         arrays.indices[i] = static_cast<UINT16>(run.glyphs[i].glyph);
-        arrays.offsets[i] = { (run.glyphs[i].x - first) * scale, 0 };
+        auto const& g = run.glyphs[i];
+        arrays.offsets[i] = { (g.x - first + g.offset_x) * scale, -g.offset_y * scale };
     }
     return arrays;
 }
 
 } // namespace
+
+FontFaceLookup font_faces_of(DWriteTextSystem const& text_system)
+{
+    return [&text_system](FontId id) {
+        IDWriteFontFace* face = text_system.face(id);
+        if (face)
+            face->AddRef();
+        return ComPtr<IDWriteFontFace>::adopt(face);
+    };
+}
 
 size_t D2dRenderer::TextKeyHash::operator()(TextKey const& key) const
 {
