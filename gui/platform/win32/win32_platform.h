@@ -26,7 +26,7 @@ namespace vumo::gui {
 class NativeWindow;
 
 struct Win32PlatformOptions {
-    // The text system of every window; the program's DirectWrite one.
+    // The text system of every window; DirectWrite's when none is given.
     std::unique_ptr<TextSystem> text_system;
     // The backend; by default the choice of choose_renderer (the VUMO_RENDERER override, then
     // the CPU under Wine and Direct2D elsewhere).

@@ -1,7 +1,8 @@
 #include "gui/platform/win32/dpi_win32.h"
 #include "gui/platform/win32/native_window.h"
-#include "gui/render/d2d/d2d_renderer.h"
 #include "gui/platform/win32/win32_platform.h"
+#include "gui/render/d2d/d2d_renderer.h"
+#include "gui/text/dwrite_text_system.h"
 #include "platform/environment.h"
 #include "platform/log.h"
 
@@ -30,7 +31,7 @@ DWORD wait_ms(std::optional<Instant> deadline, Instant now)
 Result<std::unique_ptr<Win32Platform>> Win32Platform::create(Win32PlatformOptions options)
 {
     if (!options.text_system)
-        return Error::from_kind(ErrorKind::InvalidInput, "the Win32 platform needs a text system");
+        options.text_system = VUMO_TRY(DWriteTextSystem::create());
     // Auto-reset: each wait consumes one wake.
     UniqueEvent event(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     if (!event)

@@ -7,6 +7,7 @@
 // UI thread only.
 
 #include "gui/platform/win32/renderer_choice.h"
+#include "gui/render/image.h"
 #include "gui/scene/renderer.h"
 #include "gui/text/text_system.h"
 #include "platform/error.h"
@@ -27,6 +28,8 @@ public:
     // Shows the last frame drawn. `dc` is the device context of WM_PAINT when called from there,
     // else null (the surface takes the window's own).
     virtual Result<void> present(HWND hwnd, HDC dc) = 0;
+    // A copy of the last frame drawn, for screenshots; not every surface can read its frame back.
+    virtual Result<RasterImage> capture() const = 0;
 };
 
 // The surface of the chosen kind for a window; the CPU one when Direct2D cannot be had.

@@ -1,34 +1,67 @@
 #include "gui/platform/win32/window_surface.h"
+#include "gui/render/cpu/cpu_renderer.h"
+#include "gui/text/dwrite_glyph_rasterizer.h"
+#include "gui/text/dwrite_text_system.h"
 #include "platform/log.h"
 
 #include <windows.h>
 
+#include <cstring>
 #include <limits>
+#include <utility>
 
 namespace vumo::gui {
 namespace {
 
-// Until the CPU rasteriser draws scenes, frames are kept as scenes and the window shows its
-// background.
-class BlankSurface final : public WindowSurface {
+// Frames rasterised into memory and put on screen with one GDI blit.
+class CpuSurface final : public WindowSurface {
 public:
+    explicit CpuSurface(TextSystem& text_system)
+    {
+        // Glyph masks come from DirectWrite when the text system is DirectWrite's; other text
+        // systems (exact metrics for tests) have no glyphs to draw.
+        if (auto* dwrite = dynamic_cast<DWriteTextSystem*>(&text_system)) {
+            m_glyphs = std::make_unique<DWriteGlyphRasterizer>(*dwrite);
+            m_renderer.set_glyph_rasterizer(m_glyphs.get());
+        }
+        // A window is opaque: what the scene leaves uncovered shows white, not GDI's black.
+        m_renderer.set_clear_color(Rgba { 1, 1, 1, 1 });
+    }
+
     RendererKind kind() const override { return RendererKind::Cpu; }
     Renderer& renderer() override { return m_renderer; }
+    CpuRenderer const& cpu_renderer() const { return m_renderer; }
+
     Result<void> present(HWND hwnd, HDC dc) override
     {
+        PixelBuffer const& frame = m_renderer.frame();
+        if (frame.width() <= 0 || frame.height() <= 0)
+            return {};
         HDC const target = dc ? dc : GetDC(hwnd);
         if (!target)
             return Error::from_win32(GetLastError(), "GetDC");
-        RECT client {};
-        GetClientRect(hwnd, &client);
-        FillRect(target, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        auto presented = present_bgra(target, static_cast<uint32_t>(frame.width()),
+            static_cast<uint32_t>(frame.height()), frame.stride(), frame.data());
         if (!dc)
             ReleaseDC(hwnd, target);
-        return {};
+        return presented;
+    }
+
+    Result<RasterImage> capture() const override
+    {
+        PixelBuffer const& frame = m_renderer.frame();
+        RasterImage image;
+        image.width = static_cast<uint32_t>(frame.width());
+        image.height = static_cast<uint32_t>(frame.height());
+        image.pixels.resize(image.stride() * image.height);
+        if (!image.pixels.empty())
+            std::memcpy(image.pixels.data(), frame.data(), image.pixels.size());
+        return image;
     }
 
 private:
-    RecordingRenderer m_renderer;
+    std::unique_ptr<DWriteGlyphRasterizer> m_glyphs;
+    CpuRenderer m_renderer;
 };
 
 } // namespace
@@ -54,9 +87,14 @@ Result<void> present_bgra(HDC dc, uint32_t width, uint32_t height, size_t stride
     return {};
 }
 
-Result<std::unique_ptr<WindowSurface>> make_window_surface(HWND, RendererKind, TextSystem&)
+Result<std::unique_ptr<WindowSurface>> make_window_surface(HWND, RendererKind kind, TextSystem& text_system)
 {
-    return std::unique_ptr<WindowSurface>(std::make_unique<BlankSurface>());
+    if (kind == RendererKind::Direct2D) {
+        static bool s_warned = false;
+        if (!std::exchange(s_warned, true))
+            VUMO_LOG_WARN("vumo_gui::win32", "no Direct2D window target yet: windows draw on the CPU");
+    }
+    return std::unique_ptr<WindowSurface>(std::make_unique<CpuSurface>(text_system));
 }
 
 } // namespace vumo::gui
