@@ -1,4 +1,5 @@
 #include "gui/svg/flatten.h"
+#include "gui/svg/svg_cache.h"
 #include "gui/svg/svg_document.h"
 #include "gui/tests/printers.h"
 
@@ -241,6 +242,33 @@ TEST(SvgStroke, CapsAndJoinsAddTheirArea)
     std::vector<Contour> const dot { { { { 5, 5 } }, false } };
     EXPECT_TRUE(stroke_outline(dot, { 2, LineCap::Butt }).empty());
     EXPECT_FLOAT_EQ(outline_area(stroke_outline(dot, { 2, LineCap::Square })), 4);
+}
+
+TEST(SvgDocumentCache, ReadsEachPathOnceAndKeepsFailuresFromRepeating)
+{
+    int loads = 0;
+    DocumentCache cache([&](std::string_view path) -> std::optional<std::string> {
+        ++loads;
+        if (path == "icons/square.svg")
+            return std::string(R"(<svg viewBox="0 0 16 16"><rect width="8" height="8"/></svg>)");
+        if (path == "icons/broken.svg")
+            return std::string("<svg><path");
+        return std::nullopt;
+    });
+    auto const square = cache.get("icons/square.svg");
+    ASSERT_TRUE(square);
+    EXPECT_EQ(square->shapes.size(), 1u);
+    EXPECT_EQ(cache.get("icons/square.svg"), square) << "the same document, so renderer caches hold";
+    EXPECT_FALSE(cache.get("icons/broken.svg"));
+    EXPECT_FALSE(cache.get("icons/missing.svg"));
+    EXPECT_FALSE(cache.get("icons/broken.svg"));
+    EXPECT_EQ(loads, 3);
+
+    cache.forget("icons/square.svg");
+    auto const again = cache.get("icons/square.svg");
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, square);
+    EXPECT_EQ(loads, 4);
 }
 
 } // namespace
