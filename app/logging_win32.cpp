@@ -5,6 +5,7 @@
 #include "platform/once.h"
 #include "platform/os_error.h"
 #include "platform/utf.h"
+#include "platform/windows/process.h"
 
 #include <fmt/format.h>
 
@@ -198,6 +199,8 @@ void init_logging(std::optional<std::string> const& local_data_dir)
         VUMO_LOG_ERROR(crashlog_target, "failed to spawn thread {}: {}", log_thread_name, *spawn_failure);
     VUMO_LOG_INFO(crashlog_target, "main started ({} {})", version_text(), executable_path());
     install_crash_hook();
+    // Native crashes reach the same log through the process's exception filter.
+    install_crash_filter(write_exception_line);
 }
 
 void flush_log(std::chrono::milliseconds limit)
