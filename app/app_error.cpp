@@ -4,7 +4,9 @@ namespace vumo::app {
 
 std::string AppError::message() const
 {
-    return std::visit([](Os const& os) { return os.to_string(); }, m_case);
+    if (auto const* net = std::get_if<Net>(&m_case))
+        return net->to_string();
+    return std::get<Os>(m_case).to_string();
 }
 
 } // namespace vumo::app

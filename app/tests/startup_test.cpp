@@ -71,4 +71,10 @@ TEST(AppErrors, MessagesOfFailedWindowsCalls)
         SCOPED_TRACE(c.message);
         EXPECT_EQ(app::AppError(c.os).message(), c.message);
     }
+
+    using core::NetError;
+    EXPECT_EQ(app::AppError(NetError { NetError::Kind::BadLogin, {} }).message(), "The user name or password is wrong");
+    EXPECT_EQ(
+        app::AppError(NetError { NetError::Kind::LetterUsed, {} }).message(), "That drive letter is already in use");
+    EXPECT_EQ(app::AppError(NetError::os_error(1222)).message(), app::AppError(os_error_from_win32(1222)).message());
 }
