@@ -66,8 +66,8 @@ struct SettingsWriteState {
 void write_settings_if_newer(
     SettingsWriteState& state, std::string const& path, Settings const& snapshot, uint64_t generation);
 
-// The writer threads of one store; each is joined once it has finished, and all of them when the
-// store goes.
+// Short-lived named worker threads (the store's writers, export and import workers); each is
+// joined once it has finished, and all of them when the owner goes.
 class SaveThreads {
 public:
     SaveThreads() = default;
@@ -75,8 +75,8 @@ public:
     SaveThreads& operator=(SaveThreads&&) noexcept = default;
     ~SaveThreads() { join_all(); }
 
-    // False when the thread could not be started (the work is dropped).
-    bool spawn(std::move_only_function<void()> work);
+    // False when the thread could not be started (the work is dropped); logged as an error.
+    bool spawn(std::string name, std::move_only_function<void()> work);
     void join_all();
 
 private:
