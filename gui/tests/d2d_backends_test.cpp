@@ -85,6 +85,8 @@ TEST(RendererBackends, OneSceneDrawsAlikeOnTheCpuAndWithDirect2D)
     scene.push(Image { { { 128, 52 }, { 24, 24 } }, photo_id, Corners<float>::all(4), 1 }, whole);
     scene.push(Decoration { { { 88, 92 }, { 60, 1 } }, to_rgba({ 0, 0, 0, 255 }) }, whole);
 
+    std::unique_ptr<D2dRenderer> d2d;
+    VUMO_MAKE_OFFSCREEN_RENDERER(d2d, D2dRendererOptions { .images = store });
     for (float scale : { 1.0f, 1.5f }) {
         SCOPED_TRACE(fmt::format("scale {}", scale));
         CpuRenderer cpu;
@@ -92,8 +94,6 @@ TEST(RendererBackends, OneSceneDrawsAlikeOnTheCpuAndWithDirect2D)
         cpu.draw(scene, g_viewport, scale);
         auto const reference = to_image(cpu.frame());
 
-        std::unique_ptr<D2dRenderer> d2d;
-        VUMO_MAKE_OFFSCREEN_RENDERER(d2d, D2dRendererOptions { .images = store });
         d2d->draw(scene, g_viewport, scale);
         ASSERT_TRUE(d2d->last_result()) << d2d->last_result().error().to_string();
         auto const drawn = test::read_frame(*d2d);

@@ -3,11 +3,14 @@
 
 #include "gui/render/d2d/d2d_renderer.h"
 
+#include "gui/svg/svg_document.h"
 #include "gui/tests/d2d_support.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numbers>
+#include <string>
 
 namespace vumo::gui {
 namespace {
@@ -23,9 +26,33 @@ Rgba8 const g_border { 204, 51, 0, 255 };
 Size const g_viewport { 120, 80 };
 ContentMask const g_whole { { { 0, 0 }, g_viewport } };
 
+// One renderer for the suite: making a Direct2D device takes a second or two under Wine.
 class D2dRendererTest : public ::testing::Test {
 protected:
-    void make(D2dRendererOptions options = {}) { VUMO_MAKE_OFFSCREEN_RENDERER(m_renderer, std::move(options)); }
+    static void SetUpTestSuite()
+    {
+        s_com = std::make_unique<test::ComApartment>();
+        s_images = std::make_shared<ImageStore>();
+        auto target = OffscreenTarget::create();
+        if (target)
+            s_renderer = std::make_unique<D2dRenderer>(std::move(*target), D2dRendererOptions { .images = s_images });
+        else
+            s_error = target.error().to_string();
+    }
+    static void TearDownTestSuite()
+    {
+        s_renderer.reset();
+        s_images.reset();
+        s_com.reset();
+    }
+    void SetUp() override
+    {
+        if (!s_renderer && test::display_missing())
+            GTEST_SKIP() << "Direct2D needs an X display under Wine: " << s_error;
+        ASSERT_TRUE(s_renderer) << s_error;
+        m_renderer = s_renderer.get();
+    }
+
     RasterImage draw(Scene const& scene, float scale = 1)
     {
         m_renderer->draw(scene, g_viewport, scale);
@@ -33,15 +60,15 @@ protected:
         return test::read_frame(*m_renderer);
     }
 
-    test::ComApartment m_com;
-    std::unique_ptr<D2dRenderer> m_renderer;
+    static inline std::unique_ptr<test::ComApartment> s_com;
+    static inline std::shared_ptr<ImageStore> s_images;
+    static inline std::unique_ptr<D2dRenderer> s_renderer;
+    static inline std::string s_error;
+    D2dRenderer* m_renderer = nullptr;
 };
 
 TEST_F(D2dRendererTest, RoundedBoxWithBorderFillsInsideRingsEdgeAndLeavesCornersClear)
 {
-    ASSERT_NO_FATAL_FAILURE(make());
-    if (!m_renderer)
-        return;
     Scene scene;
     Quad quad;
     quad.bounds = { { 10, 10 }, { 100, 60 } };
@@ -75,9 +102,6 @@ TEST_F(D2dRendererTest, RoundedBoxWithBorderFillsInsideRingsEdgeAndLeavesCorners
 
 TEST_F(D2dRendererTest, UnevenBordersAndCornersFollowEachEdge)
 {
-    ASSERT_NO_FATAL_FAILURE(make());
-    if (!m_renderer)
-        return;
     Scene scene;
     Quad quad;
     quad.bounds = { { 10, 10 }, { 100, 60 } };
@@ -110,9 +134,6 @@ TEST_F(D2dRendererTest, UnevenBordersAndCornersFollowEachEdge)
 
 TEST_F(D2dRendererTest, GradientRunsAlongItsAngleAndScaleFactorScalesEverything)
 {
-    ASSERT_NO_FATAL_FAILURE(make());
-    if (!m_renderer)
-        return;
     Scene scene;
     Quad quad;
     quad.bounds = { { 0, 0 }, { 60, 40 } };
@@ -142,9 +163,6 @@ TEST_F(D2dRendererTest, GradientRunsAlongItsAngleAndScaleFactorScalesEverything)
 
 TEST_F(D2dRendererTest, PrimitivesStayInsideTheirClip)
 {
-    ASSERT_NO_FATAL_FAILURE(make());
-    if (!m_renderer)
-        return;
     Scene scene;
     Quad quad;
     quad.bounds = { { 0, 0 }, { 120, 80 } };
@@ -163,7 +181,7 @@ TEST_F(D2dRendererTest, PrimitivesStayInsideTheirClip)
 
 TEST_F(D2dRendererTest, ImagesDrawFromTheStoreAndLeaveTheCacheWhenDropped)
 {
-    auto store = std::make_shared<ImageStore>();
+    auto& store = s_images;
     // Premultiplied BGRA, each quarter one colour: red, green / blue, half-transparent white. Two
     // texels a quarter keep the sampled points clear of the edges, where sampling differs.
     RasterImage checker;
@@ -177,9 +195,6 @@ TEST_F(D2dRendererTest, ImagesDrawFromTheStoreAndLeaveTheCacheWhenDropped)
             checker.pixels.insert(checker.pixels.end(), q, q + 4);
         }
     ImageId const id = store->add(checker);
-    ASSERT_NO_FATAL_FAILURE(make({ .images = store }));
-    if (!m_renderer)
-        return;
 
     Scene scene;
     scene.push(Image { { { 0, 0 }, { 40, 40 } }, id, {}, 1 }, g_whole);
@@ -199,6 +214,46 @@ TEST_F(D2dRendererTest, ImagesDrawFromTheStoreAndLeaveTheCacheWhenDropped)
     auto const after = draw(scene);
     EXPECT_EQ(m_renderer->cached_images(), 0u);
     EXPECT_EQ(pixel(after, 8, 8), g_clear);
+}
+
+TEST_F(D2dRendererTest, IconDrawsItsShapesInOneColourScaledAndTurned)
+{
+    // An arrow pointing up: a filled triangle on a stroked shaft, and a circle with a hole
+    // (even-odd) in the view box 0 0 16 16, drawn 4 × larger.
+    auto parsed = svg::parse_document(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">
+  <path d="M8 1L14 8H2Z" fill="#000"/>
+  <path d="M8 8V15" fill="none" stroke="#123" stroke-width="2"/>
+  <path fill-rule="evenodd" d="M0 0H4V4H0Z M1 1H3V3H1Z" fill="red" fill-opacity="0.5"/>
+</svg>)");
+    ASSERT_TRUE(parsed) << parsed.error().to_string();
+    auto const document = std::make_shared<svg::Document const>(std::move(*parsed));
+    Rgba8 const ink { 20, 110, 60, 255 };
+    Rgba8 const half { 20, 110, 60, 128 };
+    Scene scene;
+    scene.push(Icon { { { 0, 0 }, { 64, 64 } }, document, to_rgba(ink), 0 }, g_whole);
+    // The same icon a quarter turn clockwise: the arrow points right.
+    scene.push(Icon { { { 64, 8 }, { 64, 64 } }, document, to_rgba(ink), std::numbers::pi_v<float> / 2 }, g_whole);
+    auto const image = draw(scene);
+
+    struct {
+        char const* where;
+        uint32_t x, y;
+        Rgba8 expect;
+    } const cases[] = {
+        { "in the triangle", 32, 20, ink },
+        { "beside the triangle's tip", 20, 8, g_clear },
+        { "on the shaft", 32, 50, ink },
+        { "beside the shaft", 44, 50, g_clear },
+        { "in the ring, at half opacity", 2, 2, half },
+        { "in the ring's hole", 8, 8, g_clear },
+        { "turned: in the triangle", 108, 40, ink },
+        { "turned: where the tip was", 96, 10, g_clear },
+        { "turned: on the shaft", 78, 40, ink },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(fmt::format("{} ({}, {})", c.where, c.x, c.y));
+        EXPECT_TRUE(near_colour(pixel(image, c.x, c.y), c.expect, 3)) << test::save_artifact(image, "d2d-icon");
+    }
 }
 
 } // namespace

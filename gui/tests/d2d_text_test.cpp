@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,13 +34,43 @@ RasterImage to_image(PixelBuffer const& frame)
     return image;
 }
 
+// Renderers for the suite, with and without the text bitmap cache: making a Direct2D device takes
+// a second or two under Wine.
 class D2dText : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        s_com = std::make_unique<test::ComApartment>();
+        auto created = DWriteTextSystem::create();
+        if (!created) {
+            s_error = created.error().to_string();
+            return;
+        }
+        s_text = std::move(*created);
+        for (auto cache : { TextBitmapCache::Off, TextBitmapCache::On }) {
+            auto target = OffscreenTarget::create();
+            if (!target) {
+                s_error = target.error().to_string();
+                s_display_error = true;
+                return;
+            }
+            s_renderers[cache == TextBitmapCache::On] = std::make_unique<D2dRenderer>(
+                std::move(*target), D2dRendererOptions { font_faces_of(*s_text), {}, cache });
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        for (auto& renderer : s_renderers)
+            renderer.reset();
+        s_text.reset();
+        s_com.reset();
+    }
     void SetUp() override
     {
-        auto created = DWriteTextSystem::create();
-        ASSERT_TRUE(created) << created.error().to_string();
-        m_text = std::move(*created);
+        if (s_display_error && test::display_missing())
+            GTEST_SKIP() << "Direct2D needs an X display under Wine: " << s_error;
+        ASSERT_TRUE(s_text && s_renderers[0] && s_renderers[1]) << s_error;
+        m_text = s_text.get();
     }
 
     std::shared_ptr<ShapedLine const> shape(std::string_view text, float size, std::string_view family = "DejaVu Sans")
@@ -71,13 +102,10 @@ protected:
 
     RasterImage draw_d2d(Scene const& scene, TextBitmapCache cache, float scale = 1)
     {
-        std::unique_ptr<D2dRenderer> renderer;
-        [&] { VUMO_MAKE_OFFSCREEN_RENDERER(renderer, (D2dRendererOptions { font_faces_of(*m_text), {}, cache })); }();
-        if (!renderer)
-            return {};
-        renderer->draw(scene, g_viewport, scale);
-        EXPECT_TRUE(renderer->last_result()) << renderer->last_result().error().to_string();
-        return test::read_frame(*renderer);
+        auto& renderer = *s_renderers[cache == TextBitmapCache::On];
+        renderer.draw(scene, g_viewport, scale);
+        EXPECT_TRUE(renderer.last_result()) << renderer.last_result().error().to_string();
+        return test::read_frame(renderer);
     }
 
     RasterImage draw_cpu(Scene const& scene, float scale = 1)
@@ -100,8 +128,12 @@ protected:
         return last;
     }
 
-    test::ComApartment m_com;
-    std::unique_ptr<DWriteTextSystem> m_text;
+    static inline std::unique_ptr<test::ComApartment> s_com;
+    static inline std::unique_ptr<DWriteTextSystem> s_text;
+    static inline std::unique_ptr<D2dRenderer> s_renderers[2]; // without, with the cache
+    static inline std::string s_error;
+    static inline bool s_display_error = false;
+    DWriteTextSystem* m_text = nullptr;
 };
 
 TEST_F(D2dText, TruncatedLineEndsInAnEllipsisWithinTheWidth)
@@ -117,8 +149,6 @@ TEST_F(D2dText, TruncatedLineEndsInAnEllipsisWithinTheWidth)
     for (auto cache : { TextBitmapCache::Off, TextBitmapCache::On }) {
         SCOPED_TRACE(cache == TextBitmapCache::On ? "from the text bitmap cache" : "as glyph runs");
         auto const image = draw_d2d(scene, cache);
-        if (image.pixels.empty())
-            return;
         int const last = last_ink(image);
         EXPECT_LE(last, int(origin.x + max_width) + 1) << test::save_artifact(image, "d2d-truncated");
         EXPECT_GE(last, int(origin.x + cut->width) - 3) << "the ellipsis reaches the end of the cut line";
@@ -178,8 +208,6 @@ TEST_F(D2dText, BitmapCacheDrawsWhatGlyphRunsDraw)
         SCOPED_TRACE(fmt::format("scale {}", scale));
         auto const direct = draw_d2d(scene, TextBitmapCache::Off, scale);
         auto const cached = draw_d2d(scene, TextBitmapCache::On, scale);
-        if (direct.pixels.empty())
-            return;
         // Each line's ink in the same place, give or take a pixel, and about as much of it (the
         // two paths blend glyph edges with different gamma, so weights differ a little).
         uint32_t const bands[][2] = { { 0, 20 }, { 21, 42 }, { 43, 60 } };
