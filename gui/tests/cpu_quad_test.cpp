@@ -70,6 +70,36 @@ TEST_F(CpuQuad, TranslucentColoursBlendOverWhatIsThere)
     EXPECT_EQ(pixel(clear, 5, 5), (Bgra { 26, 51, 77, 128 }));
 }
 
+TEST(CpuBlend, SpansBlendExactlyAsSinglePixelsDo)
+{
+    // Spans take four pixels at a time; each must come out as the one-pixel blend gives it.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525 + 1013904223;
+        return seed >> 8;
+    };
+    auto premultiplied = [&] {
+        uint32_t const a = next() & 0xFF;
+        uint32_t const r = a ? (next() % (a + 1)) : 0;
+        uint32_t const g = a ? (next() % (a + 1)) : 0;
+        uint32_t const b = a ? (next() % (a + 1)) : 0;
+        return (a << 24) | (r << 16) | (g << 8) | b;
+    };
+    for (int round = 0; round < 50; ++round) {
+        PixelBuffer buffer(37, 1);
+        std::vector<uint32_t> expected;
+        Premul const color { premultiplied() };
+        for (int x = 0; x < 37; ++x) {
+            uint32_t const dst = premultiplied();
+            buffer.blend_span(0, x, x + 1, { dst }); // onto transparent black: the pixel itself
+            expected.push_back(blend_over(dst, color.value));
+        }
+        buffer.blend_span(0, 1, 36, color);
+        for (int x = 1; x < 36; ++x)
+            ASSERT_EQ(buffer.at(x, 0), expected[size_t(x)]) << "round " << round << " x " << x;
+    }
+}
+
 TEST_F(CpuQuad, RoundedCornersAreSymmetricAndCoverTheRightArea)
 {
     renderer.set_clear_color(rgba_of(0x000000));

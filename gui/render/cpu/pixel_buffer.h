@@ -8,6 +8,10 @@
 #include "gui/element/color.h"
 #include "gui/render/rounded_rect.h"
 
+#if defined(__SSE2__)
+#    include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -113,7 +117,25 @@ public:
         }
         if (color.value == 0)
             return;
-        for (int x = x0; x < x1; ++x)
+        int x = x0;
+#if defined(__SSE2__)
+        // Four pixels at a time, with the same rounding as mul255: every channel widened to 16
+        // bits, t = dst × inv + 128, (t + (t >> 8)) >> 8, then the source added.
+        __m128i const zero = _mm_setzero_si128();
+        __m128i const inv = _mm_set1_epi16(static_cast<short>(255 - color.alpha()));
+        __m128i const half = _mm_set1_epi16(128);
+        __m128i const src = _mm_set1_epi32(static_cast<int>(color.value));
+        for (; x + 4 <= x1; x += 4) {
+            __m128i const dst = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p + x));
+            __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), inv), half);
+            __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), inv), half);
+            lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+            hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+            __m128i const out = _mm_add_epi8(_mm_packus_epi16(lo, hi), src);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), out);
+        }
+#endif
+        for (; x < x1; ++x)
             p[x] = blend_over(p[x], color.value);
     }
     void blend_pixel(int x, int y, Premul color, uint32_t coverage)
