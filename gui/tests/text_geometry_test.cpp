@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vumo::gui {
 namespace {
@@ -124,6 +125,31 @@ TEST(TextGeometry, HitsOnARightToLeftClusterSayWhichSideTheyFellOn)
     for (auto const& c : cases) {
         SCOPED_TRACE(fmt::format("x {}", c.x));
         EXPECT_EQ(line.index_for_x(c.x), c.expect);
+    }
+}
+
+TEST(TextGeometry, SelectionsGiveOneSpanPerVisualStretch)
+{
+    ShapedLine const abc = line_of("abc", { { 0, 0 }, { 10, 1 }, { 20, 2 } }, 30);
+    ShapedLine const mixed = mixed_line();
+    using Spans = std::vector<std::pair<float, float>>;
+    struct {
+        ShapedLine const* line;
+        size_t start;
+        size_t end;
+        Spans expect;
+    } const cases[] = {
+        { &abc, 0, 3, { { 0, 30 } } },
+        { &abc, 1, 2, { { 10, 20 } } },
+        { &abc, 1, 1, {} },
+        // "b" and alef: bet lies between them on the screen.
+        { &mixed, 1, 4, { { 10, 20 }, { 30, 40 } } },
+        // Both Hebrew letters: one stretch at the right.
+        { &mixed, 2, 6, { { 20, 40 } } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(fmt::format("\"{}\" {}..{}", c.line->text.view(), c.start, c.end));
+        EXPECT_EQ(c.line->selection_spans(c.start, c.end), c.expect);
     }
 }
 

@@ -173,6 +173,37 @@ bool ShapedLine::is_simple() const
     return simple;
 }
 
+std::vector<std::pair<float, float>> ShapedLine::selection_spans(size_t start, size_t end) const
+{
+    std::vector<std::pair<float, float>> spans;
+    if (start >= end)
+        return spans;
+    std::vector<ShapedGlyph const*> glyphs;
+    for_each_glyph(*this, [&](ShapedGlyph const& g) { glyphs.push_back(&g); });
+    // Visual order: line order already on a line whose x never falls.
+    bool rising = true;
+    for (size_t i = 1; i < glyphs.size(); ++i)
+        rising = rising && !less(glyphs[i]->x, glyphs[i - 1]->x);
+    if (!rising)
+        std::stable_sort(glyphs.begin(), glyphs.end(), [](auto* a, auto* b) { return less(a->x, b->x); });
+
+    bool open = false;
+    float left = 0;
+    for (auto const* g : glyphs) {
+        bool const selected = g->byte >= start && g->byte < end;
+        if (selected && !open) {
+            open = true;
+            left = g->x;
+        } else if (!selected && open) {
+            spans.emplace_back(left, g->x);
+            open = false;
+        }
+    }
+    if (open)
+        spans.emplace_back(left, width);
+    return spans;
+}
+
 float ShapedLine::x_for_index(size_t byte, bool trailing) const
 {
     if (is_simple()) {

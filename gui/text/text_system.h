@@ -116,6 +116,9 @@ struct ShapedLine {
     TextHit index_for_x(float x) const;
     // True when glyph offsets and x never fall in logical order: plain left-to-right text.
     bool is_simple() const;
+    // The stretches of the line, left to right as (left x, right x), covered by glyphs whose
+    // cluster starts in [start, end): one stretch on a plain line, more where directions mix.
+    std::vector<std::pair<float, float>> selection_spans(size_t start, size_t end) const;
 };
 
 // A paragraph broken into lines at `wrap_width`. Each line is a ShapedLine of its own slice of the
