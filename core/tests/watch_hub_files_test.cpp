@@ -133,6 +133,15 @@ TEST_F(WatchedFolder, ABurstOf10000ChangesBecomesOneRelist)
     ASSERT_TRUE(burst) << "the files could not be made";
     ASSERT_TRUE(wait_for([](Pane const& p) { return p.relists > 0; }));
     take_for(1500ms);
-    EXPECT_EQ(pane.relists, 1) << "the burst took " << burst->count() << " ms";
-    EXPECT_EQ(pane.batches, 0);
+    // A folder is relisted at most once a second, so changes that reach the hub over more than a
+    // second are rightly a second relist and a batch or two. On a calm machine the burst is made
+    // well within that; on a busy one (a CI runner building at the same time) it is not, and the
+    // test then holds the hub to what matters: a handful of refreshes, never thousands.
+    if (*burst < 400ms) {
+        EXPECT_EQ(pane.relists, 1) << "the burst took " << burst->count() << " ms";
+        EXPECT_EQ(pane.batches, 0);
+    } else {
+        EXPECT_LE(pane.relists, 3) << "the burst took " << burst->count() << " ms";
+        EXPECT_LE(pane.batches, 3);
+    }
 }
