@@ -69,14 +69,14 @@ struct BackupWorkers {
     std::shared_ptr<SaveThreads> threads = std::make_shared<SaveThreads>();
 };
 
-SaveThreads& backup_workers(gui::App& app)
+} // namespace
+
+SaveThreads& settings_page_workers(gui::App& app)
 {
     if (!app.has_global<BackupWorkers>())
         app.set_global(BackupWorkers {});
     return *app.global<BackupWorkers>().threads;
 }
-
-} // namespace
 
 std::string backup_text(std::string_view key, std::initializer_list<std::pair<std::string_view, std::string_view>> args)
 {
@@ -269,7 +269,7 @@ void start_settings_export(
     }
     Settings snapshot = settings_store(app).read(app).settings;
     auto [tx, rx] = gui::channel<std::variant<std::string, BackupError>>();
-    bool const started = backup_workers(app).spawn(
+    bool const started = settings_page_workers(app).spawn(
         "settings-export", [tx = std::move(tx), snapshot = std::move(snapshot), folder = *folder] {
             tx.send(export_settings(snapshot, folder, local_date_today()));
         });
@@ -295,7 +295,7 @@ void spawn_settings_import(gui::App& app, std::string path, gui::WeakEntity<Back
 {
     auto name = import_display_name(path);
     auto [tx, rx] = gui::channel<std::variant<Settings, BackupError>>();
-    bool const started = backup_workers(app).spawn(
+    bool const started = settings_page_workers(app).spawn(
         "settings-import", [tx = std::move(tx), path = std::move(path)] { tx.send(read_settings_backup(path)); });
     if (!started)
         return;

@@ -119,6 +119,10 @@ std::string import_display_name(std::string_view path);
 // The field's text trimmed of white space, then of double quotes at both ends, then of white space.
 std::string trim_import_path(std::string_view text);
 
+// The application's short-lived worker threads of the Settings page (export, import, file picks,
+// report actions), joined when the application goes.
+SaveThreads& settings_page_workers(gui::App& app);
+
 // Shows the status on the page when it still exists: replaces the old one, opens the backup group.
 void show_backup_status(gui::App& app, gui::WeakEntity<BackupPanel> const& panel, BackupStatus status);
 
