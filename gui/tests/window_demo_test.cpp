@@ -56,6 +56,7 @@ TEST(WindowDemo, TabsAndAListOfTenThousandFilesThatTheWheelScrolls)
     NativeWindow& native = *platform.window(*id);
     Window& window = native.window();
     HWND const hwnd = native.hwnd();
+    native.surface().set_capture(true);
     platform.run_once(app, 0ms);
 
     // Three tabs, icons on every row in view, and names cut with an ellipsis.

@@ -28,7 +28,10 @@ public:
     // Shows the last frame drawn. `dc` is the device context of WM_PAINT when called from there,
     // else null (the surface takes the window's own).
     virtual Result<void> present(HWND hwnd, HDC dc) = 0;
-    // A copy of the last frame drawn, for screenshots; not every surface can read its frame back.
+    // Whether frames are kept for capture(); surfaces whose frames live on the GPU read each one
+    // back while this is on (which costs time), others keep theirs anyway.
+    virtual void set_capture(bool) { }
+    // A copy of the last frame drawn, for screenshots.
     virtual Result<RasterImage> capture() const = 0;
 };
 

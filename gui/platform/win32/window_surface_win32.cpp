@@ -1,5 +1,7 @@
 #include "gui/platform/win32/window_surface.h"
 #include "gui/render/cpu/cpu_renderer.h"
+#include "gui/render/d2d/d2d_renderer.h"
+#include "gui/render/d2d/window_target.h"
 #include "gui/text/dwrite_glyph_rasterizer.h"
 #include "gui/text/dwrite_text_system.h"
 #include "platform/log.h"
@@ -64,6 +66,44 @@ private:
     CpuRenderer m_renderer;
 };
 
+// Frames drawn by Direct2D into the window's swap chain, which the renderer presents at the end of
+// each frame.
+class D2dSurface final : public WindowSurface {
+public:
+    static Result<std::unique_ptr<WindowSurface>> create(HWND hwnd, TextSystem& text_system)
+    {
+        auto target = VUMO_TRY(WindowTarget::create(hwnd));
+        WindowTarget* const raw = target.get();
+        D2dRendererOptions options;
+        if (auto* dwrite = dynamic_cast<DWriteTextSystem*>(&text_system))
+            options.fonts = font_faces_of(*dwrite);
+        return std::unique_ptr<WindowSurface>(
+            new D2dSurface(raw, std::make_unique<D2dRenderer>(std::move(target), std::move(options))));
+    }
+
+    RendererKind kind() const override { return RendererKind::Direct2D; }
+    Renderer& renderer() override { return *m_renderer; }
+    // The swap chain was presented when the frame was drawn; a repaint draws nothing new.
+    Result<void> present(HWND, HDC) override { return m_renderer->last_result(); }
+    void set_capture(bool on) override { m_target->set_capture(on); }
+    Result<RasterImage> capture() const override
+    {
+        if (!m_target->captured())
+            return Error::from_kind(ErrorKind::Unsupported, "no Direct2D frame was kept (capture is off)");
+        return *m_target->captured();
+    }
+
+private:
+    D2dSurface(WindowTarget* target, std::unique_ptr<D2dRenderer> renderer)
+        : m_target(target)
+        , m_renderer(std::move(renderer))
+    {
+    }
+
+    WindowTarget* m_target; // owned by the renderer
+    std::unique_ptr<D2dRenderer> m_renderer;
+};
+
 } // namespace
 
 Result<void> present_bgra(HDC dc, uint32_t width, uint32_t height, size_t stride, void const* pixels)
@@ -87,12 +127,14 @@ Result<void> present_bgra(HDC dc, uint32_t width, uint32_t height, size_t stride
     return {};
 }
 
-Result<std::unique_ptr<WindowSurface>> make_window_surface(HWND, RendererKind kind, TextSystem& text_system)
+Result<std::unique_ptr<WindowSurface>> make_window_surface(HWND hwnd, RendererKind kind, TextSystem& text_system)
 {
     if (kind == RendererKind::Direct2D) {
-        static bool s_warned = false;
-        if (!std::exchange(s_warned, true))
-            VUMO_LOG_WARN("vumo_gui::win32", "no Direct2D window target yet: windows draw on the CPU");
+        auto surface = D2dSurface::create(hwnd, text_system);
+        if (surface)
+            return surface;
+        // A system without Direct3D (or a display Wine cannot draw on) still shows windows.
+        VUMO_LOG_WARN("vumo_gui::win32", "no Direct2D for the window, drawing on the CPU: {}", surface.error());
     }
     return std::unique_ptr<WindowSurface>(std::make_unique<CpuSurface>(text_system));
 }
