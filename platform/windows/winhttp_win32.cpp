@@ -206,8 +206,9 @@ std::string http_error_message(IErrorInfo* info, int32_t code)
 {
     auto const owned = ComPtr<IErrorInfo>::adopt(info);
     if (code != 0) {
-        if (auto message = system_message(code); !message.empty())
-            return message;
+        auto const message = system_message(code);
+        if (auto const trimmed = trim_unicode_whitespace(message); !trimmed.empty())
+            return std::string(trimmed);
     }
     auto const bits = static_cast<uint32_t>(code);
     uint32_t const low = bits & 0xFFFFu;
