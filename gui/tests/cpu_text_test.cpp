@@ -159,6 +159,22 @@ TEST_F(CpuText, RightToLeftRunsDrawEveryGlyphInsideTheClip)
     EXPECT_EQ(frame.at(42, 5), white_pixel);
 }
 
+TEST_F(CpuText, MarksAreDrawnAtTheirOffsetFromThePen)
+{
+    // The second glyph is a mark placed over the first: its pen is where the first glyph's is,
+    // moved 2 pixels right and 8 up.
+    auto line = std::make_shared<ShapedLine>(*shape("ab"));
+    auto& glyphs = line->runs[0].glyphs;
+    glyphs[1].x = 0;
+    glyphs[1].offset_x = 2;
+    glyphs[1].offset_y = -8;
+    auto const& frame = draw_line(line, { 0, 20 }, { 20, 24 });
+    EXPECT_EQ(frame.at(0, 15), ink_pixel); // the base glyph: x 0 to 4, y 13 to 19
+    EXPECT_EQ(frame.at(6, 7), ink_pixel); // the mark: x 2 to 6, y 5 to 11
+    EXPECT_EQ(frame.at(6, 15), white_pixel); // not where it would stand without its offsets
+    EXPECT_EQ(frame.at(1, 7), white_pixel);
+}
+
 TEST_F(CpuText, ClipsCutGlyphsAndSkipLinesOutsideThem)
 {
     auto const line = shape("abc");

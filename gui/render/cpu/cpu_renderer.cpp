@@ -458,7 +458,10 @@ void CpuRenderer::draw_glyphs(GlyphRun const& run, PixelRect const& clip)
         return;
     float const reach = 2 * size + 8;
     for (ShapedGlyph const& g : run.glyphs().glyphs) {
-        float const x = (run.origin.x + g.x) * m_scale;
+        // Marks placed on a base glyph are drawn at their offset from its pen.
+        float const x = (run.origin.x + g.x + g.offset_x) * m_scale;
+        int const glyph_baseline
+            = g.offset_y == 0 ? baseline : to_pixel(std::round((run.origin.y + g.offset_y) * m_scale));
         float whole = std::floor(x);
         int steps = static_cast<int>(std::lround((x - whole) * float(glyph_subpixel_steps)));
         if (steps == int(glyph_subpixel_steps)) {
@@ -475,8 +478,8 @@ void CpuRenderer::draw_glyphs(GlyphRun const& run, PixelRect const& clip)
         GlyphBitmap const* bitmap = m_atlas.get(*m_rasterizer, key);
         if (!bitmap || bitmap->is_empty())
             continue;
-        PixelRect const placed { pen_x + bitmap->left, baseline + bitmap->top,
-            pen_x + bitmap->left + int(bitmap->width), baseline + bitmap->top + int(bitmap->height) };
+        PixelRect const placed { pen_x + bitmap->left, glyph_baseline + bitmap->top,
+            pen_x + bitmap->left + int(bitmap->width), glyph_baseline + bitmap->top + int(bitmap->height) };
         PixelRect const area = placed.intersect(clip);
         for (int y = area.top; y < area.bottom; ++y) {
             uint8_t const* in = bitmap->coverage.data() + size_t(y - placed.top) * bitmap->width;
