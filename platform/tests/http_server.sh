@@ -92,7 +92,8 @@ stream {
   }
 }
 CONF
-  if nginx -c "$dir/nginx.conf" -p "$dir" 2>"$dir/start.log"; then
+  # -e: the log of start-up itself, before the configuration names its own.
+  if nginx -e "$dir/error.log" -c "$dir/nginx.conf" -p "$dir" 2>"$dir/start.log"; then
     break
   fi
   tries=$((tries + 1))
