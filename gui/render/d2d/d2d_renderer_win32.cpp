@@ -3,6 +3,9 @@
 #include "gui/svg/svg_document.h"
 #include "platform/log.h"
 
+// Logged errors are formatted through fmt/format.h's string formatter.
+#include <fmt/format.h>
+
 #include <d2d1helper.h>
 
 #include <algorithm>

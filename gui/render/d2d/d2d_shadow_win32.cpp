@@ -8,6 +8,9 @@
 #include "gui/render/d2d/d2d_renderer.h"
 #include "platform/log.h"
 
+// Logged errors are formatted through fmt/format.h's string formatter.
+#include <fmt/format.h>
+
 #include <d2d1helper.h>
 
 #include <algorithm>

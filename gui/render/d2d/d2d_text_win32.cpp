@@ -7,6 +7,9 @@
 #include "gui/text/dwrite_text_system.h"
 #include "platform/log.h"
 
+// Logged errors are formatted through fmt/format.h's string formatter.
+#include <fmt/format.h>
+
 #include <d2d1helper.h>
 
 #include <algorithm>

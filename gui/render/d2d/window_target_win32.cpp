@@ -1,6 +1,9 @@
 #include "gui/render/d2d/window_target.h"
 #include "platform/log.h"
 
+// Logged errors are formatted through fmt/format.h's string formatter.
+#include <fmt/format.h>
+
 #include <d2d1_1helper.h>
 
 #include <algorithm>
