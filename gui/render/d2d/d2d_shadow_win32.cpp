@@ -128,16 +128,16 @@ void D2dRenderer::draw_outer_shadow(Shadow const& shadow)
                   std::max(r.top_left.width, r.bottom_left.width), std::max(r.top_right.width, r.bottom_right.width))
             && uniform_along(mask->slices.top, mask->full_height - mask->slices.bottom, box_rel.top(), box_rel.bottom(),
                 std::max(r.top_left.height, r.top_right.height), std::max(r.bottom_left.height, r.bottom_right.height));
-        if (!uniform) {
-            mask = make_shadow_mask(shadow_shape, Slicing::Never);
-            sliced = false;
-        }
+        sliced = uniform;
     }
     Premul const color = Premul::from_rgba(shadow.color);
     ShadowKey const key { false, shadow_shape, sliced, box_rel, radii, {}, color.value };
 
     auto it = m_shadows.find(key);
     if (it == m_shadows.end()) {
+        // The whole mask, made once for the bitmap (same margin: it depends on the blur alone).
+        if (!sliced && (mask->width != mask->full_width || mask->height != mask->full_height))
+            mask = make_shadow_mask(shadow_shape, Slicing::Never);
         RoundedRect const cut(box_rel, r);
         std::vector<uint8_t> pixels(size_t(mask->width) * size_t(mask->height) * 4);
         for (int sy = 0; sy < mask->height; ++sy) {
