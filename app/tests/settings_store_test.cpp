@@ -282,3 +282,30 @@ TEST(SettingsStore, RebuiltRecordsKeepTheUnknownKeysOfTheOnesTheyReplace)
     EXPECT_EQ(front.rest.find("newer_key")->as_unsigned(), 7u);
     EXPECT_EQ(settings.remote_places[1].url, "sftp://b");
 }
+
+TEST(SettingsStore, ADocumentReadInTimeIsInstalledBeforeTheFirstWindow)
+{
+    vumo::test::TempDir dir;
+    auto const path = dir.join("settings.json");
+    // Written by an older version: no version, a byte-order mark, and a key this one does not know.
+    write_text(
+        path, "\xEF\xBB\xBF{\"theme\": \"dark\", \"recent\": [\"C:\\\\last\"], \"from_newer\": [1, {\"a\": null}]}");
+    TestApp app;
+    auto store = init_settings_store(app, path);
+    ASSERT_TRUE(store.read(app).loaded);
+    auto const& settings = store.read(app).settings;
+    EXPECT_EQ(settings.theme, ThemeChoice::Dark);
+    EXPECT_EQ(settings.version, settings_version);
+    EXPECT_EQ(store.read(app).previous_last_folder, "C:\\last");
+    EXPECT_FALSE(store.read(app).first_run);
+    // Nothing changed on install, so nothing is written until a setting changes; then the
+    // unknown key is written back after the known ones.
+    EXPECT_FALSE(store.read(app).save_task);
+    update_settings(app, [](Settings& s) { s.show_hidden = true; });
+    app.run_until_parked();
+    app.advance_clock(settings_save_delay);
+    join_writers(app, store);
+    auto const text = read_text(path);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->ends_with("\"from_newer\": [\n    1,\n    {\n      \"a\": null\n    }\n  ]\n}")) << *text;
+}
