@@ -53,12 +53,13 @@ private:
 
 TEST(D2dWindowTarget, FramesReachTheBackBufferThroughResizesAndALostDevice)
 {
+    // Under Wine, windows and Direct3D both need the X display.
+    if (test::display_missing())
+        GTEST_SKIP() << "no X display for a window under Wine";
     test::ComApartment com;
     TestWindow window;
     ASSERT_TRUE(window.handle());
     auto created = WindowTarget::create(window.handle());
-    if (!created && test::display_missing())
-        GTEST_SKIP() << "Direct3D needs an X display under Wine: " << created.error().to_string();
     ASSERT_TRUE(created) << created.error().to_string();
     WindowTarget* target = created->get();
     target->set_capture(true);
