@@ -129,7 +129,7 @@ void write_settings_if_newer(
     });
 }
 
-bool SaveThreads::spawn(std::string name, std::move_only_function<void()> work)
+bool SaveThreads::spawn(std::string name, std::move_only_function<void()> work, OnFailure on_failure)
 {
     // Finished writers are joined here, so the list stays as short as the writes in flight.
     std::erase_if(m_writers, [](Writer& writer) {
@@ -144,7 +144,8 @@ bool SaveThreads::spawn(std::string name, std::move_only_function<void()> work)
         done->store(true, std::memory_order_release);
     });
     if (!thread) {
-        VUMO_LOG_ERROR("vumo_platform", "failed to spawn thread {}: {}", name, thread.error().to_string());
+        if (on_failure == OnFailure::Log)
+            VUMO_LOG_ERROR("vumo_platform", "failed to spawn thread {}: {}", name, thread.error().to_string());
         return false;
     }
     m_writers.push_back({ std::move(*thread), std::move(done) });
@@ -238,10 +239,12 @@ void schedule_save(SettingsStore& store, gui::Context<SettingsStore>& cx)
         co_await wait;
         (void)weak.update(app, [](SettingsStore& s, gui::Context<SettingsStore>&) {
             // A writer that cannot start leaves the change for the next one or the quit.
-            (void)s.save_threads.spawn("settings-save",
+            (void)s.save_threads.spawn(
+                "settings-save",
                 [state = s.write_state, path = *s.path, snapshot = s.settings, generation = s.save_generation] {
                     write_settings_if_newer(*state, path, snapshot, generation);
-                });
+                },
+                SaveThreads::OnFailure::Silent);
         });
     });
 }

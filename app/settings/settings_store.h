@@ -75,8 +75,13 @@ public:
     SaveThreads& operator=(SaveThreads&&) noexcept = default;
     ~SaveThreads() { join_all(); }
 
-    // False when the thread could not be started (the work is dropped); logged as an error.
-    bool spawn(std::string name, std::move_only_function<void()> work);
+    enum class OnFailure : uint8_t {
+        Silent, // the caller's feature simply waits for its next chance
+        Log, // an error line: "failed to spawn thread NAME: ERROR"
+    };
+    // False when the thread could not be started; the work (and any channel sender it holds) is
+    // dropped.
+    bool spawn(std::string name, std::move_only_function<void()> work, OnFailure on_failure = OnFailure::Log);
     void join_all();
 
 private:
