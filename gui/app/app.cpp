@@ -76,6 +76,8 @@ App::App(std::unique_ptr<Platform> platform)
 
 App::~App()
 {
+    // Windows first: they hold listeners, element state and the App itself.
+    m_platform->close_windows();
     // Effects still queued are dropped; every entity and global goes, whatever holds a handle.
     // Destroying one value may drop handles to others, so values are taken out before any is
     // destroyed, until none is left.

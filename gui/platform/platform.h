@@ -41,6 +41,9 @@ public:
 
     // A window on screen, drawn by `root`; platforms without a screen have none.
     virtual Result<WindowId> open_window(App& app, WindowOptions const& options, RootBuilder root);
+    // Closes every window: the App calls this first when it goes, while all the state windows
+    // refer to still lives.
+    virtual void close_windows() { }
 };
 
 } // namespace vumo::gui

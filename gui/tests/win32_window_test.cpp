@@ -273,5 +273,21 @@ TEST_F(Win32Window, FollowsTheDpiOfItsMonitor)
     EXPECT_FLOAT_EQ(native->window().viewport_size().width, static_cast<float>(client.right) / 1.5f);
 }
 
+// The App closes its windows before anything they refer to goes, even those closed and not yet
+// dropped by the loop.
+TEST_F(Win32Window, GoesWithItsApp)
+{
+    platform->close_window(native->id());
+    WindowOptions options;
+    options.viewport = { 200, 100 };
+    auto second = app->open_window(options, [this](Window&, App&) { return render(); });
+    ASSERT_TRUE(second.has_value());
+    HWND const open = platform->window(*second)->hwnd();
+    native = nullptr;
+    app.reset();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(IsWindow(open));
+}
+
 } // namespace
 } // namespace vumo::gui

@@ -48,6 +48,7 @@ public:
     void run(LoopHandler& handler) override;
     void quit() override;
     Result<WindowId> open_window(App& app, WindowOptions const& options, RootBuilder root) override;
+    void close_windows() override;
 
     // One turn of the loop: waits at most `max_wait` for something to do, then dispatches the
     // messages, runs pending work and draws dirty windows. For tests and benchmarks that drive

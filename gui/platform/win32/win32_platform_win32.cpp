@@ -58,11 +58,15 @@ Win32Platform::Win32Platform(Win32PlatformOptions options, UniqueEvent wake_even
     VUMO_LOG_INFO("vumo_gui::win32", "windows draw with the {} renderer", renderer_name(m_renderer));
 }
 
-Win32Platform::~Win32Platform()
+Win32Platform::~Win32Platform() { close_windows(); }
+
+void Win32Platform::close_windows()
 {
-    // Windows first: their Window objects hold listeners that may post to the pool.
-    m_destroyed.clear();
+    // Taken out of the map first: a window being destroyed must not find itself there.
+    auto windows = std::move(m_windows);
     m_windows.clear();
+    m_destroyed.clear();
+    windows.clear();
 }
 
 void Win32Platform::wake()
