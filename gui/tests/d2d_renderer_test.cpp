@@ -169,7 +169,13 @@ TEST_F(D2dRendererTest, PrimitivesStayInsideTheirClip)
     quad.background = to_rgba(g_fill);
     scene.push(quad, ContentMask { { { 20, 10 }, { 30, 20 } } });
     scene.push(Decoration { { { 0, 70 }, { 120, 2 } }, to_rgba(g_border) }, g_whole);
+    // A box left of the window casting its shadow into it, and a box beyond its clip.
+    scene.push(Shadow { { { -60, 40 }, { 50, 20 } }, {}, to_rgba(g_border), { 75, 0 }, 0, 0 }, g_whole);
+    scene.push(quad, ContentMask { { { 200, 0 }, { 20, 20 } } });
     auto const image = draw(scene);
+    EXPECT_EQ(pixel(image, 14, 50), g_clear);
+    EXPECT_EQ(pixel(image, 16, 50), g_border);
+    EXPECT_EQ(pixel(image, 64, 50), g_border);
 
     EXPECT_EQ(pixel(image, 20, 10), g_fill);
     EXPECT_EQ(pixel(image, 49, 29), g_fill);

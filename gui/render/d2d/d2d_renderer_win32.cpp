@@ -160,6 +160,52 @@ void add_path(ID2D1GeometrySink* sink, std::vector<svg::PathCommand> const& comm
         sink->EndFigure(D2D1_FIGURE_END_OPEN);
 }
 
+// Where a primitive can leave ink, generously: what lies wholly outside its clip is not sent to
+// Direct2D at all, where every call has a cost of its own.
+Bounds extent(PrimitiveItem const& item)
+{
+    auto grown = [](Bounds const& b, float by) {
+        return Bounds::from_corners({ b.left() - by, b.top() - by }, { b.right() + by, b.bottom() + by });
+    };
+    return std::visit(
+        [&](auto const& p) -> Bounds {
+            using T = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, Shadow>) {
+                if (p.inset)
+                    return p.bounds;
+                return grown(p.bounds.offset(p.offset), std::max(0.0f, p.blur) + std::abs(p.spread) + 1);
+            } else if constexpr (std::is_same_v<T, GlyphRun>) {
+                if (!p.line || p.run >= p.line->runs.size() || p.glyphs().glyphs.empty())
+                    return {};
+                float left = 0;
+                float right = 0;
+                bool first = true;
+                for (auto const& g : p.glyphs().glyphs) {
+                    float const a = g.x + std::min(0.0f, g.offset_x);
+                    float const b = g.x + std::max(0.0f, g.offset_x) + std::max(0.0f, g.advance);
+                    left = first ? a : std::min(left, a);
+                    right = first ? b : std::max(right, b);
+                    first = false;
+                }
+                float const size = p.font_size();
+                float const above = std::max(p.line->ascent, size) + size / 2;
+                float const below = std::max(p.line->descent, size / 2) + size / 2;
+                return Bounds::from_corners({ p.origin.x + left - size, p.origin.y - above },
+                    { p.origin.x + right + size, p.origin.y + below });
+            } else if constexpr (std::is_same_v<T, Icon>) {
+                // Turned about its centre it stays in the circle through its corners; strokes may
+                // pass the view box's edge.
+                float const reach = std::hypot(p.bounds.width(), p.bounds.height()) / 2;
+                Point const c = p.bounds.center();
+                return grown(Bounds::from_corners({ c.x - reach, c.y - reach }, { c.x + reach, c.y + reach }),
+                    std::max(p.bounds.width(), p.bounds.height()) / 4);
+            } else {
+                return p.bounds;
+            }
+        },
+        item);
+}
+
 } // namespace
 
 bool running_under_wine()
@@ -233,7 +279,11 @@ Result<void> D2dRenderer::draw_frame(Scene const& scene, Size viewport, float sc
     rt->SetTransform(D2D1::Matrix3x2F::Scale(scale_factor, scale_factor));
     rt->Clear(D2D1::ColorF(0, 0, 0, 0));
 
+    Bounds const target_bounds { {}, viewport };
     for (auto const& primitive : scene.primitives()) {
+        Bounds const visible = primitive.clip.bounds.intersect(target_bounds);
+        if (visible.is_empty() || extent(primitive.item).intersect(visible).is_empty())
+            continue;
         set_clip(primitive.clip);
         std::visit(
             [&](auto const& item) {
