@@ -367,4 +367,10 @@ ThemeOutcome resolve_theme(Settings const& settings, ThemeSystem& system)
     return { result_dark, redraw };
 }
 
+ThemeOutcome resolve_theme(gui::App& app, ThemeSystem& system)
+{
+    Settings const copy = settings_store(app).read(app).settings;
+    return resolve_theme(copy, system);
+}
+
 } // namespace vumo::app

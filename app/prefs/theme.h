@@ -10,6 +10,7 @@
 
 #include "app/prefs/colour.h"
 #include "app/settings/settings.h"
+#include "gui/app/app.h"
 
 #include <array>
 #include <cstdint>
@@ -121,6 +122,9 @@ struct ThemeOutcome {
 // Publishes the appearance settings of `settings` for one window. Publishing the same settings
 // twice leaves the style generation where it was.
 ThemeOutcome resolve_theme(Settings const& settings, ThemeSystem& system);
+// The same for the settings store's record (a copy is read): what a window runs when it is made
+// and each time it applies the settings again.
+ThemeOutcome resolve_theme(gui::App& app, ThemeSystem& system);
 
 // The Win32 system side for a native window (HWND), or none.
 std::unique_ptr<ThemeSystem> make_win32_theme_system(void* window);

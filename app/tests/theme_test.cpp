@@ -1,5 +1,8 @@
 #include "app/prefs/theme.h"
 
+#include "app/settings/settings_store.h"
+#include "gui/test/test_app.h"
+
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
@@ -61,6 +64,18 @@ TEST(Theme, DarkModeComesFromTheVariableTheSettingOrTheSystem)
         ASSERT_EQ(system.frames.size(), 1u);
         EXPECT_EQ(system.frames[0], c.dark);
     }
+}
+
+TEST(Theme, AWindowResolvesTheStoresSettings)
+{
+    vumo::gui::test::TestApp app;
+    update_settings(app, [](Settings& s) { s.theme = ThemeChoice::Dark; });
+    FakeThemeSystem system;
+    EXPECT_TRUE(resolve_theme(app, system).dark);
+    update_settings(app, [](Settings& s) { s.theme = ThemeChoice::Light; });
+    auto const outcome = resolve_theme(app, system);
+    EXPECT_FALSE(outcome.dark);
+    EXPECT_TRUE(outcome.redraw);
 }
 
 TEST(Theme, PublishingTheSameSettingsTwiceLeavesTheGenerationAlone)
