@@ -6,7 +6,10 @@
 // run prints the median and 95th percentile of each part and of the whole frame, for each backend
 // asked for. Direct2D needs a display (under Wine it draws through OpenGL on the X server).
 //
-//   tools/wine-exec build build/bench/bench_gui_window.exe [cpu|d2d|both]
+//   tools/wine-exec build build/bench/bench_gui_window.exe [cpu|d2d|both|d2d-glyphs|all]
+//
+// Direct2D draws text from bitmaps of whole lines under Wine (where each glyph run costs far more);
+// "d2d-glyphs" draws the glyph runs instead, "all" runs every variant.
 
 #include "gui/examples/file_list_demo.h"
 #include "gui/platform/win32/native_window.h"
@@ -44,10 +47,11 @@ struct Series {
     std::vector<double> ms;
 };
 
-bool run(RendererKind kind, std::vector<std::string> const& names)
+bool run(RendererKind kind, TextBitmapCache text_cache, std::vector<std::string> const& names)
 {
     Win32PlatformOptions platform_options;
     platform_options.renderer = kind;
+    platform_options.text_bitmap_cache = text_cache;
     platform_options.quit_when_last_window_closes = false;
     auto created = Win32Platform::create(std::move(platform_options));
     if (!created) {
@@ -102,8 +106,11 @@ bool run(RendererKind kind, std::vector<std::string> const& names)
     // Keeps the message queue drained, as the loop would.
     platform.run_once(app, std::chrono::milliseconds(0));
 
-    std::printf("%s renderer, %zu frames of 1280 x 800, scrolled to %.0f px:\n",
-        std::string(renderer_name(kind)).c_str(), whole.ms.size(), -demo.scroll().offset().y);
+    char const* cache = kind == RendererKind::Cpu ? ""
+        : text_cache == TextBitmapCache::Off      ? ", text drawn as glyph runs"
+                                                  : ", text from line bitmaps";
+    std::printf("%s renderer%s, %zu frames of 1280 x 800, scrolled to %.0f px:\n",
+        std::string(renderer_name(kind)).c_str(), cache, whole.ms.size(), -demo.scroll().offset().y);
     for (auto const* series : { &tree, &raster, &present, &whole })
         std::printf("  %-28s p50 %7.3f ms   p95 %7.3f ms\n", series->name, percentile(series->ms, 0.5),
             percentile(series->ms, 0.95));
@@ -123,9 +130,12 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
-    if (which == "cpu" || which == "both")
-        ok &= run(RendererKind::Cpu, names);
-    if (which == "d2d" || which == "both")
-        ok &= run(RendererKind::Direct2D, names);
+    if (which == "cpu" || which == "both" || which == "all")
+        ok &= run(RendererKind::Cpu, TextBitmapCache::Auto, names);
+    if (which == "d2d" || which == "both" || which == "all")
+        ok &= run(RendererKind::Direct2D, TextBitmapCache::Auto, names);
+    // Direct2D again with every glyph run drawn as such: what the line bitmaps save.
+    if (which == "d2d-glyphs" || which == "all")
+        ok &= run(RendererKind::Direct2D, TextBitmapCache::Off, names);
     return ok ? 0 : 1;
 }

@@ -251,7 +251,8 @@ Result<void> NativeWindow::open(WindowOptions const& options, RootBuilder root)
     }
     update_scale(window_dpi(m_hwnd));
 
-    m_surface = VUMO_TRY(make_window_surface(m_hwnd, m_platform.renderer_kind(), m_platform.text_system()));
+    m_surface = VUMO_TRY(make_window_surface(
+        m_hwnd, m_platform.renderer_kind(), m_platform.text_system(), m_platform.text_bitmap_cache()));
     m_timed_renderer = std::make_unique<TimedRenderer>(m_surface->renderer());
     WindowOptions window_options = options;
     window_options.viewport = client_size_logical();
@@ -616,6 +617,12 @@ LRESULT NativeWindow::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPA
     case WM_SYSCHAR:
         // Alt+letter has no menu to open here; only Alt+Space (the window menu) goes on.
         if (wparam != ' ')
+            return 0;
+        break;
+    case WM_SYSCOMMAND:
+        // Alt pressed and released alone would enter the menu loop of a window that has no menu
+        // bar, and the next key would vanish into it. Alt+Space (the window menu) still works.
+        if ((wparam & 0xFFF0) == SC_KEYMENU && lparam == 0)
             return 0;
         break;
     case WM_SETCURSOR:

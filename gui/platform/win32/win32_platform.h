@@ -13,6 +13,7 @@
 #include "gui/exec/thread_pool.h"
 #include "gui/platform/platform.h"
 #include "gui/platform/win32/renderer_choice.h"
+#include "gui/platform/win32/window_surface.h"
 #include "gui/text/text_system.h"
 #include "platform/handle.h"
 
@@ -31,6 +32,8 @@ struct Win32PlatformOptions {
     // The backend; by default the choice of choose_renderer (the VUMO_RENDERER override, then
     // the CPU under Wine and Direct2D elsewhere).
     std::optional<RendererKind> renderer;
+    // Whether Direct2D windows draw text through bitmaps of whole lines (on under Wine by default).
+    TextBitmapCache text_bitmap_cache = TextBitmapCache::Auto;
     // Whether closing the last window quits the App.
     bool quit_when_last_window_closes = true;
 };
@@ -63,6 +66,7 @@ public:
     void close_window(WindowId id);
 
     RendererKind renderer_kind() const { return m_renderer; }
+    TextBitmapCache text_bitmap_cache() const { return m_text_bitmap_cache; }
     TextSystem& text_system() { return *m_text_system; }
     bool quitting() const { return m_quit; }
 
@@ -84,6 +88,7 @@ private:
     std::atomic<bool> m_wake_pending = false;
     std::unique_ptr<TextSystem> m_text_system;
     RendererKind m_renderer;
+    TextBitmapCache m_text_bitmap_cache;
     bool m_quit_when_last_window_closes;
     bool m_quit = false;
     LoopHandler* m_handler = nullptr;

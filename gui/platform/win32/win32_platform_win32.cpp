@@ -43,6 +43,7 @@ Result<std::unique_ptr<Win32Platform>> Win32Platform::create(Win32PlatformOption
 Win32Platform::Win32Platform(Win32PlatformOptions options, UniqueEvent wake_event)
     : m_wake_event(std::move(wake_event))
     , m_text_system(std::move(options.text_system))
+    , m_text_bitmap_cache(options.text_bitmap_cache)
     , m_quit_when_last_window_closes(options.quit_when_last_window_closes)
 {
     if (options.renderer) {

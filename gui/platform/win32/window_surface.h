@@ -7,6 +7,7 @@
 // UI thread only.
 
 #include "gui/platform/win32/renderer_choice.h"
+#include "gui/render/d2d/d2d_renderer.h"
 #include "gui/render/image.h"
 #include "gui/scene/renderer.h"
 #include "gui/text/text_system.h"
@@ -36,7 +37,9 @@ public:
 };
 
 // The surface of the chosen kind for a window; the CPU one when Direct2D cannot be had.
-Result<std::unique_ptr<WindowSurface>> make_window_surface(HWND hwnd, RendererKind kind, TextSystem& text_system);
+// `text_cache` says whether Direct2D draws text through bitmaps of whole lines.
+Result<std::unique_ptr<WindowSurface>> make_window_surface(
+    HWND hwnd, RendererKind kind, TextSystem& text_system, TextBitmapCache text_cache);
 
 // Puts a top-down premultiplied BGRA image of `width` × `height` pixels (`stride` bytes a row)
 // into the device context's top-left corner. What lies beyond the image is left alone.

@@ -70,11 +70,12 @@ private:
 // each frame.
 class D2dSurface final : public WindowSurface {
 public:
-    static Result<std::unique_ptr<WindowSurface>> create(HWND hwnd, TextSystem& text_system)
+    static Result<std::unique_ptr<WindowSurface>> create(HWND hwnd, TextSystem& text_system, TextBitmapCache text_cache)
     {
         auto target = VUMO_TRY(WindowTarget::create(hwnd));
         WindowTarget* const raw = target.get();
         D2dRendererOptions options;
+        options.text_cache = text_cache;
         if (auto* dwrite = dynamic_cast<DWriteTextSystem*>(&text_system))
             options.fonts = font_faces_of(*dwrite);
         return std::unique_ptr<WindowSurface>(
@@ -127,10 +128,11 @@ Result<void> present_bgra(HDC dc, uint32_t width, uint32_t height, size_t stride
     return {};
 }
 
-Result<std::unique_ptr<WindowSurface>> make_window_surface(HWND hwnd, RendererKind kind, TextSystem& text_system)
+Result<std::unique_ptr<WindowSurface>> make_window_surface(
+    HWND hwnd, RendererKind kind, TextSystem& text_system, TextBitmapCache text_cache)
 {
     if (kind == RendererKind::Direct2D) {
-        auto surface = D2dSurface::create(hwnd, text_system);
+        auto surface = D2dSurface::create(hwnd, text_system, text_cache);
         if (surface)
             return surface;
         // A system without Direct3D (or a display Wine cannot draw on) still shows windows.
