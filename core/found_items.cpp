@@ -39,12 +39,6 @@ template<class Key, class Compare> void stable_sort_by(std::vector<Key>& keyed, 
     });
 }
 
-bool is_white_space(char32_t c)
-{
-    return (c >= 0x9 && c <= 0xD) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
-        || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 } // namespace
 
 std::vector<ItemPtr> sort_found_items(std::vector<ItemPtr> items, FoundSortKey key, bool ascending)

@@ -4,6 +4,7 @@
 #include "core/upper_case.h"
 #include "platform/current_locale.h"
 #include "platform/os_error.h"
+#include "platform/utf.h"
 
 #include <utf8proc.h>
 
@@ -76,13 +77,6 @@ constexpr auto common_extensions = [] {
         extensions[i] = built_in_types[i].extension;
     return extensions;
 }();
-
-// The characters with Unicode's White_Space property.
-bool is_white_space(char32_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 bool contains_white_space(std::string_view text)
 {

@@ -38,6 +38,13 @@ enum class Surrogates : uint8_t { Reject, Allow };
 // byte), so a caller that keeps or replaces those bytes treats each bad sequence once.
 std::optional<char32_t> decode_utf8(std::string_view text, size_t& i, Surrogates surrogates);
 
+// Whether the character has Unicode's White_Space property.
+constexpr bool is_white_space(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 // Appends a code point's UTF-8 form (its WTF-8 form for a surrogate).
 void append_utf8(std::string& out, char32_t code_point);
 

@@ -196,13 +196,6 @@ ReadResult<std::optional<UpdateChannel>> read_update_channel(Reader& reader)
 }
 
 // The text of a colour key: trimmed, ASCII lower-cased.
-bool is_white_space(char32_t c)
-{
-    // Unicode's White_Space property: what a user may leave around a colour by copying it.
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 std::string colour_key_text(std::string_view text)
 {
     // The text came through the reader, so it is well-formed UTF-8.

@@ -24,12 +24,6 @@ constexpr size_t max_variant_bytes = 16383;
 
 bool is_han(char32_t c) { return c >= han_first && c <= han_last; }
 
-bool is_white_space(char32_t c)
-{
-    return (c >= 0x9 && c <= 0xD) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
-        || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 struct MultiReading {
     char32_t code = 0;
     std::vector<std::string_view> readings; // the usual one first

@@ -1,5 +1,7 @@
 #include "gui/keys/keystroke.h"
 
+#include "platform/utf.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -84,13 +86,6 @@ Decoded decode_one(std::string_view text)
     if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         return { lead, 1, false };
     return { cp, length, true };
-}
-
-bool is_white_space(char32_t cp)
-{
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680
-        || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F
-        || cp == 0x3000;
 }
 
 bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
