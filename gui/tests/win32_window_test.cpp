@@ -218,6 +218,23 @@ TEST_F(Win32Window, ClicksCountAndTheMouseIsCapturedWhileHeld)
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(log, (std::vector<std::string> { "click 3 x1", "click 3 x2" }));
 
+    // Another window takes the mouse while the button is held: the release clicks nothing.
+    log.clear();
+    post_client(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+    settle();
+    ASSERT_EQ(GetCapture(), hwnd);
+    HWND const other = CreateWindowExW(
+        0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(other);
+    SetCapture(other);
+    ReleaseCapture();
+    DestroyWindow(other);
+    post_client(WM_LBUTTONUP, 0, x, y);
+    settle();
+    (void)platform->run_until(
+        *app, [] { return false; }, 100ms);
+    EXPECT_TRUE(log.empty());
+
     // The first side button is Back.
     log.clear();
     post_client(WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON1, XBUTTON1), x, y);
