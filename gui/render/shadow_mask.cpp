@@ -57,6 +57,31 @@ void box_pass(float const* in, float* out, int count, int step, int radius)
 
 } // namespace
 
+Bounds inflate(Bounds const& b, float by)
+{
+    return Bounds::from_corners({ b.left() - by, b.top() - by }, { b.right() + by, b.bottom() + by });
+}
+
+Corners<float> scaled(Corners<float> r, float s)
+{
+    return { r.top_left * s, r.top_right * s, r.bottom_right * s, r.bottom_left * s };
+}
+
+std::optional<DeviceShadow> device_shadow(Shadow const& shadow, float scale)
+{
+    DeviceShadow out;
+    out.box_bounds = { { shadow.bounds.left() * scale, shadow.bounds.top() * scale },
+        { shadow.bounds.width() * scale, shadow.bounds.height() * scale } };
+    out.radii = scaled(shadow.radii, scale);
+    out.box = RoundedRect(out.box_bounds, circular(out.radii));
+    if (out.box.is_empty())
+        return std::nullopt;
+    out.spread = shadow.spread * scale;
+    out.blur = std::max(0.0f, shadow.blur * scale);
+    out.offset = { shadow.offset.x * scale, shadow.offset.y * scale };
+    return out;
+}
+
 Corners<float> spread_radii(Corners<float> radii, float spread)
 {
     auto one = [spread](float r) {

@@ -10,10 +10,12 @@
 
 #include "gui/layout/geometry.h"
 #include "gui/render/rounded_rect.h"
+#include "gui/scene/scene.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -96,6 +98,23 @@ std::shared_ptr<ShadowMask const> make_shadow_mask(ShadowShape const& shape, Sli
 // A rounded box's radii grown or shrunk by a spread, as style sheets do: growing keeps sharp
 // corners sharp and small radii from jumping; shrinking stops at 0.
 Corners<float> spread_radii(Corners<float> radii, float spread);
+
+// Bounds grown by `by` on every side (shrunk where it is negative).
+Bounds inflate(Bounds const& b, float by);
+Corners<float> scaled(Corners<float> radii, float scale);
+
+// A shadow's numbers in device pixels, as both renderers start from them.
+struct DeviceShadow {
+    Bounds box_bounds; // of the box that casts it
+    Corners<float> radii;
+    RoundedRect box;
+    float spread = 0;
+    float blur = 0; // never negative
+    Point offset;
+};
+
+// None when the casting box is empty.
+std::optional<DeviceShadow> device_shadow(Shadow const& shadow, float scale);
 
 // Masks by shape, dropped when a frame has not used them for a while.
 class ShadowMaskCache {

@@ -22,16 +22,6 @@ float const max_cached_icon_size = 1024;
 // Frames a cached icon mask or scaled image survives unused.
 uint64_t const max_idle_frames = 120;
 
-Bounds inflate(Bounds const& b, float by)
-{
-    return Bounds::from_corners({ b.left() - by, b.top() - by }, { b.right() + by, b.bottom() + by });
-}
-
-Corners<float> scaled(Corners<float> r, float s)
-{
-    return { r.top_left * s, r.top_right * s, r.bottom_right * s, r.bottom_left * s };
-}
-
 // The colour at t (0 to 1) along the gradient's stops, premultiplied; stops mix in premultiplied
 // space, so a fade to transparent does not darken.
 std::array<uint32_t, 256> gradient_table(LinearGradient const& gradient)
@@ -362,14 +352,10 @@ void CpuRenderer::draw_shadow(Shadow const& shadow, PixelRect const& clip)
     Premul const color = Premul::from_rgba(shadow.color);
     if (color.alpha() == 0)
         return;
-    Bounds const box_bounds = device(shadow.bounds);
-    Corners<float> const radii = scaled(shadow.radii, m_scale);
-    RoundedRect const box(box_bounds, circular(radii));
-    if (box.is_empty())
+    auto const device_numbers = device_shadow(shadow, m_scale);
+    if (!device_numbers)
         return;
-    float const spread = shadow.spread * m_scale;
-    float const blur = std::max(0.0f, shadow.blur * m_scale);
-    Point const offset { shadow.offset.x * m_scale, shadow.offset.y * m_scale };
+    auto const& [box_bounds, radii, box, spread, blur, offset] = *device_numbers;
 
     // Outer: the box moved and grown. Inset: the hole the shadow surrounds, moved and shrunk.
     float const grow = shadow.inset ? -spread : spread;

@@ -23,16 +23,6 @@ namespace {
 
 constexpr char const* g_log = "vumo_gui::d2d";
 
-Bounds inflate(Bounds const& b, float by)
-{
-    return Bounds::from_corners({ b.left() - by, b.top() - by }, { b.right() + by, b.bottom() + by });
-}
-
-Corners<float> scaled(Corners<float> r, float s)
-{
-    return { r.top_left * s, r.top_right * s, r.bottom_right * s, r.bottom_left * s };
-}
-
 // The full-size x (or y) a pixel of the possibly smaller mask stands for; the one repeated
 // middle column stands for all of its run, represented by its first.
 int full_coordinate(int source, int size, int full, int first, int last)
@@ -100,15 +90,10 @@ void D2dRenderer::draw_shadow(Shadow const& shadow)
 
 void D2dRenderer::draw_outer_shadow(Shadow const& shadow)
 {
-    Bounds const box_bounds { { shadow.bounds.left() * m_scale, shadow.bounds.top() * m_scale },
-        { shadow.bounds.width() * m_scale, shadow.bounds.height() * m_scale } };
-    Corners<float> const radii = scaled(shadow.radii, m_scale);
-    RoundedRect const box(box_bounds, circular(radii));
-    if (box.is_empty())
+    auto const device_numbers = device_shadow(shadow, m_scale);
+    if (!device_numbers)
         return;
-    float const spread = shadow.spread * m_scale;
-    float const blur = std::max(0.0f, shadow.blur * m_scale);
-    Point const offset { shadow.offset.x * m_scale, shadow.offset.y * m_scale };
+    auto const& [box_bounds, radii, box, spread, blur, offset] = *device_numbers;
     PixelRect const shape = pixels_rounded(inflate(box_bounds.offset(offset), spread));
     if (shape.is_empty())
         return;
@@ -181,15 +166,10 @@ void D2dRenderer::draw_outer_shadow(Shadow const& shadow)
 
 void D2dRenderer::draw_inset_shadow(Shadow const& shadow)
 {
-    Bounds const box_bounds { { shadow.bounds.left() * m_scale, shadow.bounds.top() * m_scale },
-        { shadow.bounds.width() * m_scale, shadow.bounds.height() * m_scale } };
-    Corners<float> const radii = scaled(shadow.radii, m_scale);
-    RoundedRect const box(box_bounds, circular(radii));
-    if (box.is_empty())
+    auto const device_numbers = device_shadow(shadow, m_scale);
+    if (!device_numbers)
         return;
-    float const spread = shadow.spread * m_scale;
-    float const blur = std::max(0.0f, shadow.blur * m_scale);
-    Point const offset { shadow.offset.x * m_scale, shadow.offset.y * m_scale };
+    auto const& [box_bounds, radii, box, spread, blur, offset] = *device_numbers;
     // The hole the shadow surrounds: the box moved and shrunk.
     PixelRect const shape = pixels_rounded(inflate(box_bounds.offset(offset), -spread));
     Corners<float> const shape_radii = spread_radii(radii, -spread);
