@@ -38,6 +38,18 @@ enum class Surrogates : uint8_t { Reject, Allow };
 // byte), so a caller that keeps or replaces those bytes treats each bad sequence once.
 std::optional<char32_t> decode_utf8(std::string_view text, size_t& i, Surrogates surrogates);
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+constexpr int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // Whether the character has Unicode's White_Space property.
 constexpr bool is_white_space(char32_t c)
 {

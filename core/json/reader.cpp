@@ -24,17 +24,6 @@ namespace {
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The power of ten of a number's leading significant digit, for a number whose double is out of
 // range: negative for one too small, positive for one too large.
 int64_t decimal_exponent(std::string_view number)
@@ -317,7 +306,7 @@ ReadResult<std::string_view> Reader::read_string_view()
                     return error("EOF while parsing a string");
                 char32_t unit = 0;
                 for (int k = 0; k < 4; ++k) {
-                    int d = hex_digit(m_text[m_pos]);
+                    int d = hex_digit_value(m_text[m_pos]);
                     if (d < 0)
                         return error("invalid escape");
                     unit = unit * 16 + static_cast<char32_t>(d);
