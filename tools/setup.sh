@@ -51,11 +51,21 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
   fi
   echo "setup: installing packages" >&2
+  # Packages install their services without starting them (nginx would take port 80 on a machine
+  # that only needs it for tests, and fails to install where no service can start): a policy that
+  # denies every start, kept only while apt runs, unless the machine has one already.
+  policy=/usr/sbin/policy-rc.d
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+    $sudo chmod 755 "$policy"
+    trap '$sudo rm -f "$policy"' EXIT
+  fi
   $sudo apt-get update -q >/dev/null
   need=$(missing "${packages[@]}")
   [ -z "$need" ] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $need >/dev/null
   need=$(missing "${lean_packages[@]}")
   [ -z "$need" ] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $need >/dev/null
+  [ "$(trap -p EXIT)" = "" ] || { $sudo rm -f "$policy"; trap - EXIT; }
 fi
 
 cache=${VUMO_CACHE:-/var/cache/vumo}
