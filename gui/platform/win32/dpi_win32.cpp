@@ -98,6 +98,15 @@ UINT point_dpi(POINT point)
     return system_dpi();
 }
 
+UINT monitor_dpi(HMONITOR monitor)
+{
+    UINT x = 96;
+    UINT y = 96;
+    if (auto const get = api().dpi_for_monitor; get && SUCCEEDED(get(monitor, g_mdt_effective_dpi, &x, &y)) && x > 0)
+        return x;
+    return 96;
+}
+
 int system_metric(int index, UINT dpi)
 {
     if (auto const get = api().metrics_for_dpi)

@@ -15,6 +15,9 @@ void make_process_dpi_aware();
 UINT window_dpi(HWND hwnd);
 // The DPI of the monitor nearest to a point of the screen.
 UINT point_dpi(POINT point);
+// The effective DPI of a monitor; 96 when the system cannot say, so that a monitor of unknown
+// DPI counts as unscaled rather than taking the DPI of another screen.
+UINT monitor_dpi(HMONITOR monitor);
 // GetSystemMetricsForDpi, or GetSystemMetrics scaled from the system DPI.
 int system_metric(int index, UINT dpi);
 
