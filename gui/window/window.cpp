@@ -10,6 +10,10 @@ namespace {
 
 using Stopwatch = std::chrono::steady_clock;
 
+// About one frame of a 60 Hz display. The loop wakes for timers, so this paces animations without
+// a tie to the display's own refresh.
+constexpr Duration frame_interval = std::chrono::microseconds(16'667);
+
 Rgba faded(Hsla color, float opacity) { return color.fade(opacity).to_rgba(); }
 
 } // namespace
@@ -44,6 +48,27 @@ void Window::resize(Size viewport, float scale_factor)
 }
 
 void Window::refresh() { m_app.render_tracker().mark_dirty(m_id); }
+
+void Window::request_animation_frame()
+{
+    if (m_animation_frame && !m_animation_frame.is_ready())
+        return;
+    m_animation_frame = m_app.spawn([id = m_id](AsyncApp cx) -> Task<void> {
+        auto wait = timer(frame_interval);
+        co_await wait;
+        App& app = cx;
+        if (app.render_tracker().has_window(id))
+            app.render_tracker().mark_dirty(id);
+    });
+}
+
+void Window::set_reduced_motion(bool reduced)
+{
+    if (reduced == m_reduced_motion)
+        return;
+    m_reduced_motion = reduced;
+    refresh();
+}
 
 bool Window::is_dirty() const { return m_app.render_tracker().is_dirty(m_id); }
 

@@ -135,6 +135,12 @@ public:
 
     // Asks for another frame.
     void refresh();
+    // Asks for a frame one display interval from now, for what moves by itself (an animation
+    // under way); asked again while a request is waiting, nothing more happens.
+    void request_animation_frame();
+    // With reduced motion, animations show their end at once (gui/anim/animation.h).
+    bool reduced_motion() const { return m_reduced_motion; }
+    void set_reduced_motion(bool reduced);
     bool is_dirty() const;
     // Draws one frame (dirty or not) and hands its scene to the renderer.
     void draw();
@@ -323,6 +329,10 @@ private:
     bool m_propagate = true;
     bool m_default_prevented = false;
     bool m_last_mouse_taken = false;
+
+    bool m_reduced_motion = false;
+    // Marks the window dirty when the next animation frame is due; cancelled with the window.
+    Task<void> m_animation_frame;
 };
 
 // ---- Templates
