@@ -1,0 +1,25 @@
+#pragma once
+
+// The command-line benchmarks, which take the place of the whole interactive start: each prints
+// its report on the standard output, writes it to the --bench-out file when one is named, and
+// gives the process's exit code (0, or 1 after an error on the standard error).
+
+#include "app/bench/bench_report.h"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vumo::app {
+
+// The list benchmark over the folder named (see run_list_bench).
+int run_list_bench_mode(std::optional<std::wstring> const& folder, std::optional<std::wstring> const& out);
+
+// The index benchmark. This build has no name index to build, so it says so and fails.
+int run_index_bench_mode(std::optional<std::wstring> const& out);
+
+// Creates the file (or empties it) and writes the whole text; nothing at all without a path.
+std::expected<void, BenchError> write_bench_out(std::optional<std::wstring> const& path, std::string_view text);
+
+} // namespace vumo::app
