@@ -5,6 +5,7 @@
 // gives the process's exit code (0, or 1 after an error on the standard error).
 
 #include "app/bench/bench_report.h"
+#include "app/start/start_options.h"
 
 #include <expected>
 #include <optional>
@@ -12,6 +13,11 @@
 #include <string_view>
 
 namespace vumo::app {
+
+// Runs the command-line benchmark that the options ask for (BenchChoice::Index or List, the
+// folder being the start's path) and gives the exit code. The pane benchmarks are no business of
+// this call: they travel with the interactive start.
+int run_bench_mode(StartOptions const& options);
 
 // The list benchmark over the folder named (see run_list_bench).
 int run_list_bench_mode(std::optional<std::wstring> const& folder, std::optional<std::wstring> const& out);

@@ -91,4 +91,15 @@ int run_index_bench_mode(std::optional<std::wstring> const& out)
     return 1;
 }
 
+int run_bench_mode(StartOptions const& options)
+{
+    if (options.bench == BenchChoice::List)
+        return run_list_bench_mode(options.path, options.bench_out);
+    if (options.bench == BenchChoice::Index)
+        return run_index_bench_mode(options.bench_out);
+    // A pane benchmark reaching here is a caller's slip; failing beats ending quietly with 0.
+    print_error("error: this benchmark runs in the interactive application\n");
+    return 1;
+}
+
 } // namespace vumo::app
