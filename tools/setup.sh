@@ -13,6 +13,8 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   libz-mingw-w64-dev
   cmake ninja-build ccache
+  # The build machine's own compiler, for the program that makes the translation tables.
+  g++
   # Source packages and .deb unpacking for tools/deps.sh; GoogleTest ships as source.
   dpkg-dev googletest
   # Running and testing: Wine, a virtual display, and fonts DirectWrite under Wine can use.
