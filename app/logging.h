@@ -66,6 +66,12 @@ bool is_dropped_log_line(std::string_view bytes);
 // Moves the log file to vumo.old.log beside it, replacing that; false when it could not.
 bool rotate_log(std::string const& path);
 
+// The records of the PDF object reader that content search uses are left out unless the filter
+// variable asks for them: that reader is chatty about every odd document it meets.
+constexpr char const* pdf_reader_log_target = "vumo_formats::pdf";
+// The filter from the value of the filter variable (none when it is not set): "info" by default.
+log::Filter log_filter_for(std::optional<std::string> const& variable);
+
 // Sets up the facade for this process: the filter from the environment; the log file in
 // `local_data_dir` unless VUMO_LOG_STDERR exists (with any value) or there is no such folder,
 // then the standard error stream; the start line; the panic hook. Called once per process.

@@ -120,6 +120,14 @@ std::atomic<PanicHook> g_previous_panic_hook { nullptr };
 
 } // namespace
 
+log::Filter log_filter_for(std::optional<std::string> const& variable)
+{
+    auto filter = log::Filter::parse(variable.value_or("info"));
+    if (!variable)
+        filter.add(pdf_reader_log_target, log::Level::Off);
+    return filter;
+}
+
 bool rotate_log(std::string const& path)
 {
     auto const old_path = to_wide_nul(sibling(path, old_log_file_name));
@@ -194,7 +202,7 @@ void init_logging(std::optional<std::string> const& local_data_dir)
     }
     if (!sink)
         sink = std::make_shared<log::StderrSink>();
-    log::set_logger(log::Filter::from_environment(), std::move(sink));
+    log::set_logger(log_filter_for(environment_variable(log::Filter::environment_variable)), std::move(sink));
     if (spawn_failure)
         VUMO_LOG_ERROR(crashlog_target, "failed to spawn thread {}: {}", log_thread_name, *spawn_failure);
     VUMO_LOG_INFO(crashlog_target, "main started ({} {})", version_text(), executable_path());

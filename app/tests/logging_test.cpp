@@ -1,5 +1,7 @@
 #include "app/logging.h"
 
+#include "platform/environment.h"
+#include "platform/handle.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
 
@@ -7,8 +9,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -175,4 +180,173 @@ TEST(CrashHook, ExceptionLineIsAppendedToTheLog)
     EXPECT_EQ(read_file(dir.join("vumo.log")),
         "[earlier line]\n[crash] exception 0xC0000005 at 0x1401A2B3C in module C:\\Program "
         "Files\\Vumo\\vumo.exe+0x1A2B3C (thread main)\n");
+}
+
+TEST(LogFilter, PdfReaderRecordsAreOffUnlessTheFilterVariableIsSet)
+{
+    struct Case {
+        std::optional<std::string> variable;
+        std::string_view target;
+        log::Level level;
+    } const cases[] = {
+        { std::nullopt, "vumo_app::crashlog", log::Level::Info },
+        { std::nullopt, "vumo_formats::pdf::objects", log::Level::Off },
+        { "debug", "vumo_app::crashlog", log::Level::Debug },
+        { "debug", "vumo_formats::pdf::objects", log::Level::Debug },
+        { "", "vumo_formats::pdf", log::Level::Error },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.variable.value_or("(not set)") + " " + std::string(c.target));
+        EXPECT_EQ(app::log_filter_for(c.variable).level_for(c.target), c.level);
+    }
+}
+
+// The process-wide set-up runs once per process, and a native crash ends the process: both are
+// tried in a child, this test program started again with one of the tests below.
+namespace {
+
+constexpr char const* child_dir_variable = "VUMO_TEST_LOG_DIR";
+
+void init_logging_for_child()
+{
+    app::init_logging(environment_variable(child_dir_variable));
+    VUMO_LOG_INFO("vumo_app::child", "child line");
+    VUMO_LOG_DEBUG("vumo_app::child", "child debug line");
+    VUMO_LOG_INFO("vumo_formats::pdf::objects", "child pdf line");
+}
+
+struct ChildRun {
+    DWORD exit_code = 0;
+    std::string output; // standard output and error together
+};
+
+ChildRun run_child(std::wstring_view test)
+{
+    wchar_t self[MAX_PATH];
+    DWORD const n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command
+        = L"\"" + std::wstring(self, n) + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + std::wstring(test);
+
+    SECURITY_ATTRIBUTES inherit { sizeof(inherit), nullptr, TRUE };
+    UniqueFile read_end, write_end;
+    EXPECT_TRUE(CreatePipe(read_end.put(), write_end.put(), &inherit, 0));
+    SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup { sizeof(startup) };
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = write_end.get();
+    startup.hStdError = write_end.get();
+    PROCESS_INFORMATION process {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
+        return {};
+    }
+    UniqueKernelHandle child(process.hProcess);
+    CloseHandle(process.hThread);
+    write_end.reset();
+
+    ChildRun run;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(read_end.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        run.output.append(buffer, got);
+    EXPECT_EQ(WaitForSingleObject(child.get(), 30'000), WAIT_OBJECT_0);
+    GetExitCodeProcess(child.get(), &run.exit_code);
+    return run;
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+} // namespace
+
+TEST(LoggingChild, DISABLED_LogAndEnd)
+{
+    init_logging_for_child();
+    app::flush_log(5s);
+}
+
+TEST(LoggingChild, DISABLED_LogAndCrash)
+{
+    init_logging_for_child();
+    // A write through a null pointer: the access violation every crash line is about.
+    *static_cast<int volatile*>(nullptr) = 1;
+}
+
+TEST(Logging, LinesGoToTheFileOrToStandardError)
+{
+    struct Case {
+        char const* name;
+        std::optional<std::string> to_stderr;
+        std::optional<std::string> filter;
+        bool has_data_folder;
+        bool to_file;
+    } const cases[] = {
+        { "default", std::nullopt, std::nullopt, true, true },
+        { "VUMO_LOG_STDERR empty", "", std::nullopt, true, false },
+        { "VUMO_LOG_STDERR set", "1", "debug", true, false },
+        { "no data folder", std::nullopt, "debug", false, false },
+        { "filter debug", std::nullopt, "debug", true, true },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        auto const data_folder = dir.join("Vumo");
+        test::EnvVarGuard to_stderr("VUMO_LOG_STDERR", c.to_stderr);
+        test::EnvVarGuard filter(log::Filter::environment_variable, c.filter);
+        test::EnvVarGuard style(log::style_environment_variable, "never");
+        test::EnvVarGuard folder(
+            child_dir_variable, c.has_data_folder ? std::optional<std::string>(data_folder) : std::nullopt);
+        auto const run = run_child(L"LoggingChild.DISABLED_LogAndEnd");
+        EXPECT_EQ(run.exit_code, 0u) << run.output;
+
+        std::string const log_path = data_folder + "\\vumo.log";
+        EXPECT_EQ(exists(log_path), c.to_file);
+        auto lines = c.to_file ? read_file(log_path) : run.output;
+        // The standard error stream is in text mode: its line feeds arrive as CR LF.
+        if (!c.to_file)
+            std::erase(lines, '\r');
+        EXPECT_TRUE(contains(lines, " INFO  vumo_app::crashlog] main started (")) << lines;
+        EXPECT_TRUE(contains(lines, " INFO  vumo_app::child] child line\n")) << lines;
+        EXPECT_EQ(contains(lines, "child debug line"), c.filter == "debug") << lines;
+        EXPECT_EQ(contains(lines, "child pdf line"), c.filter.has_value()) << lines;
+        if (c.to_file) {
+            EXPECT_FALSE(contains(run.output, "child line")) << run.output;
+        }
+    }
+}
+
+TEST(Logging, ANativeCrashInAChildAppendsItsCrashLine)
+{
+    test::TempDir dir;
+    auto const data_folder = dir.join("Vumo");
+    test::EnvVarGuard to_stderr("VUMO_LOG_STDERR", std::nullopt);
+    test::EnvVarGuard folder(child_dir_variable, data_folder);
+    auto const run = run_child(L"LoggingChild.DISABLED_LogAndCrash");
+    EXPECT_EQ(run.exit_code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+
+    auto const log = read_file(data_folder + "\\vumo.log");
+    EXPECT_TRUE(contains(log, "] child line\n")) << log;
+    // The crash line is the last one: "[crash] exception 0xC0000005 at 0xADDRESS in module
+    // PATH+0xOFFSET (thread main)", the module being this very program.
+    auto const start = log.rfind("[crash] ");
+    ASSERT_NE(start, std::string::npos) << log;
+    auto const line = std::string_view(log).substr(start);
+    constexpr std::string_view head = "[crash] exception 0xC0000005 at 0x";
+    ASSERT_TRUE(line.starts_with(head)) << line;
+    auto const address_end = line.find(' ', head.size());
+    auto const address = line.substr(head.size(), address_end - head.size());
+    EXPECT_FALSE(address.empty());
+    EXPECT_TRUE(std::ranges::all_of(address, [](char ch) { return std::isdigit(ch) || (ch >= 'A' && ch <= 'F'); }))
+        << address;
+    EXPECT_NE(address[0], '0');
+
+    wchar_t self[MAX_PATH];
+    DWORD const n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    auto const module_head = " in module " + to_utf8(std::wstring_view(self, n)) + "+0x";
+    ASSERT_TRUE(line.substr(address_end).starts_with(module_head)) << line;
+    EXPECT_TRUE(line.ends_with(" (thread main)\n")) << line;
+    auto const offset = line.substr(address_end + module_head.size(),
+        line.size() - address_end - module_head.size() - std::string_view(" (thread main)\n").size());
+    EXPECT_TRUE(std::ranges::all_of(offset, [](char ch) { return std::isdigit(ch) || (ch >= 'A' && ch <= 'F'); }))
+        << offset;
 }

@@ -1,0 +1,35 @@
+#include "app/display_prefs.h"
+
+#include <atomic>
+
+namespace vumo::app {
+
+namespace {
+
+std::atomic<bool> g_motion_enabled { true };
+std::atomic<bool> g_scrollbars_always_visible { true };
+
+} // namespace
+
+bool motion_enabled() { return g_motion_enabled.load(std::memory_order_relaxed); }
+
+bool scrollbars_always_visible() { return g_scrollbars_always_visible.load(std::memory_order_relaxed); }
+
+void set_display_prefs(DisplayPrefs prefs)
+{
+    g_motion_enabled.store(prefs.motion_enabled, std::memory_order_relaxed);
+    g_scrollbars_always_visible.store(prefs.scrollbars_always_visible, std::memory_order_relaxed);
+}
+
+DisplayPrefs display_prefs_from(DisplayFacts const& facts)
+{
+    DisplayPrefs prefs;
+    prefs.motion_enabled = facts.client_area_animation.value_or(true);
+    if (facts.windows_build && *facts.windows_build < 22000)
+        prefs.scrollbars_always_visible = true;
+    else
+        prefs.scrollbars_always_visible = facts.dynamic_scrollbars == 0u;
+    return prefs;
+}
+
+} // namespace vumo::app
