@@ -1,7 +1,9 @@
-// vumo.exe. Until the interactive application is built, a start opens a plain window that names
-// the version and the folder it was asked to open; closing it ends the program with exit code 0.
+// vumo.exe. The command line picks the process's role (app/start/app_main.h). Until the
+// interactive application is built, an interactive start opens a plain window that names the
+// version and the folder it was asked to open; closing it ends the program with exit code 0.
 
 #include "app/logging.h"
+#include "app/start/app_main.h"
 #include "app/startup.h"
 #include "app/version.h"
 #include "platform/current_locale.h"
@@ -12,6 +14,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,16 +42,14 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-} // namespace
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
+// The interactive start until the application itself is built.
+void run_placeholder_window(vumo::app::StartOptions options)
 {
+    HINSTANCE const instance = GetModuleHandleW(nullptr);
     // The log file needs the local data folder, which this start does not look up yet.
     vumo::app::init_logging(std::nullopt);
 
-    std::wstring target;
-    for (int i = 1; i < __argc; ++i)
-        target += (target.empty() ? L"" : L" ") + std::wstring(__wargv[i]);
+    std::wstring const target = options.path.value_or(std::wstring());
     VUMO_LOG_INFO("vumo_app::main", "opening {}", target.empty() ? std::string("nothing") : vumo::to_utf8(target));
 
     vumo::set_current_locale(vumo::ui_language());
@@ -65,12 +66,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = window_class;
     if (!RegisterClassExW(&wc))
-        return 0;
+        return;
     HWND hwnd = CreateWindowExW(0, window_class, L"Vumo", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 960, 640,
         nullptr, nullptr, instance, nullptr);
     if (!hwnd)
-        return 0;
-    ShowWindow(hwnd, show);
+        return;
+    ShowWindow(hwnd, SW_SHOWDEFAULT);
     UpdateWindow(hwnd);
 
     MSG msg;
@@ -78,5 +79,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    return 0;
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    // The arguments exactly as Windows split them: a path that is not valid Unicode stays intact.
+    std::vector<std::wstring> args;
+    for (int i = 1; i < __argc; ++i)
+        args.emplace_back(__wargv[i]);
+    return vumo::app::app_main(args, run_placeholder_window);
 }

@@ -1,0 +1,194 @@
+#include "app/start/app_main.h"
+
+#include "app/settings/settings_files.h"
+#include "app/start/one_shot_roles.h"
+#include "platform/handle.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/utf.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+using namespace vumo;
+using namespace vumo::app;
+
+namespace {
+
+TEST(StartTarget, hands_back_what_only_file_explorer_shows)
+{
+    std::wstring const lone = std::wstring(L"shell:Downloads") + wchar_t(0xD800);
+    struct {
+        std::optional<std::wstring> path;
+        bool win_e_opens_vumo;
+        std::optional<std::string> hand_back;
+        std::optional<std::wstring> path_after;
+        TargetKind kind;
+        bool asks_setting;
+    } const cases[] = {
+        { std::nullopt, false, std::nullopt, std::nullopt, TargetKind::Folder, false },
+        { L"C:\\Users", false, std::nullopt, L"C:\\Users", TargetKind::Folder, false },
+        // The path is passed on as given, not in the classification's cleaned-up form.
+        { L" \"C:\\Users\" ", false, std::nullopt, L" \"C:\\Users\" ", TargetKind::Folder, false },
+        { L"shell:RecycleBinFolder", false, std::nullopt, std::nullopt, TargetKind::RecycleBin, false },
+        { L"shell:Downloads", true, "shell:Downloads", L"shell:Downloads", TargetKind::Folder, false },
+        { L"ms-settings:display", true, "ms-settings:display", L"ms-settings:display", TargetKind::Folder, false },
+        { L"shell:MyComputerFolder", false, "shell:MyComputerFolder", L"shell:MyComputerFolder", TargetKind::Folder,
+            true },
+        { L"shell:MyComputerFolder", true, std::nullopt, std::nullopt, TargetKind::Folder, true },
+        { lone, false, std::nullopt, lone, TargetKind::Folder, false },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.path ? to_utf8(*c.path) : "no path");
+        StartOptions options;
+        options.path = c.path;
+        bool asked = false;
+        auto hand_back = classify_start_target(options, [&] {
+            asked = true;
+            return c.win_e_opens_vumo;
+        });
+        EXPECT_EQ(hand_back, c.hand_back);
+        if (!hand_back) {
+            EXPECT_EQ(options.path, c.path_after);
+            EXPECT_EQ(options.target_kind, c.kind);
+        }
+        EXPECT_EQ(asked, c.asks_setting);
+    }
+}
+
+TEST(MachineClass, writes_only_for_the_running_executable)
+{
+    std::string const exe = "C:\\Program Files\\Vumo\\vumo.exe";
+    struct {
+        char const* name;
+        std::vector<std::string> args;
+        bool portable;
+        bool expect;
+    } const cases[] = {
+        { "own path", { "--register-elevated", exe }, false, true },
+        { "other letter case", { "--register-elevated", "c:\\PROGRAM FILES\\vumo\\VUMO.EXE" }, false, true },
+        { "portable", { "--register-elevated", exe }, true, false },
+        { "no path", { "--register-elevated" }, false, false },
+        { "one more argument", { "--register-elevated", exe, "x" }, false, false },
+        { "another program", { "--register-elevated", "C:\\Program Files\\Vumo\\other.exe" }, false, false },
+        { "a longer path", { "--register-elevated", exe + " " }, false, false },
+        { "relative", { "--register-elevated", "vumo.exe" }, false, false },
+        { "quoted", { "--register-elevated", "\"C:\\Program Files\\Vumo\\vumo.exe\"" }, false, false },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(machine_class_arguments_valid(c.args, c.portable, exe), c.expect);
+    }
+    // The same rules for another executable the program may be running as.
+    EXPECT_FALSE(machine_class_arguments_valid(
+        std::vector<std::string> { "--register-elevated", "C:\\x\\vumo.com" }, false, "C:\\x\\vumo.com"));
+    EXPECT_TRUE(
+        machine_class_arguments_valid(std::vector<std::string> { "--register-elevated", "\\\\server\\share\\v.EXE" },
+            false, "\\\\server\\share\\v.exe"));
+}
+
+TEST(RestoreExplorer, turns_the_open_folders_setting_off)
+{
+    test::TempDir dir;
+    std::string const path = dir.join("settings.json");
+    EXPECT_TRUE(turn_off_open_folders_setting(path)) << "no settings file counts as done";
+
+    dir.write_file("settings.json", R"({"open_folders_in_vumo": true, "win_e_opens_vumo": true})");
+    EXPECT_TRUE(turn_off_open_folders_setting(path));
+    auto const bytes = read_whole_file(path);
+    ASSERT_TRUE(bytes);
+    EXPECT_NE(bytes->find("\"open_folders_in_vumo\": false"), std::string::npos) << *bytes;
+    EXPECT_NE(bytes->find("\"win_e_opens_vumo\": true"), std::string::npos) << *bytes;
+
+    // Already off: the file is left exactly as it is.
+    dir.write_file("settings.json", "{\"open_folders_in_vumo\":false}");
+    EXPECT_TRUE(turn_off_open_folders_setting(path));
+    EXPECT_EQ(read_whole_file(path).value_or(""), "{\"open_folders_in_vumo\":false}");
+
+    dir.write_file("settings.json", "{ not json");
+    EXPECT_FALSE(turn_off_open_folders_setting(path));
+    EXPECT_EQ(read_whole_file(path).value_or(""), "{ not json");
+}
+
+std::wstring vumo_exe_path()
+{
+    wchar_t self[MAX_PATH];
+    DWORD const n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path(self, n);
+    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"vumo.exe";
+}
+
+struct ProcessRun {
+    DWORD exit_code = 0xFFFFFFFF;
+    std::string output; // standard output and error together
+};
+
+// Runs vumo.exe with the arguments and waits for it, at most 60 seconds.
+ProcessRun run_vumo(std::wstring const& arguments)
+{
+    SECURITY_ATTRIBUTES inherit { sizeof(inherit), nullptr, TRUE };
+    UniqueFile read_end, write_end;
+    EXPECT_TRUE(CreatePipe(read_end.put(), write_end.put(), &inherit, 0));
+    SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup { sizeof(startup) };
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = write_end.get();
+    startup.hStdError = write_end.get();
+    std::wstring command = L"\"" + vumo_exe_path() + L"\" " + arguments;
+    PROCESS_INFORMATION info {};
+    ProcessRun run;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+        ADD_FAILURE() << "cannot start vumo.exe: " << GetLastError();
+        return run;
+    }
+    UniqueKernelHandle process(info.hProcess), thread(info.hThread);
+    write_end.reset();
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(read_end.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        run.output.append(buffer, read);
+    if (WaitForSingleObject(process.get(), 60'000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), 99);
+        ADD_FAILURE() << "vumo.exe did not end";
+    }
+    GetExitCodeProcess(process.get(), &run.exit_code);
+    return run;
+}
+
+TEST(AppMain, each_role_ends_with_its_exit_code)
+{
+    test::EnvVarGuard no_handler("VUMO_NO_FOLDER_HANDLER", "");
+    struct {
+        std::wstring arguments;
+        DWORD exit_code;
+        char const* output; // a part of it; empty for no output at all
+    } const cases[] = {
+        { L"--pick-file", 1, "vumo: --pick-file: the file picker is not part of this build" },
+        { L"--api \"{}\"", 1, "vumo: --api: the automation interface is not part of this build" },
+        { L"--indexd console", 1, "vumo: --indexd: the index daemon is not part of this build" },
+        { L"--uninstall --dry-run", 1, "vumo: --uninstall: the uninstaller is not part of this build" },
+        // Nothing registers the folder class under this build.
+        { L"--com-check", 1, "" },
+        { L"--register-elevated C:\\other\\vumo.exe", 2, "" },
+        { L"--unregister-elevated", 2, "" },
+        { L"--register-elevated \"" + vumo_exe_path() + L"\"", 1,
+            "vumo: --register-elevated: writing the machine-wide folder class is not part of this build" },
+        // Refused while the folder handler is switched off by the environment.
+        { L"--restore-explorer", 1, "" },
+        { L"C:\\ --restore-explorer", 1, "" },
+        { L"--bench index", 1, "error: " },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(to_utf8(c.arguments));
+        ProcessRun const run = run_vumo(c.arguments);
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        if (*c.output) {
+            EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+        } else {
+            EXPECT_EQ(run.output, "");
+        }
+    }
+}
+
+} // namespace
