@@ -1,45 +1,165 @@
 #pragma once
 
-// The application's error: how the program's operations on the operating system report a
-// failure, and the sentence the user is shown for it.
+// The application's error: what a view gets back from a file operation, the clipboard, a
+// Windows menu, a network connection, an eject, a copy check or a server, and the sentence the
+// user is shown for it, in the current language. Texts that come from elsewhere (the program's
+// own fixed texts, the shell host's, a network or eject reason that no kind names) are shown as
+// their producer wrote them.
 
+#include "core/json/reader.h"
 #include "core/net/network_drives.h"
 #include "platform/os_error.h"
+#include "platform/windows/fileops/item_failure.h"
 
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace vumo::app {
 
+// Why connecting a network share failed.
+struct NetFailure {
+    enum class Kind : uint8_t {
+        BadLogin,
+        Conflict,
+        NotFound,
+        LetterUsed,
+        Other,
+    };
+    Kind kind = Kind::Other;
+    std::string text; // for Other: the reason, shown as it is
+
+    // A failure of no named kind carries the system's message for its call.
+    static NetFailure from(core::NetError const& error);
+};
+
+// Why ejecting a drive failed.
+struct EjectFailure {
+    enum class Kind : uint8_t {
+        NotDrive,
+        NotFound,
+        Busy,
+        BusyBy,
+        Other,
+    };
+    Kind kind = Kind::Other;
+    std::string text; // for BusyBy: the program that holds the drive; for Other: the reason
+};
+
 class AppError {
 public:
-    // A failed Windows call.
     using Os = OsError;
-    // A network share that could not be connected or disconnected.
-    using Net = core::NetError;
-    using Case = std::variant<Os, Net>;
+    struct Io {
+        core::IoError error;
+    };
+    struct Path {
+        std::wstring path; // as the file system has it, not necessarily valid Unicode
+        OsError source;
+    };
+    struct OpenBlocked {
+        std::string error;
+    };
+    struct DefaultAppIsSelf { };
+    struct Unsupported { };
+    struct Text {
+        std::string text;
+    };
+    struct Items {
+        std::vector<fileops::ItemFailure> failures;
+    };
+    struct Stopped {
+        std::vector<fileops::ItemFailure> failures;
+        std::optional<std::string> partly_deleted; // an item only partly deleted
+    };
+    struct Line {
+        std::string subject;
+        std::string message;
+        uint64_t value = 0; // the producer's own; not shown
+    };
+    struct Lines {
+        std::vector<Line> lines;
+    };
+    struct Missing {
+        std::string name; // the item an undo needed
+    };
+    struct ClipboardBusy { };
+    struct ClipboardEmpty { };
+    struct ClipboardTooLarge { };
+    struct ClipboardLock { };
+    struct GlobalMemory { };
+    struct MenuThreadStart { };
+    struct MenuThreadGone { };
+    struct MenuThreadNoReply { };
+    struct MenuExpired { };
+    struct HostGone { };
+    struct HostBlocked { };
+    struct HostTimeout { };
+    struct Host {
+        std::string text;
+    };
+    struct Encode {
+        core::json::ReadError error;
+    };
+    struct Network {
+        NetFailure failure;
+    };
+    // FIXME: carries the server's error as the remote hub words it, until the hub's own error
+    // type exists.
+    struct Remote {
+        std::string text;
+    };
+    struct NotOnRemote { };
+    struct Eject {
+        EjectFailure failure;
+    };
+    struct Verify {
+        std::vector<std::string> texts; // one per copy that differs from its source
+    };
 
-    AppError(Os error)
-        : m_case(std::move(error))
+    using Case = std::variant<Os, Io, Path, OpenBlocked, DefaultAppIsSelf, Unsupported, Text, Items, Stopped, Lines,
+        Missing, ClipboardBusy, ClipboardEmpty, ClipboardTooLarge, ClipboardLock, GlobalMemory, MenuThreadStart,
+        MenuThreadGone, MenuThreadNoReply, MenuExpired, HostGone, HostBlocked, HostTimeout, Host, Encode, Network,
+        Remote, NotOnRemote, Eject, Verify>;
+
+    template<class T>
+    requires std::is_constructible_v<Case, T&&> AppError(T&& value)
+        : m_case(std::forward<T>(value))
     {
     }
-    AppError(Net error)
-        : m_case(std::move(error))
+    AppError(core::NetError const& error)
+        : m_case(Network { NetFailure::from(error) })
     {
     }
 
     Case const& which() const { return m_case; }
 
-    // What the user sees: for a failed Windows call, the system's message (or its code when
-    // there is none); for a network failure, its sentence, or the system's message for an
-    // error of no known kind.
+    // The sentence in the current language (format_app_error).
     std::string message() const;
-
-    friend bool operator==(AppError const&, AppError const&) = default;
 
 private:
     Case m_case;
 };
 
+// The text of an error in the current language, looked up anew on every call.
+std::string format_app_error(AppError const& error);
+
+// The system's message without white space at either end; when nothing is left, "0x" and the
+// code as eight lower-case hexadecimal digits.
+std::string os_error_text(OsError const& error);
+
+// Writes out 1234567 as 1,234,567.
+std::string with_thousands_commas(uint64_t n);
+
 } // namespace vumo::app
+
+template<> struct fmt::formatter<vumo::app::AppError> : fmt::formatter<std::string_view> {
+    auto format(vumo::app::AppError const& error, fmt::format_context& context) const
+    {
+        return fmt::formatter<std::string_view>::format(vumo::app::format_app_error(error), context);
+    }
+};
