@@ -1,6 +1,7 @@
 #include "app/start/app_main.h"
 
 #include "app/bench/bench_modes.h"
+#include "app/start/edit_menu_labels.h"
 #include "app/start/explorer_glue.h"
 #include "app/start/one_shot_roles.h"
 #include "platform/utf.h"
@@ -46,6 +47,7 @@ std::optional<std::string> classify_start_target(StartOptions& options, std::fun
 
 int app_main(std::span<std::wstring const> args, InteractiveStart const& start_gui)
 {
+    set_edit_menu_label_provider(edit_menu_label);
     Role const role = role_of(args);
     if (role != Role::Start) {
         std::vector<std::string> const texts = role_arguments(args);

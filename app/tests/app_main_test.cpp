@@ -1,8 +1,10 @@
 #include "app/start/app_main.h"
 
 #include "app/settings/settings_files.h"
+#include "app/start/edit_menu_labels.h"
 #include "app/start/one_shot_roles.h"
 #include "platform/handle.h"
+#include "platform/testing/locale_guard.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
 
@@ -53,6 +55,37 @@ TEST(StartTarget, hands_back_what_only_file_explorer_shows)
             EXPECT_EQ(options.target_kind, c.kind);
         }
         EXPECT_EQ(asked, c.asks_setting);
+    }
+}
+
+TEST(EditMenu, labels_come_in_the_current_language_once_the_slot_is_filled)
+{
+    test::LocaleGuard locale("de");
+    // Before the program fills the slot, the text field still has words to show.
+    EXPECT_EQ(edit_menu_label_from_slot(EditCommand::SelectAll), "Select all");
+    set_edit_menu_label_provider(edit_menu_label);
+    set_edit_menu_label_provider([](EditCommand) { return std::string("second provider"); });
+
+    struct {
+        char const* locale;
+        EditCommand command;
+        char const* expect;
+    } const cases[] = {
+        { "en", EditCommand::Undo, "Undo" },
+        { "en", EditCommand::SelectAll, "Select all" },
+        { "de", EditCommand::Cut, "Ausschneiden" },
+        { "de-AT", EditCommand::Paste, "Einfügen" },
+        { "fr", EditCommand::SelectAll, "Tout sélectionner" },
+        { "ja", EditCommand::Copy, "コピー" },
+        { "pt-BR", EditCommand::Delete, "Excluir" },
+        { "zh-TW", EditCommand::Paste, "貼上" },
+        { "zh-CN", EditCommand::Paste, "粘贴" },
+        { "xx", EditCommand::Delete, "Delete" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.locale);
+        test::LocaleGuard language(c.locale);
+        EXPECT_EQ(edit_menu_label_from_slot(c.command), c.expect);
     }
 }
 
