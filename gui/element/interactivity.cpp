@@ -46,7 +46,8 @@ bool Interactivity::needs_hitbox() const
 {
     return hover_style || active_style || group || occlude || window_control || m_style.cursor
         || !click_listeners.empty() || !button_listeners.empty() || !mouse_up_out_listeners.empty()
-        || !mouse_move_listeners.empty() || !scroll_wheel_listeners.empty() || focus || is_scroll_container();
+        || !mouse_move_listeners.empty() || !scroll_wheel_listeners.empty() || focus || is_scroll_container()
+        || drag.needs_hitbox();
 }
 
 void Interactivity::prepaint(Bounds bounds, Window& window, App& app)
@@ -212,8 +213,8 @@ void Interactivity::register_mouse_listeners(Window& window)
                 if (e.button != MouseButton::Left)
                     return;
                 if (phase == DispatchPhase::Capture) {
-                    // Released elsewhere: no click, wherever the pointer goes next.
-                    if (!w.is_hitbox_hovered(hitbox))
+                    // Released elsewhere, or at the end of a drag: no click.
+                    if (!w.is_hitbox_hovered(hitbox) || w.active_drag())
                         state->pending_click.reset();
                     return;
                 }

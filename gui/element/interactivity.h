@@ -19,6 +19,7 @@
 #include "gui/element/style.h"
 #include "gui/element/styled.h"
 #include "gui/input/dispatch_tree.h"
+#include "gui/input/drag_listeners.h"
 #include "gui/input/focus.h"
 #include "gui/keys/action.h"
 #include "gui/keys/key_context.h"
@@ -97,6 +98,7 @@ public:
         key_down_listeners;
     std::vector<std::move_only_function<void(std::string_view, Window&, App&)>> text_input_listeners;
     std::vector<LayoutListener> focused_layout_listeners;
+    DragListeners drag;
 
     // ---- The phases, for the element that owns this.
 
@@ -284,6 +286,29 @@ public:
         return edit([&](Interactivity& i) { i.focused_layout_listeners.emplace_back(std::forward<F>(f)); });
     }
 
+    // Dragging the element with the left button past the system's drag distance starts a drag
+    // carrying a copy of `payload`; view(P const&, Window&, App&) builds what follows the pointer,
+    // each frame while the drag runs. Needs an id.
+    template<class P, class F> D&& on_drag(P payload, F&& view)
+    {
+        return edit([&](Interactivity& i) {
+            i.drag.source = DragListeners::Source { std::move(payload), typed_drag_view<P>(std::forward<F>(view)) };
+        });
+    }
+    // f(DragMoveEvent<P> const&, Window&, App&) on each move of a drag of a P, wherever the
+    // pointer is; the event has the element's bounds.
+    template<class P, class F> D&& on_drag_move(F&& f)
+    {
+        return edit(
+            [&](Interactivity& i) { i.drag.moves.emplace_back(typeid(P), typed_drag_move<P>(std::forward<F>(f))); });
+    }
+    // f(P const&, Window&, App&) when a drag of a P is released over the element; the innermost
+    // such element under the pointer takes it.
+    template<class P, class F> D&& on_drop(F&& f)
+    {
+        return edit([&](Interactivity& i) { i.drag.drops.emplace_back(typeid(P), typed_drop<P>(std::forward<F>(f))); });
+    }
+
 private:
     D& self() { return static_cast<D&>(*this); }
     template<class F> D&& edit(F&& f)
@@ -348,6 +373,7 @@ template<class F> void Interactivity::paint(Bounds bounds, Window& window, App& 
         }
         paint_box(bounds, window);
         register_mouse_listeners(window);
+        drag.paint(bounds, m_hitbox, m_global_id, window);
         paint_children();
         if (node)
             window.dispatch_tree().pop_node();

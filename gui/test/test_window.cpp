@@ -113,6 +113,18 @@ void TestWindow::simulate_mouse_move(Point position, Modifiers modifiers)
     send(MouseMoveEvent { position, modifiers, std::nullopt });
 }
 
+void TestWindow::simulate_drag(Point from, Point to, int steps, Modifiers modifiers)
+{
+    simulate_mouse_move(from, modifiers);
+    send(MouseDownEvent { MouseButton::Left, from, modifiers, 1 });
+    for (int i = 1; i <= steps; ++i) {
+        float const t = static_cast<float>(i) / static_cast<float>(steps);
+        send(
+            MouseMoveEvent { from + Point { (to.x - from.x) * t, (to.y - from.y) * t }, modifiers, MouseButton::Left });
+    }
+    send(MouseUpEvent { MouseButton::Left, to, modifiers, 1 });
+}
+
 void TestWindow::simulate_scroll_at(Point position, ScrollDelta delta, Modifiers modifiers)
 {
     simulate_mouse_move(position, modifiers);

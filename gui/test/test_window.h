@@ -61,6 +61,8 @@ public:
     Result<void> simulate_click_chain(std::span<std::string_view const> chain);
     void simulate_click_at(Point position, Modifiers modifiers = {}, MouseButton button = MouseButton::Left);
     void simulate_mouse_move(Point position, Modifiers modifiers = {});
+    // The left button pressed at `from`, moved to `to` in `steps` even moves and released there.
+    void simulate_drag(Point from, Point to, int steps = 4, Modifiers modifiers = {});
     // Wheel input at the element's centre.
     template<class... Ids> Result<void> simulate_scroll(ScrollDelta delta, Ids const&... ids)
     {

@@ -82,6 +82,7 @@ void Window::Frame::clear()
     elements.clear();
     states.clear();
     hover_watch.clear();
+    drop_targets.clear();
     scene.clear();
 }
 
@@ -113,6 +114,7 @@ void Window::draw()
         root.prepaint(*this, app);
         auto const prepainted = Stopwatch::now();
         root.paint(*this, app);
+        paint_drag_view(app);
         auto const painted = Stopwatch::now();
         using std::chrono::duration_cast;
         using Duration = FrameTimings::Duration;

@@ -21,6 +21,7 @@
 #include "gui/element/element.h"
 #include "gui/element/element_id.h"
 #include "gui/element/style.h"
+#include "gui/input/drag.h"
 #include "gui/input/keyboard.h"
 #include "gui/layout/layout_engine.h"
 #include "gui/scene/renderer.h"
@@ -36,6 +37,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -86,7 +88,7 @@ struct ElementRecord {
 
 // Input as the platform delivers it to a window.
 using PlatformInput = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitedEvent, ScrollWheelEvent,
-    MouseCaptureLostEvent, KeyDownEvent, KeyUpEvent, TextInputEvent>;
+    MouseCaptureLostEvent, KeyDownEvent, KeyUpEvent, TextInputEvent, FileDropEvent>;
 
 struct WindowOptions {
     // The size of the client area in logical pixels; a window on screen takes its scale factor
@@ -185,6 +187,22 @@ public:
     bool dispatch_text(std::string_view text);
     bool dispatch_action(Action const& action);
 
+    // ---- Drags (gui/input/drag.h; window_drag.cpp) ----
+
+    // Starts a drag, ending the one under way; the window draws its view under the pointer.
+    void start_drag(ActiveDrag drag);
+    ActiveDrag const* active_drag() const { return m_drag.get(); }
+    // The drag under way, held: a listener that gets it may end the drag and still read it.
+    std::shared_ptr<ActiveDrag const> active_drag_handle() const { return m_drag; }
+    void cancel_drag();
+    // How far a press must move to become a drag, logical pixels each way.
+    Size drag_threshold() const { return m_drag_threshold; }
+    void set_drag_threshold(Size threshold) { m_drag_threshold = threshold; }
+    // Whether an element at the point, in the frame on screen, takes drops of the drag under way.
+    bool can_drop_at(Point position) const;
+    // Paint: the element of `hitbox` takes drops of payloads of `type`.
+    void insert_drop_target(HitboxId hitbox, std::type_index type) { m_next.drop_targets.push_back({ hitbox, type }); }
+
     // ---- The frame on screen, for lookups ----
 
     std::optional<ElementRecord> element(GlobalElementId id) const;
@@ -278,6 +296,7 @@ private:
         std::unordered_map<GlobalElementId, ElementRecord> elements;
         std::unordered_map<StateKey, std::shared_ptr<void>, StateKeyHash> states;
         std::unordered_set<GlobalElementId> hover_watch;
+        std::vector<std::pair<HitboxId, std::type_index>> drop_targets;
         Scene scene;
 
         void clear();
@@ -296,6 +315,13 @@ private:
     void update_hover();
     std::vector<HitboxId> hit_test_frame(Frame const& frame, Point position) const;
     Keymap const& keymap() const;
+    // Drags: the view painted over the frame; the drag following the pointer before the mouse
+    // listeners see an event and ending after them; Escape ending it; files from other programs.
+    void paint_drag_view(App& app);
+    void follow_drag(MouseEvent const& event);
+    void finish_drag(MouseEvent const& event);
+    bool cancel_drag_on_key(KeyDownEvent const& event);
+    bool dispatch_file_drop(FileDropEvent const& event);
 
     App& m_app;
     WindowId m_id;
@@ -329,6 +355,9 @@ private:
     bool m_propagate = true;
     bool m_default_prevented = false;
     bool m_last_mouse_taken = false;
+
+    std::shared_ptr<ActiveDrag> m_drag;
+    Size m_drag_threshold = g_default_drag_threshold;
 
     bool m_reduced_motion = false;
     // Marks the window dirty when the next animation frame is due; cancelled with the window.

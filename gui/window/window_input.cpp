@@ -62,6 +62,7 @@ void Window::dispatch_mouse(MouseEvent const& event)
                 m_keyboard.pointer_pressed();
         },
         event);
+    follow_drag(event);
     update_hover();
 
     m_app.update([&](App& app) {
@@ -77,6 +78,7 @@ void Window::dispatch_mouse(MouseEvent const& event)
         m_last_mouse_taken = !m_propagate || m_default_prevented;
         m_propagate = true;
     });
+    finish_drag(event);
 }
 
 bool Window::dispatch_input(PlatformInput const& input)
@@ -91,6 +93,8 @@ bool Window::dispatch_input(PlatformInput const& input)
                 return false;
             } else if constexpr (std::is_same_v<E, TextInputEvent>) {
                 return dispatch_text(e.text);
+            } else if constexpr (std::is_same_v<E, FileDropEvent>) {
+                return dispatch_file_drop(e);
             } else {
                 dispatch_mouse(e);
                 return m_last_mouse_taken;
@@ -155,6 +159,8 @@ bool Window::focus_prev()
 
 bool Window::dispatch_key_down(KeyDownEvent const& event)
 {
+    if (cancel_drag_on_key(event))
+        return true;
     auto const focused = m_keyboard.focused();
     bool const visible = m_keyboard.focus_visible();
     bool const taken = m_app.update([&](App&) { return m_keyboard.key_down(keymap(), event); });
