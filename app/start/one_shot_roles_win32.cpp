@@ -1,3 +1,4 @@
+#include "app/start/api_request.h"
 #include "app/start/one_shot_roles.h"
 #include "platform/com_ptr.h"
 #include "platform/data_folders.h"
@@ -37,7 +38,41 @@ void write_error_line(std::string_view line)
     WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-int run_api_role(std::span<std::string const>) { return refuse_missing("--api", "the automation interface"); }
+namespace {
+
+std::string read_standard_input()
+{
+    std::string bytes;
+    HANDLE const input = GetStdHandle(STD_INPUT_HANDLE);
+    char buffer[4096];
+    DWORD read = 0;
+    // A read error ends the request; what came before it is kept.
+    while (
+        input && input != INVALID_HANDLE_VALUE && ReadFile(input, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        bytes.append(buffer, read);
+    return bytes;
+}
+
+std::optional<std::string> raw_command_line()
+{
+    std::wstring_view const line = GetCommandLineW();
+    std::string text = to_utf8(line);
+    // A command line that is not valid UTF-16 is not searched.
+    if (to_wide_nul(text) != line)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+int run_api_role(std::span<std::string const> args)
+{
+    std::string const request = api_request(
+        args.size() >= 2 ? std::optional(args[1]) : std::nullopt, read_standard_input, raw_command_line());
+    // The request is ready for the automation client, which comes with the automation interface.
+    (void)request;
+    return refuse_missing("--api", "the automation interface");
+}
 
 int run_index_daemon_role(std::span<std::string const>) { return refuse_missing("--indexd", "the index daemon"); }
 
