@@ -307,36 +307,42 @@ int list_used_keys(std::filesystem::path const& out_path, std::filesystem::path 
         { "counted_key(", false, true },
     };
     std::set<std::tuple<std::string, bool, std::string>> found;
+    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     for (auto const& path : sources) {
-        auto const content = read_file(path);
         auto const shown = std::filesystem::relative(path, root).generic_string();
-        std::istringstream lines(content);
-        std::string line;
-        for (int number = 1; std::getline(lines, line); ++number) {
-            auto const comment = line.find("//");
-            std::string_view code = std::string_view(line).substr(0, comment);
-            for (auto const& call : calls) {
-                for (size_t at = code.find(call.name); at != code.npos; at = code.find(call.name, at + 1)) {
-                    // A longer name that ends in this one (my_text_key() is no text_key()).
-                    if (at > 0 && (std::isalnum(static_cast<unsigned char>(code[at - 1])) || code[at - 1] == '_'))
-                        continue;
-                    size_t arg = at + call.name.size();
-                    if (call.key_is_second) {
-                        auto const comma = code.find(',', arg);
-                        if (comma == code.npos)
-                            continue;
-                        arg = comma + 1;
-                    }
-                    while (arg < code.size() && code[arg] == ' ')
+        // Line comments become blanks, keeping every line feed, so that positions keep their lines
+        // and a call may span lines as the formatter breaks it.
+        std::string code = read_file(path);
+        for (size_t comment = code.find("//"); comment != code.npos; comment = code.find("//", comment)) {
+            while (comment < code.size() && code[comment] != '\n')
+                code[comment++] = ' ';
+        }
+        for (auto const& call : calls) {
+            for (size_t at = code.find(call.name); at != code.npos; at = code.find(call.name, at + 1)) {
+                // A longer name that ends in this one (my_text_key() is no text_key()).
+                if (at > 0 && (std::isalnum(static_cast<unsigned char>(code[at - 1])) || code[at - 1] == '_'))
+                    continue;
+                size_t arg = at + call.name.size();
+                if (call.key_is_second) {
+                    // Past the first argument, which may hold calls of its own.
+                    int depth = 0;
+                    while (arg < code.size() && !(depth == 0 && (code[arg] == ',' || code[arg] == ')'))) {
+                        depth += code[arg] == '(' ? 1 : code[arg] == ')' ? -1 : 0;
                         ++arg;
-                    if (arg >= code.size() || code[arg] != '"')
+                    }
+                    if (arg >= code.size() || code[arg] != ',')
                         continue;
-                    auto const end = code.find('"', arg + 1);
-                    if (end == code.npos)
-                        continue;
-                    found.emplace(std::string(code.substr(arg + 1, end - arg - 1)), call.counted,
-                        shown + ":" + std::to_string(number));
+                    ++arg;
                 }
+                while (arg < code.size() && is_space(code[arg]))
+                    ++arg;
+                if (arg >= code.size() || code[arg] != '"')
+                    continue;
+                auto const end = code.find('"', arg + 1);
+                if (end == code.npos)
+                    continue;
+                auto const line = 1 + std::count(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(arg), '\n');
+                found.emplace(code.substr(arg + 1, end - arg - 1), call.counted, shown + ":" + std::to_string(line));
             }
         }
     }
