@@ -2,6 +2,7 @@
 
 #include "app/settings/settings_files.h"
 #include "app/start/edit_menu_labels.h"
+#include "app/start/explorer_glue.h"
 #include "app/start/one_shot_roles.h"
 #include "platform/handle.h"
 #include "platform/testing/locale_guard.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <chrono>
 
 using namespace vumo;
 using namespace vumo::app;
@@ -222,6 +225,34 @@ TEST(AppMain, each_role_ends_with_its_exit_code)
             EXPECT_EQ(run.output, "");
         }
     }
+}
+
+TEST(AppMain, a_target_that_keeps_coming_back_is_left_alone_with_one_warning)
+{
+    test::TempDir dir;
+    test::EnvVarGuard local("LOCALAPPDATA", dir.path());
+    test::EnvVarGuard no_stderr_log("VUMO_LOG_STDERR", std::nullopt);
+    // Four hand-backs of the target just now, as four earlier starts would have left them.
+    auto const now
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
+    HandBackLog log;
+    for (int i = 0; i < 4; ++i)
+        log.recent.push_back({ now - 100 + i, "shell:downloads" });
+    dir.write_file("Vumo\\hand-backs.txt", format_hand_back_log(log));
+
+    ProcessRun first = run_vumo(L"shell:Downloads");
+    EXPECT_EQ(first.exit_code, 0u);
+    auto const text = read_whole_file(dir.join("Vumo\\vumo.log")).value_or("");
+    std::string const warning = "WARN  vumo_app] shell:Downloads came back more than 4 times within 5 s: left alone "
+                                "from now on, as Vumo and the shell would only hand it back and forth";
+    EXPECT_NE(text.find(warning), std::string::npos) << text;
+
+    // Left alone already: no second warning, and still nothing else starts.
+    ProcessRun second = run_vumo(L"shell:Downloads");
+    EXPECT_EQ(second.exit_code, 0u);
+    auto const after = read_whole_file(dir.join("Vumo\\vumo.log")).value_or("");
+    EXPECT_EQ(after.find(warning, after.find(warning) + 1), std::string::npos) << after;
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "app/start/explorer_glue.h"
 
+#include "app/settings/settings_files.h"
+#include "platform/testing/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 using namespace vumo::app;
@@ -148,6 +151,33 @@ TEST(HandBackGuard, normalises_targets)
         SCOPED_TRACE(c.target);
         EXPECT_EQ(normalise_hand_back_target(c.target), c.expect);
     }
+}
+
+TEST(HandBackGuard, remembers_across_starts_in_the_local_data_folder)
+{
+    vumo::test::TempDir dir;
+    vumo::test::EnvVarGuard local("LOCALAPPDATA", dir.path());
+    // Each start is a process of its own: only the file carries the count from one to the next.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(count_hand_back("shell:Downloads"), HandBackVerdict::Launch) << i;
+    EXPECT_EQ(count_hand_back("shell:downloads\\"), HandBackVerdict::NewlyLeftAlone);
+    EXPECT_EQ(count_hand_back("shell:Downloads"), HandBackVerdict::LeftAlone);
+
+    auto const bytes = read_whole_file(dir.join("Vumo\\hand-backs.txt"));
+    ASSERT_TRUE(bytes);
+    HandBackLog const log = parse_hand_back_log(*bytes);
+    EXPECT_EQ(log.recent.size(), 6u);
+    EXPECT_EQ(log.left_alone, std::vector<std::string> { "shell:downloads" });
+}
+
+TEST(SettingFlag, is_read_from_the_roaming_settings_file)
+{
+    vumo::test::TempDir dir;
+    vumo::test::EnvVarGuard roaming("APPDATA", dir.path());
+    EXPECT_FALSE(read_setting_flag("win_e_opens_vumo"));
+    dir.write_file("Vumo\\settings.json", "\xEF\xBB\xBF{\"win_e_opens_vumo\": true}");
+    EXPECT_TRUE(read_setting_flag("win_e_opens_vumo"));
+    EXPECT_FALSE(read_setting_flag("open_folders_in_vumo"));
 }
 
 } // namespace
