@@ -92,6 +92,44 @@ TEST(EditMenu, labels_come_in_the_current_language_once_the_slot_is_filled)
     }
 }
 
+TEST(AppMain, hands_the_interactive_start_its_options)
+{
+    test::TempDir dir;
+    test::EnvVarGuard roaming("APPDATA", dir.path());
+    dir.write_file("Vumo\\settings.json", R"({"win_e_opens_vumo": true})");
+    std::wstring const lone = std::wstring(L"C:\\caf") + wchar_t(0xDC01);
+    struct {
+        std::vector<std::wstring> args;
+        std::optional<std::wstring> path;
+        TargetKind kind;
+        std::optional<BenchChoice> bench;
+        bool after_update;
+    } const cases[] = {
+        { {}, std::nullopt, TargetKind::Folder, std::nullopt, false },
+        // A path that is not valid Unicode arrives exactly as Windows gave it.
+        { { lone }, lone, TargetKind::Folder, std::nullopt, false },
+        { { L"shell:RecycleBinFolder" }, std::nullopt, TargetKind::RecycleBin, std::nullopt, false },
+        // The user lets Vumo open This PC: the start opens its default place.
+        { { L"shell:MyComputerFolder" }, std::nullopt, TargetKind::Folder, std::nullopt, false },
+        { { L"--bench", L"scroll", L"C:\\x" }, L"C:\\x", TargetKind::Folder, BenchChoice::Scroll, false },
+        { { L"--bench", L"other" }, std::nullopt, TargetKind::Folder, BenchChoice::Startup, false },
+        { { L"--after-update", L"12" }, std::nullopt, TargetKind::Folder, std::nullopt, true },
+        { { L"--after-update", L"12", L"--background" }, std::nullopt, TargetKind::Folder, std::nullopt, false },
+        { { L"foo", L"--com-check" }, L"--com-check", TargetKind::Folder, std::nullopt, false },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args.size()) + " arguments");
+        std::optional<StartOptions> started;
+        EXPECT_EQ(app_main(c.args, [&](StartOptions options) { started = std::move(options); }), 0);
+        ASSERT_TRUE(started);
+        EXPECT_EQ(started->path, c.path);
+        EXPECT_EQ(started->target_kind, c.kind);
+        EXPECT_EQ(started->bench, c.bench);
+        EXPECT_EQ(take_after_update_mark(), c.after_update);
+        EXPECT_FALSE(take_after_update_mark()) << "the first window takes the mark";
+    }
+}
+
 TEST(MachineClass, writes_only_for_the_running_executable)
 {
     std::string const exe = "C:\\Program Files\\Vumo\\vumo.exe";
