@@ -272,6 +272,30 @@ TEST(LoggingChild, DISABLED_LogAndCrash)
     *static_cast<int volatile*>(nullptr) = 1;
 }
 
+TEST(LoggingChild, DISABLED_LogAndPanicOnAWorker)
+{
+    init_logging_for_child();
+    auto worker = Thread::spawn("crash-test", [](std::stop_token) { panic("the child gives up"); });
+    if (worker)
+        worker->join();
+}
+
+TEST(Logging, APanicInAChildIsLoggedBeforeItEnds)
+{
+    test::TempDir dir;
+    auto const data_folder = dir.join("Vumo");
+    test::EnvVarGuard to_stderr("VUMO_LOG_STDERR", std::nullopt);
+    test::EnvVarGuard folder(child_dir_variable, data_folder);
+    auto const run = run_child(L"LoggingChild.DISABLED_LogAndPanicOnAWorker");
+    EXPECT_NE(run.exit_code, 0u);
+    auto const log = read_file(data_folder + "\\vumo.log");
+    // The line reached the file before the process went, and the previous hook still spoke.
+    EXPECT_TRUE(contains(log, " ERROR vumo_app::crashlog] panic (thread crash-test): panicked at ")) << log;
+    EXPECT_TRUE(contains(log, "logging_test.cpp:")) << log;
+    EXPECT_TRUE(log.ends_with(":\nthe child gives up\n")) << log;
+    EXPECT_TRUE(contains(run.output, "the child gives up")) << run.output;
+}
+
 TEST(Logging, LinesGoToTheFileOrToStandardError)
 {
     struct Case {
