@@ -8,7 +8,6 @@
 
 #include <windows.h>
 
-#include <filesystem>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -39,12 +38,25 @@ core::IoResult<uint64_t> count_items(std::string const& folder)
     return count;
 }
 
-core::IoResult<void> create_folders(std::string const& folder)
+// The folder and its missing parents. Made with the Windows calls themselves, so that a failure
+// carries a Windows error code (the standard library's codes here are of another kind).
+core::IoResult<void> create_folders(std::wstring const& folder)
 {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(to_wide_nul(folder).c_str()), error);
-    if (error)
-        return core::IoError::from_os_code(error.value());
+    if (CreateDirectoryW(folder.c_str(), nullptr))
+        return {};
+    auto const code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS) {
+        auto const attributes = GetFileAttributesW(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return {};
+        return core::IoError::from_os_code(static_cast<int32_t>(code));
+    }
+    auto const separator = folder.find_last_of(L"\\/");
+    if (code != ERROR_PATH_NOT_FOUND || separator == std::wstring::npos || separator == 0)
+        return core::IoError::from_os_code(static_cast<int32_t>(code));
+    VUMO_TRY(create_folders(folder.substr(0, separator)));
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return last_error();
     return {};
 }
 
@@ -81,7 +93,7 @@ core::IoResult<std::string> prepare_list_fixture(std::optional<std::string> give
     }
 
     auto fill = [&]() -> core::IoResult<void> {
-        VUMO_TRY(create_folders(folder));
+        VUMO_TRY(create_folders(to_wide_nul(folder).c_str()));
         auto const count = VUMO_TRY(count_items(folder));
         if (count >= fixture_entry_count)
             return {};

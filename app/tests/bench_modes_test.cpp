@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -104,4 +106,24 @@ TEST(BenchModes, ListingCountsEveryItemAndFailsOnAMissingFolder)
     auto const missing = measure_listing(dir.join("gone"));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind(), core::IoErrorKind::NotFound);
+}
+
+TEST(BenchModes, AFolderThatCannotBeMadeGivesItsWindowsError)
+{
+    vumo::test::TempDir dir;
+    dir.write_file("taken", "a file where a folder should go");
+    struct {
+        std::string folder;
+        uint32_t code;
+    } const cases[] = {
+        { dir.join("taken"), ERROR_ALREADY_EXISTS },
+        { dir.join("taken\\below\\deeper"), ERROR_ALREADY_EXISTS },
+        { dir.join("bad<name"), ERROR_INVALID_NAME },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.folder);
+        auto const result = run_list_bench(c.folder);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().win32_code(), c.code) << result.error().to_string();
+    }
 }
