@@ -13,23 +13,27 @@ using core::json::Object;
 
 namespace {
 
-// True when a network server can be taken from the entry: a bare server ("\\server", with or
-// without a trailing backslash) or a share path, also in its verbatim form.
-bool names_network_server(std::string_view entry)
+enum class LegacyTool : uint8_t { TeraCopy, QuickLook };
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string ascii_lower(std::string_view text)
 {
-    auto plain = core::strip_verbatim_prefix(entry);
-    std::string_view text = plain;
-    if (!text.starts_with("\\\\"))
-        return false;
-    text.remove_prefix(2);
-    auto server_end = text.find('\\');
-    auto server = text.substr(0, server_end);
-    if (server.empty() || server == "?" || server == ".")
-        return false;
-    if (server_end == std::string_view::npos || server_end + 1 == text.size())
-        return true;
-    auto share = text.substr(server_end + 1);
-    return !share.starts_with('\\');
+    std::string lower(text);
+    for (auto& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+// The names under which a UNC path reaches this machine or the Linux subsystem, not another
+// computer on the network.
+bool is_local_server(std::string_view server)
+{
+    auto const lower = ascii_lower(server);
+    return lower == "::1" || lower == "wsl$" || lower == "localhost" || lower == "127.0.0.1" || lower == "wsl.localhost"
+        || lower.find('@') != std::string::npos;
 }
 
 std::optional<Object> read_top_level_map(std::string_view text)
@@ -43,41 +47,59 @@ std::optional<Object> read_top_level_map(std::string_view text)
 
 bool contains(std::string_view text, std::string_view bytes) { return text.find(bytes) != std::string_view::npos; }
 
-void carry_tool_option(Settings& settings, Object const& map, std::string_view old_key, std::string_view new_key,
-    LegacyTool tool, LegacyToolFinder const& find_tool)
+void carry_tool_option(
+    Settings& settings, Object const& map, std::string_view old_key, LegacyTool tool, LegacyToolProbe const& probe)
 {
+    bool const copy = tool == LegacyTool::TeraCopy;
+    std::string_view const new_key = copy ? "external_copy" : "external_preview";
     auto const* old_value = map.find(old_key);
     if (!old_value || !old_value->is_bool() || !old_value->as_bool() || map.contains(new_key))
         return;
-    bool const copy = tool == LegacyTool::TeraCopy;
-    auto found = find_tool(tool);
-    if (!found) {
-        VUMO_LOG_WARN("vumo_app::legacy_tools", "settings: {} was on, but {} isn't installed where it was looked for",
-            old_key, copy ? "TeraCopy" : "QuickLook");
-        return;
+    std::string command;
+    if (copy) {
+        auto program = find_teracopy(probe);
+        if (!program) {
+            VUMO_LOG_INFO(
+                "vumo_app::legacy_tools", "{} was on, but TeraCopy isn't installed where it was looked for", old_key);
+            return;
+        }
+        command = teracopy_command(*program);
+        settings.external_copy = command;
+    } else {
+        // Even without the program the pipe reaches a QuickLook that runs from elsewhere.
+        auto program = find_quicklook(probe);
+        command = quicklook_command(program ? std::optional<std::string_view>(*program) : std::nullopt);
+        settings.external_preview = command;
     }
-    auto command = "\"" + *found + "\" " + (copy ? "{op} *{list} {dest}" : "{file}");
-    (copy ? settings.external_copy : settings.external_preview) = std::move(command);
+    VUMO_LOG_INFO("vumo_app::legacy_tools", "{} became {}: {}", old_key, new_key, command);
 }
 
 // "D:" becomes "D:\"; every other entry stays.
 void root_bare_drive(Path& path)
 {
-    bool const letter = path.size() == 2 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-    if (letter && path[1] == ':')
+    if (path.size() == 2 && is_ascii_letter(path[0]) && path[1] == ':')
         path.push_back('\\');
 }
 
 void root_bare_drives(std::vector<Path>& paths) { std::ranges::for_each(paths, root_bare_drive); }
 
+// Old keys are taken in their order. A verbatim key ("\\?\...") only fills a gap: the first
+// plain key of a place wins, and later plain keys of that place are dropped.
 std::map<std::string, std::string> rekeyed(std::map<std::string, std::string> const& names)
 {
     std::map<std::string, std::string> result;
+    std::unordered_set<std::string> from_plain;
     for (auto const& [key, name] : names) {
         auto lookup = core::location_lookup_key(key);
         // A drive root is kept under its letter and colon.
-        if (lookup.size() == 3 && lookup[1] == ':' && lookup[2] == '\\')
+        if (lookup.size() == 3 && is_ascii_letter(lookup[0]) && lookup[1] == ':' && lookup[2] == '\\')
             lookup.resize(2);
+        if (key.size() >= 4 && key.starts_with("\\\\?\\")) {
+            result.try_emplace(std::move(lookup), name);
+            continue;
+        }
+        if (!from_plain.insert(lookup).second)
+            continue;
         result.insert_or_assign(std::move(lookup), name);
     }
     return result;
@@ -85,14 +107,33 @@ std::map<std::string, std::string> rekeyed(std::map<std::string, std::string> co
 
 } // namespace
 
-void migrate_legacy_settings(Settings& settings, std::string_view text)
+std::optional<std::string_view> unc_server_name(std::string_view path)
 {
-    migrate_legacy_settings(settings, text, find_legacy_tool);
+    std::string_view server;
+    if (path.starts_with("\\\\?\\UNC\\")) {
+        auto const rest = path.substr(8);
+        server = rest.substr(0, rest.find('\\'));
+    } else if (path.starts_with("\\\\")) {
+        auto const rest = path.substr(2);
+        auto const end = rest.find_first_of("\\/");
+        // A bare server may end with one backslash; past a server, the next component is a share.
+        server = rest.substr(0, end);
+    } else {
+        return std::nullopt;
+    }
+    if (server.empty() || server == "." || server == "?" || is_local_server(server))
+        return std::nullopt;
+    return server;
 }
 
-void migrate_legacy_settings(Settings& settings, std::string_view text, LegacyToolFinder const& find_tool)
+void migrate_legacy_settings(Settings& settings, std::string_view text)
 {
-    std::erase_if(settings.net_places, [](Path const& entry) { return !names_network_server(entry); });
+    migrate_legacy_settings(settings, text, system_legacy_tool_probe());
+}
+
+void migrate_legacy_settings(Settings& settings, std::string_view text, LegacyToolProbe const& probe)
+{
+    std::erase_if(settings.net_places, [](Path const& entry) { return !unc_server_name(entry); });
 
     if (settings.session_windows.empty() && !settings.session.tabs.empty())
         settings.session_windows.push_back({ settings.session, settings.window });
@@ -125,8 +166,8 @@ void migrate_legacy_settings(Settings& settings, std::string_view text, LegacyTo
     }
     if (contains(text, "use_teracopy") || contains(text, "space_quicklook")) {
         auto const& old_map = *ensure_map();
-        carry_tool_option(settings, old_map, "use_teracopy", "external_copy", LegacyTool::TeraCopy, find_tool);
-        carry_tool_option(settings, old_map, "space_quicklook", "external_preview", LegacyTool::QuickLook, find_tool);
+        carry_tool_option(settings, old_map, "use_teracopy", LegacyTool::TeraCopy, probe);
+        carry_tool_option(settings, old_map, "space_quicklook", LegacyTool::QuickLook, probe);
     }
 }
 

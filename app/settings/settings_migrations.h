@@ -5,9 +5,9 @@
 // changes the record in place and may read the document's text again for keys of older
 // documents; it reports no failure and leaves a valid record.
 
+#include "app/settings/legacy_tools.h"
 #include "app/settings/settings.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,24 +16,22 @@
 
 namespace vumo::app {
 
-// An external program that an old option relied on.
-enum class LegacyTool : uint8_t { TeraCopy, QuickLook };
-
-// Finds the executable of a tool on this computer; none when it is not installed where it is
-// looked for. The system's finder looks in the program folders, the per-user program folder,
-// Scoop, the uninstall keys of the registry and the Startup folder's shortcuts.
-using LegacyToolFinder = std::function<std::optional<std::string>(LegacyTool)>;
-std::optional<std::string> find_legacy_tool(LegacyTool tool);
-
-// Step 1: drops network places that name no server, turns the single session of old versions
+// Step 1: drops network places that name no remote machine, turns the single session of old versions
 // into the list of session windows, and carries the retired options "open_external_in_tab",
 // "this_pc_collapsed", "use_teracopy" and "space_quicklook" over into the keys that replaced them.
 void migrate_legacy_settings(Settings& settings, std::string_view text);
-void migrate_legacy_settings(Settings& settings, std::string_view text, LegacyToolFinder const& find_tool);
+// The outside programs are looked for through `probe`.
+void migrate_legacy_settings(Settings& settings, std::string_view text, LegacyToolProbe const& probe);
 
 // Step 2: bare drive letters ("D:") in the path lists become drive roots ("D:\"), and the keys
-// of the place-name maps become lookup keys.
+// of the place-name maps become lookup keys (a drive root as "c:"). Where several old keys meet
+// in one, the first plain one wins over any verbatim ("\\?\") one.
 void migrate_drive_roots(Settings& settings);
+
+// The server of a UNC path ("\\server", "\\server\", "\\server\share..." or the verbatim
+// UNC form), as written; none for any other path and for names that are this machine or WSL
+// ("localhost", "127.0.0.1", "::1", "wsl$", "wsl.localhost") or hold "@" (WebDAV).
+std::optional<std::string_view> unc_server_name(std::string_view path);
 
 // Whether `parse_settings` keeps this entry of `net_places`: not when it names the same place as
 // an entry of `removed` or as an entry kept before (`kept` holds their lookup keys).

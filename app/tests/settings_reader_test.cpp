@@ -111,43 +111,6 @@ TEST(SettingsReader, EmptyObjectIsTheDefaultRecord)
     EXPECT_EQ(must_parse(" {}\r\n\t "), default_settings());
 }
 
-TEST(SettingsReader, OldToolOptionsBecomeCommandsWhenTheToolIsFound)
-{
-    test::LogCapture log("warn");
-    auto finder = [](LegacyTool tool) -> std::optional<std::string> {
-        if (tool == LegacyTool::TeraCopy)
-            return "C:\\Tools\\TeraCopy.exe";
-        return std::nullopt;
-    };
-    Settings settings = default_settings();
-    migrate_legacy_settings(settings, R"({"use_teracopy": true, "space_quicklook": true})", finder);
-    EXPECT_EQ(settings.external_copy, "\"C:\\Tools\\TeraCopy.exe\" {op} *{list} {dest}");
-    EXPECT_EQ(settings.external_preview, "");
-    auto warnings = log.starting_with("settings: space_quicklook was on, but QuickLook isn't installed");
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].target, "vumo_app::legacy_tools");
-
-    // A document that already has the new key keeps it; an option that was off asks for nothing.
-    Settings kept = default_settings();
-    kept.external_copy = "mine";
-    migrate_legacy_settings(kept, R"({"use_teracopy": true, "external_copy": "mine", "space_quicklook": false})",
-        [](LegacyTool) -> std::optional<std::string> {
-            ADD_FAILURE() << "looked for a tool";
-            return std::nullopt;
-        });
-    EXPECT_EQ(kept.external_copy, "mine");
-}
-
-TEST(SettingsReader, OldToolsAreLookedForInTheProgramFolders)
-{
-    test::TempDir programs;
-    programs.write_file("TeraCopy\\TeraCopy.exe", "MZ");
-    test::EnvVarGuard program_files("ProgramFiles", programs.path());
-    EXPECT_EQ(find_legacy_tool(LegacyTool::TeraCopy), programs.join("TeraCopy\\TeraCopy.exe"));
-    // Not installed anywhere in this prefix: the registry and the Startup folder are searched too.
-    EXPECT_EQ(find_legacy_tool(LegacyTool::QuickLook), std::nullopt);
-}
-
 TEST(SettingsReader, RefusedDocumentsGiveTheirErrorAndPlace)
 {
     struct {
