@@ -1,0 +1,49 @@
+#pragma once
+
+// The application's keymap, built as a whole from the default tables and the user's own keys
+// (the setting "shortcuts"), once at start and again whenever that setting changes. UI thread.
+//
+// A user entry for a command replaces the command's default keys: every single-keystroke binding
+// of the command's action to one of its default keys goes, in whatever context it was bound,
+// and the user's keys are bound after all defaults in the command's contexts, so that they win
+// against a default of the same keystroke in the same context. Extra keys and bindings of
+// several keystrokes stay. User texts that do not parse are skipped without a word.
+
+#include "app/actions/command_table.h"
+#include "app/settings/settings_store.h"
+#include "gui/app/app.h"
+#include "gui/keys/keymap.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vumo::app {
+
+// The "shortcuts" the keymap was last built from; a global of the App from the first build on.
+struct AppliedShortcuts {
+    Shortcuts shortcuts;
+};
+
+// Builds or rebuilds the keymap from the store's settings; leaves it as it is when "shortcuts"
+// equals the applied copy, since every change of any setting arrives here.
+void install_key_bindings(gui::Entity<SettingsStore> const& store, gui::App& app);
+
+// The first build, and an observer of the store that rebuilds after each of its notifications for
+// as long as the store exists. Called once the store is made, before the first window opens.
+void start_key_bindings(gui::Entity<SettingsStore> const& store, gui::App& app);
+
+// The canonical text of a text that is exactly one keystroke; none for an empty text, a sequence
+// or a text that does not parse.
+std::optional<std::string> canonical_keystroke(std::string_view text);
+
+// The bindings, in order, less those that the changed commands replace.
+std::vector<gui::KeyBinding> bindings_kept_after_choices(
+    std::span<gui::KeyBinding const> bindings, std::span<CommandSpec const* const> changed);
+
+// The bindings of the user's keys, in table order: per command, per context, per key.
+std::vector<gui::KeyBinding> user_bindings(std::span<CommandSpec const* const> changed, Shortcuts const& shortcuts);
+
+} // namespace vumo::app
