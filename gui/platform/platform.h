@@ -8,10 +8,12 @@
 #include "gui/app/render_tracker.h"
 #include "gui/exec/background.h"
 #include "gui/exec/clock.h"
+#include "gui/popup/monitors.h"
 #include "gui/window/root_builder.h"
 #include "platform/error.h"
 
 #include <optional>
+#include <vector>
 
 namespace vumo::gui {
 
@@ -44,6 +46,10 @@ public:
     // Closes every window: the App calls this first when it goes, while all the state windows
     // refer to still lives.
     virtual void close_windows() { }
+    // An open window by its id; none once it is closed (or on platforms without a screen).
+    virtual Window* find_window(WindowId) { return nullptr; }
+    // The display monitors, read afresh on each call; none where there is no screen.
+    virtual std::vector<MonitorInfo> monitors() { return {}; }
 };
 
 } // namespace vumo::gui

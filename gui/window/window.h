@@ -47,6 +47,7 @@
 namespace vumo::gui {
 
 class Window;
+class WindowHost;
 
 struct HitboxId {
     uint64_t value = 0;
@@ -90,6 +91,20 @@ struct ElementRecord {
 using PlatformInput = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitedEvent, ScrollWheelEvent,
     MouseCaptureLostEvent, KeyDownEvent, KeyUpEvent, TextInputEvent, FileDropEvent>;
 
+enum class WindowKind : uint8_t {
+    Normal,
+    // Owned by its parent window, without frame or taskbar button; it never takes the activation,
+    // so keys stay with the parent's focused element. Opened where `bounds` says, relative to the
+    // parent, and moved by its content (WindowHost::move_and_show).
+    Popup,
+};
+
+enum class WindowBackground : uint8_t {
+    Opaque,
+    // What the scene leaves uncovered is see-through (per-pixel alpha).
+    Transparent,
+};
+
 struct WindowOptions {
     // The size of the client area in logical pixels; a window on screen takes its scale factor
     // from the monitor it opens on.
@@ -106,6 +121,14 @@ struct WindowOptions {
     // The smallest client area the user can size the window to, logical pixels.
     Size min_size { 360, 240 };
     bool show = true;
+
+    WindowKind kind = WindowKind::Normal;
+    // A popup's owner: the popup goes with it and stays above it.
+    std::optional<WindowId> parent;
+    // A popup's first bounds, relative to the parent's client area in the parent's logical pixels;
+    // the size, when given, takes the place of `viewport`.
+    std::optional<Bounds> bounds;
+    WindowBackground background = WindowBackground::Opaque;
 };
 
 struct FrameTimings {
@@ -134,6 +157,16 @@ public:
     float scale_factor() const { return m_options.scale_factor; }
     float rem_size() const { return m_options.rem_size; }
     void resize(Size viewport, float scale_factor);
+    WindowKind kind() const { return m_options.kind; }
+    std::optional<WindowId> parent() const { return m_options.parent; }
+
+    // The platform's side of a window on screen (where it is, moving it, its hit testing); none
+    // for windows without one.
+    WindowHost* host() const { return m_host; }
+    void set_host(WindowHost* host) { m_host = host; }
+    // Asks the platform to close the window once the current update (or frame) is over.
+    void remove() { m_remove_requested = true; }
+    bool remove_requested() const { return m_remove_requested; }
 
     // Asks for another frame.
     void refresh();
@@ -360,6 +393,8 @@ private:
     Size m_drag_threshold = g_default_drag_threshold;
 
     bool m_reduced_motion = false;
+    WindowHost* m_host = nullptr;
+    bool m_remove_requested = false;
     // Marks the window dirty when the next animation frame is due; cancelled with the window.
     Task<void> m_animation_frame;
 };

@@ -15,12 +15,18 @@
 //   down, and a capture taken away is reported (MouseCaptureLostEvent).
 // - Keys: WM_KEYDOWN and WM_SYSKEYDOWN become keystrokes; the characters WM_CHAR brings become
 //   text input, unless a binding took the key that typed them.
+// - Popups (WindowKind::Popup): WS_POPUP owned by the parent, a tool window that never takes the
+//   activation (WS_EX_NOACTIVATE, MA_NOACTIVATE), opened hidden; layered (per-pixel alpha through
+//   UpdateLayeredWindow) when the background is transparent. WM_NCHITTEST answers HTTRANSPARENT
+//   where the content region or hit-test transparency lets the mouse through to another window of
+//   the thread (gui/popup/popup_hit_test.h). Moves run as foreground tasks.
 //
 // UI thread only.
 
 #include "gui/platform/win32/click_counter.h"
 #include "gui/platform/win32/window_surface.h"
 #include "gui/window/window.h"
+#include "gui/window/window_host.h"
 
 #include <windows.h>
 
@@ -38,13 +44,13 @@ struct NativeFrameTimings {
     std::chrono::nanoseconds present {};
 };
 
-class NativeWindow {
+class NativeWindow final : public WindowHost {
 public:
     static Result<std::unique_ptr<NativeWindow>> create(
         Win32Platform& platform, App& app, WindowOptions const& options, RootBuilder root);
     NativeWindow(NativeWindow const&) = delete;
     NativeWindow& operator=(NativeWindow const&) = delete;
-    ~NativeWindow();
+    ~NativeWindow() override;
 
     HWND hwnd() const { return m_hwnd; }
     WindowId id() const { return m_window->id(); }
@@ -52,6 +58,18 @@ public:
     WindowSurface& surface() { return *m_surface; }
     float scale_factor() const { return m_scale; }
     bool is_maximized() const;
+    bool is_popup() const { return m_popup; }
+
+    // WindowHost (native_window_popup_win32.cpp).
+    ScreenRect screen_rect() const override;
+    ScreenRect client_rect() const override;
+    bool is_visible() const override;
+    void move_and_show(ScreenRect rect) override;
+    void set_content_region(std::optional<ScreenRect> region) override { m_content_region = region; }
+    std::optional<ScreenRect> content_region() const override { return m_content_region; }
+    void set_hit_test_transparent(bool transparent) override { m_hit_test_transparent = transparent; }
+    bool hit_test_transparent() const override { return m_hit_test_transparent; }
+    void* native_handle() const override { return m_hwnd; }
 
     // Draws and presents a frame when the window is dirty; whether it drew.
     bool draw_if_dirty();
@@ -69,6 +87,8 @@ private:
 
     NativeWindow(Win32Platform& platform, App& app);
     Result<void> open(WindowOptions const& options, RootBuilder root);
+    Result<void> open_popup(WindowOptions const& options, RootBuilder root);
+    LRESULT on_popup_hit_test(LPARAM lparam) const;
 
     Point logical(int32_t x, int32_t y) const
     {
@@ -113,6 +133,9 @@ private:
     wchar_t m_high_surrogate = 0;
     bool m_drop_chars = false;
     bool m_in_size_move = false;
+    bool m_popup = false;
+    std::optional<ScreenRect> m_content_region;
+    bool m_hit_test_transparent = false;
     // Destroyed by its owner rather than closed: the platform is not told.
     bool m_destroying = false;
 };

@@ -1,6 +1,7 @@
 #include "gui/platform/win32/dpi_win32.h"
 #include "gui/platform/win32/frame_hit_test.h"
 #include "gui/platform/win32/native_window.h"
+#include "gui/platform/win32/popup_surface.h"
 #include "gui/platform/win32/virtual_keys.h"
 #include "gui/platform/win32/wheel.h"
 #include "gui/platform/win32/win32_platform.h"
@@ -213,6 +214,8 @@ int32_t NativeWindow::resize_border() const
 Result<void> NativeWindow::open(WindowOptions const& options, RootBuilder root)
 {
     VUMO_TRY(register_window_class());
+    if (options.kind == WindowKind::Popup)
+        return open_popup(options, std::move(root));
     m_custom_titlebar = options.custom_titlebar;
     m_min_size = options.min_size;
 
@@ -259,10 +262,59 @@ Result<void> NativeWindow::open(WindowOptions const& options, RootBuilder root)
     window_options.scale_factor = m_scale;
     m_window = std::make_unique<Window>(
         m_app, m_platform.text_system(), window_options, std::move(root), m_timed_renderer.get());
+    m_window->set_host(this);
     if (options.show) {
         ShowWindow(m_hwnd, SW_SHOWNORMAL);
         draw_now();
     }
+    return {};
+}
+
+Result<void> NativeWindow::open_popup(WindowOptions const& options, RootBuilder root)
+{
+    NativeWindow* const parent = options.parent ? m_platform.window(*options.parent) : nullptr;
+    if (!parent || !parent->hwnd())
+        return Error::from_kind(ErrorKind::InvalidInput, "a popup window needs an open parent window");
+    m_popup = true;
+    m_custom_titlebar = false;
+    m_min_size = {};
+
+    // Placed relative to the parent's client area in the parent's logical pixels; sized in the
+    // pixels of the monitor it opens on.
+    POINT origin { 0, 0 };
+    ClientToScreen(parent->hwnd(), &origin);
+    Bounds const bounds = options.bounds.value_or(Bounds { {}, options.viewport });
+    float const parent_scale = parent->scale_factor();
+    POINT const at { origin.x + static_cast<LONG>(std::lround(bounds.origin.x * parent_scale)),
+        origin.y + static_cast<LONG>(std::lround(bounds.origin.y * parent_scale)) };
+    update_scale(point_dpi(at));
+    int const width = std::max(1, static_cast<int>(std::ceil(bounds.size.width * m_scale)));
+    int const height = std::max(1, static_cast<int>(std::ceil(bounds.size.height * m_scale)));
+    bool const layered = options.background == WindowBackground::Transparent;
+    DWORD const ex_style = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | (layered ? WS_EX_LAYERED : 0);
+    std::wstring const title = to_wide_nul(options.title);
+    // Owned by the parent: above it, minimised and closed with it, never in the taskbar.
+    m_hwnd = CreateWindowExW(ex_style, g_window_class, title.c_str(), WS_POPUP, at.x, at.y, width, height,
+        parent->hwnd(), nullptr, GetModuleHandleW(nullptr), this);
+    if (!m_hwnd)
+        return Error::from_win32(GetLastError(), "CreateWindowExW");
+    update_scale(window_dpi(m_hwnd));
+
+    if (layered)
+        m_surface = make_layered_surface(m_platform.text_system());
+    else
+        m_surface = VUMO_TRY(make_window_surface(
+            m_hwnd, m_platform.renderer_kind(), m_platform.text_system(), m_platform.text_bitmap_cache()));
+    m_timed_renderer = std::make_unique<TimedRenderer>(m_surface->renderer());
+    WindowOptions window_options = options;
+    window_options.viewport = client_size_logical();
+    window_options.scale_factor = m_scale;
+    m_window = std::make_unique<Window>(
+        m_app, m_platform.text_system(), window_options, std::move(root), m_timed_renderer.get());
+    m_window->set_host(this);
+    // Hidden until its content has placed it (move_and_show); drawn by the loop while hidden, so
+    // that the content is measured first.
+    m_window->refresh();
     return {};
 }
 
@@ -524,7 +576,14 @@ LRESULT NativeWindow::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPA
         if (m_custom_titlebar && wparam)
             return on_nc_calc_size(wparam, lparam);
         break;
+    case WM_MOUSEACTIVATE:
+        // A popup never takes the activation: the parent keeps the keys.
+        if (m_popup)
+            return MA_NOACTIVATE;
+        break;
     case WM_NCHITTEST:
+        if (m_popup)
+            return on_popup_hit_test(lparam);
         if (m_custom_titlebar)
             return on_nc_hit_test(lparam);
         break;
@@ -637,6 +696,8 @@ LRESULT NativeWindow::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPA
         }
         return 0;
     case WM_GETMINMAXINFO: {
+        if (m_popup)
+            break;
         auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
         int const border = resize_border();
         info->ptMinTrackSize.x = static_cast<LONG>(std::ceil(m_min_size.width * m_scale)) + 2 * border;
@@ -645,6 +706,14 @@ LRESULT NativeWindow::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPA
     }
     case WM_DPICHANGED: {
         update_scale(HIWORD(wparam));
+        if (m_popup) {
+            // A popup's content places it: it keeps the rectangle it was moved to.
+            if (m_window) {
+                m_window->resize(client_size_logical(), m_scale);
+                draw_now();
+            }
+            return 0;
+        }
         auto const* suggested = reinterpret_cast<RECT const*>(lparam);
         SetWindowPos(m_hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
             suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -52,6 +52,8 @@ public:
     void quit() override;
     Result<WindowId> open_window(App& app, WindowOptions const& options, RootBuilder root) override;
     void close_windows() override;
+    Window* find_window(WindowId id) override;
+    std::vector<MonitorInfo> monitors() override;
 
     // One turn of the loop: waits at most `max_wait` for something to do, then dispatches the
     // messages, runs pending work and draws dirty windows. For tests and benchmarks that drive
@@ -81,6 +83,8 @@ private:
     // Dispatches what the queue holds; false when WM_QUIT came.
     bool pump_messages();
     void drop_destroyed_windows();
+    // Closes the windows that asked to go (Window::remove).
+    void close_removed_windows();
 
     SystemClock m_clock;
     ThreadPool m_pool;

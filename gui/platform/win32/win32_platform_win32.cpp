@@ -122,8 +122,11 @@ void Win32Platform::run_once(LoopHandler& handler, Duration max_wait)
     pump_messages();
     m_wake_pending.store(false, std::memory_order_release);
     while (handler.run_pending()) { }
+    close_removed_windows();
     drop_destroyed_windows();
     draw_dirty_windows();
+    // A window whose frame found nothing to show goes before it is ever shown.
+    close_removed_windows();
     m_handler = outer;
 }
 
@@ -153,7 +156,9 @@ void Win32Platform::run_turn_from_modal_loop()
         return;
     m_wake_pending.store(false, std::memory_order_release);
     while (m_handler->run_pending()) { }
+    close_removed_windows();
     draw_dirty_windows();
+    close_removed_windows();
 }
 
 Result<WindowId> Win32Platform::open_window(App& app, WindowOptions const& options, RootBuilder root)
@@ -163,6 +168,21 @@ Result<WindowId> Win32Platform::open_window(App& app, WindowOptions const& optio
     m_windows.emplace(id, std::move(window));
     return id;
 }
+
+void Win32Platform::close_removed_windows()
+{
+    for (WindowId const id : windows())
+        if (auto* window = this->window(id); window && window->window().remove_requested())
+            window->close();
+}
+
+Window* Win32Platform::find_window(WindowId id)
+{
+    auto* window = this->window(id);
+    return window ? &window->window() : nullptr;
+}
+
+std::vector<MonitorInfo> Win32Platform::monitors() { return list_monitors(); }
 
 NativeWindow* Win32Platform::window(WindowId id) const
 {

@@ -1,0 +1,91 @@
+#include "gui/platform/win32/popup_surface.h"
+#include "gui/render/cpu/cpu_renderer.h"
+#include "gui/text/dwrite_glyph_rasterizer.h"
+#include "gui/text/dwrite_text_system.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+namespace vumo::gui {
+namespace {
+
+class LayeredSurface final : public WindowSurface {
+public:
+    explicit LayeredSurface(TextSystem& text_system)
+    {
+        if (auto* dwrite = dynamic_cast<DWriteTextSystem*>(&text_system)) {
+            m_glyphs = std::make_unique<DWriteGlyphRasterizer>(*dwrite);
+            m_renderer.set_glyph_rasterizer(m_glyphs.get());
+        }
+        // The renderer starts each frame from transparent black.
+    }
+
+    RendererKind kind() const override { return RendererKind::Cpu; }
+    Renderer& renderer() override { return m_renderer; }
+
+    Result<void> present(HWND hwnd, HDC) override
+    {
+        PixelBuffer const& frame = m_renderer.frame();
+        if (frame.width() <= 0 || frame.height() <= 0)
+            return {};
+        HDC const screen = GetDC(nullptr);
+        if (!screen)
+            return Error::from_win32(GetLastError(), "GetDC");
+        HDC const memory = CreateCompatibleDC(screen);
+        BITMAPINFO info {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = frame.width();
+        info.bmiHeader.biHeight = -frame.height(); // top-down, as the rasteriser writes rows
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP const bitmap = memory ? CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+        Result<void> result;
+        if (!bitmap || !bits) {
+            result = Error::from_win32(GetLastError(), "CreateDIBSection");
+        } else {
+            std::memcpy(bits, frame.data(), frame.stride() * size_t(frame.height()));
+            HGDIOBJ const old = SelectObject(memory, bitmap);
+            SIZE size { frame.width(), frame.height() };
+            POINT source { 0, 0 };
+            // The pixels are premultiplied, as per-pixel alpha wants them.
+            BLENDFUNCTION blend { AC_SRC_OVER, 0, 255, AC_SRC_ALPHA };
+            // No destination point: the window stays where it is.
+            if (!UpdateLayeredWindow(hwnd, screen, nullptr, &size, memory, &source, 0, &blend, ULW_ALPHA))
+                result = Error::from_win32(GetLastError(), "UpdateLayeredWindow");
+            SelectObject(memory, old);
+            DeleteObject(bitmap);
+        }
+        if (memory)
+            DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        return result;
+    }
+
+    Result<RasterImage> capture() const override
+    {
+        PixelBuffer const& frame = m_renderer.frame();
+        RasterImage image;
+        image.width = static_cast<uint32_t>(frame.width());
+        image.height = static_cast<uint32_t>(frame.height());
+        image.pixels.resize(image.stride() * image.height);
+        if (!image.pixels.empty())
+            std::memcpy(image.pixels.data(), frame.data(), image.pixels.size());
+        return image;
+    }
+
+private:
+    std::unique_ptr<DWriteGlyphRasterizer> m_glyphs;
+    CpuRenderer m_renderer;
+};
+
+} // namespace
+
+std::unique_ptr<WindowSurface> make_layered_surface(TextSystem& text_system)
+{
+    return std::make_unique<LayeredSurface>(text_system);
+}
+
+} // namespace vumo::gui
