@@ -197,7 +197,7 @@ struct ProcessRun {
     std::string output; // standard output and error together
 };
 
-// Runs vumo.exe with the arguments and waits for it, at most 60 seconds.
+// Runs vumo.exe with the arguments and waits for it to end, at most 60 seconds.
 ProcessRun run_vumo(std::wstring const& arguments)
 {
     SECURITY_ATTRIBUTES inherit { sizeof(inherit), nullptr, TRUE };
@@ -218,14 +218,25 @@ ProcessRun run_vumo(std::wstring const& arguments)
     }
     UniqueKernelHandle process(info.hProcess), thread(info.hThread);
     write_end.reset();
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(read_end.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
-        run.output.append(buffer, read);
-    if (WaitForSingleObject(process.get(), 60'000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.get(), 99);
-        ADD_FAILURE() << "vumo.exe did not end";
+    // The output is read while the process runs and once more after it ended; a process it
+    // started may hold the pipe open, so the end of the pipe is not waited for.
+    auto drain = [&] {
+        char buffer[4096];
+        DWORD available = 0, read = 0;
+        while (PeekNamedPipe(read_end.get(), nullptr, 0, nullptr, &available, nullptr) && available > 0
+            && ReadFile(read_end.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
+            run.output.append(buffer, read);
+    };
+    auto const deadline = GetTickCount64() + 60'000;
+    while (WaitForSingleObject(process.get(), 20) == WAIT_TIMEOUT) {
+        drain();
+        if (GetTickCount64() > deadline) {
+            TerminateProcess(process.get(), 99);
+            ADD_FAILURE() << "vumo.exe did not end";
+            break;
+        }
     }
+    drain();
     GetExitCodeProcess(process.get(), &run.exit_code);
     return run;
 }
