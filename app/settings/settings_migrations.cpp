@@ -184,14 +184,14 @@ void migrate_drive_roots(Settings& settings)
     settings.favorite_names = rekeyed(settings.favorite_names);
 }
 
-bool keep_net_place(std::unordered_set<std::string>& kept, std::vector<Path> const& removed, std::string_view entry)
+bool keep_net_place(std::vector<Path> const& removed, std::unordered_set<std::string>& seen, std::string_view entry)
 {
     auto key = core::location_lookup_key(entry);
     for (auto const& gone : removed) {
         if (core::location_lookup_key(gone) == key)
             return false;
     }
-    return kept.insert(std::move(key)).second;
+    return seen.insert(std::move(key)).second;
 }
 
 } // namespace vumo::app

@@ -34,7 +34,8 @@ void migrate_drive_roots(Settings& settings);
 std::optional<std::string_view> unc_server_name(std::string_view path);
 
 // Whether `parse_settings` keeps this entry of `net_places`: not when it names the same place as
-// an entry of `removed` or as an entry kept before (`kept` holds their lookup keys).
-bool keep_net_place(std::unordered_set<std::string>& kept, std::vector<Path> const& removed, std::string_view entry);
+// an entry of `removed` or as an entry kept before. `seen` holds the lookup keys of the entries
+// kept so far; a kept entry's key is added to it.
+bool keep_net_place(std::vector<Path> const& removed, std::unordered_set<std::string>& seen, std::string_view entry);
 
 } // namespace vumo::app

@@ -847,9 +847,9 @@ ReadResult<Settings> parse_settings(std::string_view text)
         }
     }
 
-    std::unordered_set<std::string> kept;
+    std::unordered_set<std::string> seen;
     std::erase_if(settings.net_places,
-        [&](Path const& entry) { return !keep_net_place(kept, settings.net_places_removed, entry); });
+        [&](Path const& entry) { return !keep_net_place(settings.net_places_removed, seen, entry); });
 
     if (settings.version < 1)
         migrate_legacy_settings(settings, text);

@@ -1,5 +1,6 @@
 #include "app/settings/legacy_tools.h"
 
+#include "app/settings/settings_document.h"
 #include "app/settings/settings_migrations.h"
 #include "app/settings/settings_reader.h"
 #include "core/tests/log_capture.h"
@@ -362,4 +363,35 @@ TEST(LegacyTools, ShortcutsGiveTheirTargetOnAnyThread)
 
     EXPECT_EQ(start_menu_programs("C:\\Users\\a\\AppData\\Roaming"),
         "C:\\Users\\a\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs");
+}
+
+TEST(SettingsMigrations, ReadingDropsRemovedAndRepeatedNetworkPlaces)
+{
+    struct {
+        char const* name;
+        std::vector<Path> places;
+        std::vector<Path> removed;
+        std::vector<Path> kept;
+    } const cases[] = {
+        { "nothing to clean", {}, { "\\\\a\\s" }, {} },
+        { "removed in another case and with a trailing backslash", { "\\\\Nas\\Media", "\\\\b\\s" },
+            { "\\\\nas\\media\\" }, { "\\\\b\\s" } },
+        { "the verbatim form of a removed place", { "\\\\?\\UNC\\nas\\media" }, { "\\\\NAS\\media" }, {} },
+        { "the first of two names of one place stays, the others keep their order",
+            { "\\\\x\\s", "\\\\a\\s", "\\\\A\\S\\", "//a/s", "\\\\y\\s" }, {}, { "\\\\x\\s", "\\\\a\\s", "\\\\y\\s" } },
+        { "removed entries that name nothing listed", { "\\\\a\\s" }, { "\\\\z\\s", "C:\\" }, { "\\\\a\\s" } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Version 2, so that no migration step takes part.
+        Settings settings = default_settings();
+        settings.net_places = c.places;
+        settings.net_places_removed = c.removed;
+        auto const text = settings_document_text(settings);
+        ASSERT_TRUE(text);
+        auto read = parse_settings(*text);
+        ASSERT_TRUE(read) << read.error().to_string();
+        EXPECT_EQ(read->net_places, c.kept);
+        EXPECT_EQ(read->net_places_removed, c.removed);
+    }
 }
