@@ -25,21 +25,6 @@ int refuse_missing(std::string_view role, std::string_view missing)
     return 1;
 }
 
-} // namespace
-
-void write_error_line(std::string_view line)
-{
-    (void)attach_parent_console();
-    HANDLE const error = GetStdHandle(STD_ERROR_HANDLE);
-    if (!error || error == INVALID_HANDLE_VALUE)
-        return;
-    std::string const text = std::string(line) + "\n";
-    DWORD written = 0;
-    WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
-
-namespace {
-
 std::string read_standard_input()
 {
     std::string bytes;
@@ -64,6 +49,17 @@ std::optional<std::string> raw_command_line()
 }
 
 } // namespace
+
+void write_error_line(std::string_view line)
+{
+    (void)attach_parent_console();
+    HANDLE const error = GetStdHandle(STD_ERROR_HANDLE);
+    if (!error || error == INVALID_HANDLE_VALUE)
+        return;
+    std::string const text = std::string(line) + "\n";
+    DWORD written = 0;
+    WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
 
 int run_api_role(std::span<std::string const> args)
 {
