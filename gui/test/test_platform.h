@@ -4,12 +4,18 @@
 // wait until the test lets them run (one at a time, on the test's thread), and nothing draws.
 
 #include "gui/platform/platform.h"
+#include "gui/text/fixed_text_system.h"
+#include "gui/window/window.h"
 
 #include <atomic>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace vumo::gui::test {
 
@@ -37,8 +43,13 @@ private:
     std::deque<std::move_only_function<void()>> m_jobs;
 };
 
+class ScreenWindow;
+
 class TestPlatform : public Platform {
 public:
+    TestPlatform();
+    ~TestPlatform() override;
+
     Clock& clock() override { return m_clock; }
     BackgroundExecutor& background_executor() override { return m_background; }
     void wake() override { ++m_wakes; }
@@ -58,11 +69,43 @@ public:
     // order and timers they start within the span fire too.
     void advance_clock(LoopHandler& handler, Duration by);
 
+    // ---- Windows on a made-up screen (gui/test/test_screen.h)
+
+    // A normal window opens at `bounds` (logical pixels of the screen at the monitor's scale) or
+    // at the first monitor's work area's top-left corner; a popup opens hidden, relative to its
+    // parent. Windows draw while the loop parks: dirty ones, and new ones once.
+    Result<WindowId> open_window(App& app, WindowOptions const& options, RootBuilder root) override;
+    void close_windows() override;
+    Window* find_window(WindowId id) override;
+    std::vector<MonitorInfo> monitors() override { return m_monitors; }
+    // The screen's monitors; by default one of 1920 × 1080 at scale 1.
+    void set_monitors(std::vector<MonitorInfo> monitors) { m_monitors = std::move(monitors); }
+    ScreenWindow* screen_window(WindowId id) const;
+    // Bottom to top: the popups lie above the normal windows.
+    std::vector<WindowId> windows() const { return m_order; }
+    // Closes a window and the popups it owns.
+    void close_window(WindowId id);
+    // The window that a press at the screen point goes to: the topmost visible window there,
+    // unless it is a popup whose hit testing lets the press through.
+    std::optional<WindowId> window_at(int32_t x, int32_t y) const;
+    // A press and release at the screen point, delivered to window_at in its logical pixels, then
+    // the loop parks; the window that got them.
+    std::optional<WindowId> simulate_screen_click(
+        LoopHandler& handler, int32_t x, int32_t y, MouseButton button = MouseButton::Left);
+
 private:
+    // Draws the dirty windows and closes those that asked to go; whether it did anything.
+    bool settle_windows();
+
     FakeClock m_clock;
     DeterministicBackground m_background;
     std::atomic<size_t> m_wakes = 0;
     bool m_quit = false;
+
+    FixedTextSystem m_text_system;
+    std::vector<MonitorInfo> m_monitors;
+    std::map<WindowId, std::unique_ptr<ScreenWindow>> m_windows;
+    std::vector<WindowId> m_order;
 };
 
 } // namespace vumo::gui::test

@@ -6,6 +6,8 @@
 #include "gui/platform/win32/win32_platform.h"
 #include "gui/popup/placement.h"
 #include "gui/popup/popup_hit_test.h"
+#include "gui/test/test_app.h"
+#include "gui/test/test_screen.h"
 #include "gui/text/fixed_text_system.h"
 #include "gui/window/window_host.h"
 #include "platform/environment.h"
@@ -164,6 +166,102 @@ TEST(PopupHitTest, MarginsLetTheMouseThroughOnlyOverAnotherWindow)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(popup_hit_test(c.area, c.x, c.y, c.others), c.expected);
     }
+}
+
+// ---- The same menu on the test platform's made-up screen
+
+TEST(TestScreenPopup, MenuPlacedPastItsParentLetsClicksThroughItsMarginsAndClosesOnAClickOutside)
+{
+    test::TestApp app;
+    auto& platform = app.test_platform();
+    // At 150 % the margins are 42, 30, 42 and 54 pixels (left, top, right, bottom).
+    MonitorInfo const monitor { { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1040 }, 1.5f };
+    platform.set_monitors({ monitor });
+    auto menu = std::make_shared<MenuModel>();
+    WindowOptions parent_options;
+    parent_options.bounds = Bounds { { 100, 100 }, { 480, 320 } };
+    auto parent_id = app.open_window(parent_options, [menu](Window&, App&) { return render_parent(menu); });
+    ASSERT_TRUE(parent_id);
+    app.run_until_parked();
+    ScreenRect const client = platform.screen_window(*parent_id)->client_rect();
+    ASSERT_EQ(client, (ScreenRect { 150, 150, 870, 630 }));
+
+    auto open = [&] {
+        menu->anchor = PointAnchor { client.x1 - 20, client.y0 + 60 };
+        auto id = open_menu(app, *parent_id, menu, { client.x1 - 20, client.y0 + 60 });
+        EXPECT_TRUE(id);
+        EXPECT_FALSE(platform.screen_window(*id)->is_visible()) << "opened hidden";
+        app.run_until_parked();
+        return *id;
+    };
+    WindowId const popup_id = open();
+    test::ScreenWindow* popup = platform.screen_window(popup_id);
+    ASSERT_TRUE(menu->placed);
+    // 240 × 160 logical pixels at the anchor, reaching past the parent's right edge (870).
+    EXPECT_EQ(menu->placed->rect, (ScreenRect { 850, 210, 1210, 450 }));
+    EXPECT_TRUE(popup->is_visible());
+    EXPECT_EQ(popup->move_count(), 1u);
+    EXPECT_EQ(popup->screen_rect(), (ScreenRect { 808, 180, 1252, 504 }));
+    EXPECT_EQ(popup->window().viewport_size(), (Size { 296, 216 }));
+    EXPECT_EQ(popup->content_region(), (ScreenRect { 42, 30, 402, 270 }));
+
+    struct {
+        char const* name;
+        int32_t x;
+        int32_t y;
+        std::optional<WindowId> expected;
+    } const cases[] = {
+        { "the content", 1000, 300, popup_id },
+        { "the left margin over the parent", 840, 300, *parent_id },
+        { "the top margin over the parent", 860, 200, *parent_id },
+        { "the right margin over nothing", 1230, 300, popup_id },
+        { "the parent beside the popup", 300, 300, *parent_id },
+        { "nothing at all", 1500, 900, std::nullopt },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform.window_at(c.x, c.y), c.expected);
+    }
+
+    EXPECT_EQ(platform.simulate_screen_click(app, 1000, 300), popup_id);
+    EXPECT_EQ(menu->log, (std::vector<std::string> { "menu press" }));
+    EXPECT_EQ(platform.screen_window(popup_id), popup);
+
+    // A click on the parent beside the menu closes it.
+    EXPECT_EQ(platform.simulate_screen_click(app, 300, 300), *parent_id);
+    EXPECT_FALSE(platform.screen_window(popup_id));
+    EXPECT_EQ(menu->log, (std::vector<std::string> { "menu press", "parent press" }));
+
+    // So does a click in the margin where nothing lies beneath.
+    menu->log.clear();
+    WindowId const second = open();
+    EXPECT_EQ(platform.simulate_screen_click(app, 1230, 300), second);
+    EXPECT_FALSE(platform.screen_window(second));
+    EXPECT_EQ(menu->log, (std::vector<std::string> { "dismissed" }));
+
+    // A menu given up before its first frame closes without ever being placed or shown.
+    auto third = open_menu(app, *parent_id, menu, { client.x1 - 20, client.y0 + 60 });
+    ASSERT_TRUE(third);
+    menu->open = false;
+    app.run_until_parked();
+    EXPECT_FALSE(platform.screen_window(*third));
+    EXPECT_FALSE(menu->placed);
+
+    // A popup goes with its parent.
+    WindowId const fourth = open();
+    platform.close_window(*parent_id);
+    EXPECT_FALSE(platform.screen_window(fourth));
+    EXPECT_TRUE(platform.windows().empty());
+}
+
+TEST(TestScreenPopup, APopupNeedsAnOpenParent)
+{
+    test::TestApp app;
+    WindowOptions options;
+    options.kind = WindowKind::Popup;
+    EXPECT_FALSE(app.open_window(options, [](Window&, App&) { return into_any_element(div()); }));
+    options.parent = WindowId {};
+    EXPECT_FALSE(app.open_window(options, [](Window&, App&) { return into_any_element(div()); }));
 }
 
 // ---- A real popup window under the Win32 platform (needs a display: Xvfb under Wine)
