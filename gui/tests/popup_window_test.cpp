@@ -388,8 +388,8 @@ TEST_F(Win32Popup, MenuOpenedNearTheRightEdgeReachesPastItAndStaysOnTheMonitor)
         // Owned by the parent, which keeps the activation and the keys.
         EXPECT_EQ(GetWindow(popup, GW_OWNER), parent);
         EXPECT_TRUE(GetWindowLongW(popup, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
-        EXPECT_NE(GetActiveWindow(), popup);
-        EXPECT_NE(GetFocus(), popup);
+        EXPECT_EQ(GetActiveWindow(), parent);
+        EXPECT_EQ(GetFocus(), parent);
         // Shown without the content's frame: the window is the content with its margins.
         RECT shown {};
         GetWindowRect(popup, &shown);
@@ -425,6 +425,12 @@ TEST_F(Win32Popup, MarginsOverTheParentLetClicksThroughAndAClickOutsideClosesThe
     EXPECT_EQ(WindowFromPoint({ placed.x0 + 10, middle }), popup);
     EXPECT_EQ(WindowFromPoint({ placed.x0 - 5, middle }), parent);
     EXPECT_EQ(WindowFromPoint({ placed.x1 + 5, middle }), popup);
+
+    // A transparent popup (a dragged ghost) gives even its content to the window beneath.
+    NativeWindow* const native = platform->window(*menu->popup);
+    native->set_hit_test_transparent(true);
+    EXPECT_EQ(WindowFromPoint({ placed.x0 + 10, middle }), parent);
+    native->set_hit_test_transparent(false);
 
     EXPECT_EQ(click_screen(placed.x0 + 10, middle), popup);
     EXPECT_TRUE(menu->open);
