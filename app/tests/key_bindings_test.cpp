@@ -8,6 +8,7 @@
 #include "app/actions/default_bindings.h"
 #include "app/actions/explorer_actions.h"
 #include "app/actions/text_input_actions.h"
+#include "app/i18n/translate.h"
 #include "gui/element/div.h"
 #include "gui/keys/app_keymap.h"
 #include "gui/test/test_window.h"
@@ -341,6 +342,22 @@ TEST(CommandTable, RecordsAreConsistentWithTheKeymap)
         { "rename", false }, { "global_search", false } };
     for (auto const& f : flags)
         EXPECT_EQ(find_command(f.id)->changes_files, f.changes_files) << f.id;
+}
+
+// The palette and the shortcuts page show each command by its label: every language has its own.
+TEST(CommandTable, EveryLabelHasItsTextInEveryLanguage)
+{
+    auto const& tables = load_translations();
+    EXPECT_EQ(tables.size(), 10u);
+    for (auto const& [language, table] : tables) {
+        SCOPED_TRACE(std::string(language));
+        for (auto const& command : command_table()) {
+            auto const text = table.find(command.label_key);
+            ASSERT_NE(text, table.end()) << command.label_key;
+            EXPECT_FALSE(text->second.empty()) << command.label_key;
+        }
+    }
+    EXPECT_EQ(translate_key("en", "cmd.view_icons"), "Large icons view");
 }
 
 TEST(CanonicalKeystroke, OneKeystrokeOrNothing)
