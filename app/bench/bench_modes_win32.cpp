@@ -26,7 +26,7 @@ void write_standard(DWORD stream, std::string_view text)
         // A console shows UTF-16 whatever its code page.
         auto const wide = to_wide_nul(text);
         DWORD written = 0;
-        WriteConsoleW(handle, wide.c_str(), static_cast<DWORD>(wide.size() - 1), &written, nullptr);
+        WriteConsoleW(handle, wide.c_str(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;
     }
     while (!text.empty()) {
