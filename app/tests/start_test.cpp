@@ -99,5 +99,6 @@ TEST(Start, OpensAWindowLogsTheStartAndEndsWithZeroWhenClosed)
     auto const start_line = "INFO  vumo_app::crashlog] main started (" + std::string(app::version_text()) + " ";
     EXPECT_NE(output.find(start_line), std::string::npos) << output;
     EXPECT_NE(output.find("vumo.exe)"), std::string::npos) << output;
-    EXPECT_NE(output.find("INFO  vumo_app::main] opening C:\\"), std::string::npos) << output;
+    // Under Wine the process is elevated and there is no desktop shell: it runs without the pipe.
+    EXPECT_NE(output.find("INFO  vumo_app] standalone mode"), std::string::npos) << output;
 }

@@ -1,0 +1,230 @@
+#include "app/i18n/translate.h"
+#include "app/logging.h"
+#include "app/settings/settings_store.h"
+#include "app/start/app_startup.h"
+#include "app/start/remote_cache.h"
+#include "app/startup.h"
+#include "app/version.h"
+#include "gui/element/div.h"
+#include "gui/exec/channel.h"
+#include "gui/platform/win32/win32_platform.h"
+#include "gui/window/window.h"
+#include "platform/data_folders.h"
+#include "platform/locked.h"
+#include "platform/log.h"
+#include "platform/utf.h"
+#include "platform/windows/process.h"
+
+#include <fmt/format.h>
+
+#include <windows.h>
+
+#include <mutex>
+#include <vector>
+
+// UI thread, but for the bodies of the threads started here.
+
+namespace vumo::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::mutex g_start_instant_mutex;
+std::optional<std::chrono::steady_clock::time_point> g_start_instant;
+
+// The threads started here are never joined: they end with their work or with the process.
+void keep_running(Thread thread)
+{
+    static auto* const kept = new Locked<std::vector<Thread>>();
+    kept->with_locked([&](std::vector<Thread>& threads) { threads.push_back(std::move(thread)); });
+}
+
+gui::AnyElement location_view(std::string const& location)
+{
+    return gui::into_any_element(
+        gui::div()
+            .size_full()
+            .flex()
+            .flex_col()
+            .gap(gui::px(12))
+            .p(gui::px(24))
+            .bg(gui::rgb(0xFFFFFF))
+            .text_color(gui::rgb(0x1F1F1F))
+            .child(gui::div().text_size(gui::px(20)).child(fmt::format("Vumo {}", version_text())))
+            .child(gui::div().child(location)));
+}
+
+void enter_resident_mode()
+{
+    set_background_priority(true);
+    VUMO_LOG_INFO("vumo_app::resident", "no window open: freed caches, lowered memory priority, EcoQoS on");
+}
+
+void leave_resident_mode()
+{
+    set_background_priority(false);
+    VUMO_LOG_INFO("vumo_app::resident", "window wanted: normal priority");
+}
+
+} // namespace
+
+std::atomic<uint8_t> g_resident_process = 0;
+std::atomic<uint8_t> g_hidden_resident_start = 0;
+std::atomic<uint8_t> g_quit_reason = 0;
+
+std::optional<std::chrono::steady_clock::time_point> start_instant()
+{
+    std::lock_guard lock(g_start_instant_mutex);
+    return g_start_instant;
+}
+
+void set_start_instant(std::chrono::steady_clock::time_point instant)
+{
+    std::lock_guard lock(g_start_instant_mutex);
+    if (!g_start_instant)
+        g_start_instant = instant;
+}
+
+bool spawn_start_thread(std::string name, Thread::Body body)
+{
+    auto thread = Thread::spawn(name, std::move(body), 2 * 1024 * 1024);
+    if (!thread) {
+        VUMO_LOG_ERROR("vumo_platform", "failed to spawn thread {}: {}", name, thread.error());
+        return false;
+    }
+    keep_running(std::move(*thread));
+    return true;
+}
+
+std::optional<gui::WindowId> open_location_window(gui::App& app, std::optional<std::wstring> const& path)
+{
+    std::string const location = path && !path->empty()
+        ? translate_or_key("start.location", { { "path", to_utf8(*path) } })
+        : translate_or_key("start.no_location");
+    gui::WindowOptions options;
+    options.title = "Vumo";
+    options.viewport = { 960, 640 };
+    options.custom_titlebar = false;
+    auto id = app.open_window(options, [location](gui::Window&, gui::App&) { return location_view(location); });
+    if (!id) {
+        VUMO_LOG_ERROR("vumo_app", "cannot open a window: {}", id.error());
+        return std::nullopt;
+    }
+    return *id;
+}
+
+void start_resident_service(gui::App& app, ResidentPipe pipe)
+{
+    auto [sender, receiver] = channel<InstanceRequest>();
+    std::wstring own_executable(32768, L'\0');
+    own_executable.resize(GetModuleFileNameW(nullptr, own_executable.data(), 32768));
+    auto thread = Thread::spawn("vumo-instance",
+        [pipe = std::move(pipe), sender = std::move(sender), own_executable](std::stop_token stop) mutable {
+            run_resident_pipe(std::move(pipe), std::move(sender), std::move(own_executable), stop);
+        });
+    if (!thread) {
+        VUMO_LOG_ERROR("vumo_app::platform::windows::pipe", "cannot start resident service thread: {}", thread.error());
+        return;
+    }
+    keep_running(std::move(*thread));
+    app.spawn([rx = gui::Receiver<InstanceRequest>(std::move(receiver))](gui::AsyncApp async) -> gui::Task<void> {
+           for (;;) {
+               auto next = rx.recv();
+               auto request = co_await next;
+               if (!request)
+                   co_return;
+               gui::App& app = async.app();
+               if (auto* open = std::get_if<OpenRequest>(&*request)) {
+                   VUMO_LOG_INFO("vumo_app::resident", "request: open {}", to_utf8(open->path.value_or(L"")));
+                   if (open_location_window(app, open->path))
+                       leave_resident_mode();
+               } else if (auto* search = std::get_if<SearchRequest>(&*request)) {
+                   // The computer search is not built yet: the request opens a window.
+                   VUMO_LOG_INFO("vumo_app::resident", "request: search {}", search->text);
+                   if (open_location_window(app, std::nullopt))
+                       leave_resident_mode();
+               } else {
+                   VUMO_LOG_INFO("vumo_app::resident", "request: quit");
+                   app.quit();
+                   co_return;
+               }
+           }
+       })
+        .detach();
+}
+
+void on_app_started(AppStart start, gui::App& app)
+{
+    // 1 to 4. The type names of the shell, their worker, and a redraw whenever names arrive.
+    app.spawn([rx = gui::Receiver<core::TypeNameNotice>(on_app_started())](gui::AsyncApp async) -> gui::Task<void> {
+           for (;;) {
+               auto next = rx.recv();
+               if (!co_await next)
+                   co_return;
+               async.app().redraw_all_windows();
+           }
+       })
+        .detach();
+
+    bool const bench = start.bench_run.has_value();
+    // 7. The settings store, which starts loading its file.
+    init_settings_store(app, bench ? std::nullopt : roaming_data_file("settings.json"));
+
+    // 15, 20. The remote cache, pruned of what earlier runs left.
+    spawn_start_thread("remote-cache-prune", [folder = remote_cache_folder()](std::stop_token) {
+        prune_remote_cache(folder, std::filesystem::file_time_type::clock::now());
+    });
+
+    // 38, 39. What the quiet updater reads.
+    g_resident_process.store(start.resident ? 1 : 0);
+    g_hidden_resident_start.store(start.resident && start.start_hidden ? 1 : 0);
+    if (!start.resident)
+        app.on_quit([](gui::App&) { g_quit_reason.store(1, std::memory_order_release); });
+
+    // 40. The first window.
+    std::optional<gui::WindowId> window;
+    if (!start.start_hidden)
+        window = open_location_window(app, start.path);
+    if (!window && !start.resident) {
+        app.quit();
+        return;
+    }
+    // 41. A search text has no computer search to go to yet: it is dropped.
+
+    // 42. The resident service.
+    if (start.resident_pipe) {
+        start_resident_service(app, std::move(*start.resident_pipe));
+        if (start.start_hidden)
+            enter_resident_mode();
+    }
+}
+
+void run_application(AppStart start)
+{
+    // The UI thread's apartment, for the shell's objects and drag and drop.
+    HRESULT const apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    gui::Win32PlatformOptions options;
+    // The resident copy stays when its last window closes; a standalone one ends.
+    options.quit_when_last_window_closes = !start.resident;
+    auto platform = gui::Win32Platform::create(std::move(options));
+    if (!platform) {
+        VUMO_LOG_ERROR("vumo_app", "failed to initialize Windows platform: {}", platform.error());
+        flush_log(200ms);
+        return;
+    }
+    {
+        gui::App app(std::move(*platform));
+        // The start-up runs as the loop's first work, so that a quit it asks for ends the loop.
+        app.spawn([start = std::move(start)](gui::AsyncApp async) mutable -> gui::Task<void> {
+               on_app_started(std::move(start), async.app());
+               co_return;
+           })
+            .detach();
+        app.run();
+    }
+    flush_log(200ms);
+    if (SUCCEEDED(apartment))
+        CoUninitialize();
+}
+
+} // namespace vumo::app
