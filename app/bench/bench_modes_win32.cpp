@@ -85,7 +85,7 @@ int run_index_bench_mode(std::optional<std::wstring> const& out)
     bool const attached = attach_parent_console();
     auto const header = fmt::format("{}Vumo {} index benchmark\n", attached ? "\n" : "", version_text());
     print(header);
-    auto const error = fmt::format("error: {}\n", "this build has no name index to build yet");
+    auto const error = fmt::format("error: {}\n", "the name index is not part of this build");
     print_error(error);
     (void)write_bench_out(out, fmt::format("Vumo {} index benchmark\n{}\n", version_text(), error));
     return 1;

@@ -3,9 +3,12 @@
 #include "app/bench/bench_list.h"
 #include "app/bench/bench_report.h"
 #include "app/tests/file_helpers.h"
+#include "app/version.h"
+#include "platform/handle.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -125,5 +128,75 @@ TEST(BenchModes, AFolderThatCannotBeMadeGivesItsWindowsError)
         auto const result = run_list_bench(c.folder);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().win32_code(), c.code) << result.error().to_string();
+    }
+}
+
+namespace {
+
+struct Run {
+    DWORD exit_code = 0xFFFFFFFF;
+    std::string output; // standard output and error together
+};
+
+// vumo.exe beside the test program, its output going to a file.
+Run run_vumo(vumo::test::TempDir const& dir, std::wstring const& arguments)
+{
+    wchar_t self[MAX_PATH];
+    std::wstring exe(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
+    exe = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"vumo.exe";
+    auto const log = dir.join("vumo-output.txt");
+    SECURITY_ATTRIBUTES inherit { sizeof(inherit), nullptr, TRUE };
+    Run run;
+    {
+        UniqueFile output(CreateFileW(to_wide_nul(log).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+            &inherit, CREATE_ALWAYS, 0, nullptr));
+        STARTUPINFOW startup { sizeof(startup) };
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = output.get();
+        startup.hStdError = output.get();
+        std::wstring command = L"\"" + exe + L"\" " + arguments;
+        PROCESS_INFORMATION info {};
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+            ADD_FAILURE() << "cannot start vumo.exe: " << GetLastError();
+            return run;
+        }
+        UniqueKernelHandle process(info.hProcess), thread(info.hThread);
+        if (WaitForSingleObject(process.get(), 60'000) != WAIT_OBJECT_0) {
+            TerminateProcess(process.get(), 99);
+            ADD_FAILURE() << "vumo.exe did not end";
+        }
+        GetExitCodeProcess(process.get(), &run.exit_code);
+    }
+    run.output = app::test::read_text(log).value_or("");
+    return run;
+}
+
+} // namespace
+
+TEST(BenchModes, CommandLineFailuresEndWithOneAndAnErrorLine)
+{
+    vumo::test::TempDir dir;
+    dir.write_file("taken", "");
+    auto const out = dir.join("report.txt");
+    struct {
+        char const* name;
+        std::string arguments;
+        std::string output;
+        std::optional<std::string> report; // what the output file holds; none: not made
+    } const cases[] = {
+        { "list: the folder cannot be made", "--bench list \"" + dir.join("taken") + "\" --bench-out \"" + out + "\"",
+            "error: " + core::IoError::from_os_code(ERROR_ALREADY_EXISTS).to_string() + "\n", std::nullopt },
+        { "index: not in this build", "--bench-out \"" + out + "\" --bench index",
+            fmt::format("Vumo {} index benchmark\nerror: the name index is not part of this build\n", version_text()),
+            fmt::format(
+                "Vumo {} index benchmark\nerror: the name index is not part of this build\n\n", version_text()) },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(to_wide_nul(out).c_str());
+        auto const run = run_vumo(dir, to_wide_nul(c.arguments).c_str());
+        EXPECT_EQ(run.exit_code, 1u);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(app::test::read_text(out), c.report);
     }
 }
