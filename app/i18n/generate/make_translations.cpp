@@ -221,6 +221,47 @@ void read_family(std::filesystem::path const& path, Catalogue& catalogue)
     finish_key();
 }
 
+// The names of the "%{name}" placeholders of a text.
+std::set<std::string> placeholders(std::string_view text)
+{
+    std::set<std::string> names;
+    for (size_t open = text.find("%{"); open != text.npos; open = text.find("%{", open + 2)) {
+        auto const close = text.find('}', open + 2);
+        if (close == text.npos)
+            break;
+        names.emplace(text.substr(open + 2, close - open - 2));
+    }
+    return names;
+}
+
+// A translation may use only the placeholders its caller passes: those of the English text, and
+// for a form of a counted text, those of the English texts of every form of it (a language may
+// name the count where English writes "1").
+void check_placeholders(Catalogue const& catalogue)
+{
+    auto const& english = catalogue.tables[static_cast<size_t>(std::ranges::find(languages, "en") - languages.begin())];
+    for (auto const& [key, english_text] : english) {
+        auto allowed = placeholders(english_text);
+        for (std::string_view const suffix : { "_one", "_other", "_many" }) {
+            if (!key.ends_with(suffix))
+                continue;
+            auto const base = key.substr(0, key.size() - suffix.size());
+            for (char const* form : { "_one", "_other", "_many" }) {
+                if (auto const sibling = english.find(base + form); sibling != english.end())
+                    allowed.merge(placeholders(sibling->second));
+            }
+        }
+        for (size_t l = 0; l < languages.size(); ++l) {
+            for (auto const& name : placeholders(catalogue.tables[l].at(key))) {
+                if (!allowed.contains(name))
+                    fail(catalogue.origin.at(key),
+                        "the " + std::string(languages[l]) + " text of \"" + key + "\" uses %{" + name
+                            + "}, which the English text does not give");
+            }
+        }
+    }
+}
+
 // One table in the counted form the program reads: the entry count and ";", then per entry the
 // byte lengths "KEY,TEXT;" and the key's and the text's bytes.
 std::string counted_table(Table const& table)
@@ -264,6 +305,7 @@ int make_tables(std::filesystem::path const& out_path, std::vector<std::filesyst
     Catalogue catalogue;
     for (auto const& path : families)
         read_family(path, catalogue);
+    check_placeholders(catalogue);
 
     std::string data;
     std::string entries;
