@@ -17,6 +17,8 @@
 
 namespace vumo::gui {
 
+class OsDragSource;
+
 // What the UI loop runs between messages; the App is one.
 class LoopHandler {
 public:
@@ -50,6 +52,9 @@ public:
     virtual Window* find_window(WindowId) { return nullptr; }
     // The display monitors, read afresh on each call; none where there is no screen.
     virtual std::vector<MonitorInfo> monitors() { return {}; }
+    // Drags of files out of the program by the system's drag and drop (gui/input/os_drag.h); none
+    // where the platform has none.
+    virtual OsDragSource* drag_source() { return nullptr; }
 };
 
 } // namespace vumo::gui

@@ -24,6 +24,7 @@
 // UI thread only.
 
 #include "gui/platform/win32/click_counter.h"
+#include "gui/platform/win32/ole_drop_target.h"
 #include "gui/platform/win32/window_surface.h"
 #include "gui/window/window.h"
 #include "gui/window/window_host.h"
@@ -110,6 +111,8 @@ private:
     bool on_set_cursor(LPARAM lparam);
     void on_capture_changed(LPARAM lparam);
     void dispatch(PlatformInput const& input);
+    // The system's drag distance, and the window as a target of drops (native_drop_win32.cpp).
+    void register_drag_and_drop();
 
     Win32Platform& m_platform;
     App& m_app;
@@ -138,6 +141,8 @@ private:
     bool m_hit_test_transparent = false;
     // Destroyed by its owner rather than closed: the platform is not told.
     bool m_destroying = false;
+    // Files dragged over the window from any program; revoked as the window goes.
+    std::unique_ptr<DropTargetRegistration> m_drop_target;
 };
 
 } // namespace vumo::gui

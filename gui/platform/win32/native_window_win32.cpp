@@ -263,6 +263,7 @@ Result<void> NativeWindow::open(WindowOptions const& options, RootBuilder root)
     m_window = std::make_unique<Window>(
         m_app, m_platform.text_system(), window_options, std::move(root), m_timed_renderer.get());
     m_window->set_host(this);
+    register_drag_and_drop();
     if (options.show) {
         ShowWindow(m_hwnd, SW_SHOWNORMAL);
         draw_now();
@@ -760,6 +761,7 @@ LRESULT NativeWindow::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPA
         DestroyWindow(m_hwnd);
         return 0;
     case WM_DESTROY:
+        m_drop_target.reset();
         if (!m_destroying && m_platform.window_destroyed(*this))
             m_app.quit();
         return 0;

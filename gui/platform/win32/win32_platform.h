@@ -54,6 +54,8 @@ public:
     void close_windows() override;
     Window* find_window(WindowId id) override;
     std::vector<MonitorInfo> monitors() override;
+    // Made on first use (ole_drag_source_win32.cpp); none when OLE cannot start on this thread.
+    OsDragSource* drag_source() override;
 
     // One turn of the loop: waits at most `max_wait` for something to do, then dispatches the
     // messages, runs pending work and draws dirty windows. For tests and benchmarks that drive
@@ -98,6 +100,8 @@ private:
     LoopHandler* m_handler = nullptr;
     std::map<WindowId, std::unique_ptr<NativeWindow>> m_windows;
     std::vector<std::unique_ptr<NativeWindow>> m_destroyed;
+    std::shared_ptr<OsDragSource> m_drag_source;
+    bool m_drag_source_failed = false;
 };
 
 } // namespace vumo::gui
