@@ -104,6 +104,21 @@ public:
     TestWindow window;
 };
 
+// The order and log after a drag, the drag gone, and the boxes drawn in that order.
+void check(ReorderView& view, std::vector<int> const& order, Log const& log)
+{
+    TestWindow const& tw = view.window;
+    EXPECT_EQ(view.order, order);
+    EXPECT_EQ(view.log, log);
+    EXPECT_FALSE(view.window.window().active_drag());
+    EXPECT_FALSE(quad_with(view.window.window().scene(), g_drag_view_color)) << "the drag view outlived the drag";
+    for (size_t slot = 0; slot < order.size(); ++slot) {
+        auto const box = tw.find(fmt::format("box#{}", order[slot]).c_str());
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->bounds.top(), 40.0f * static_cast<float>(slot));
+    }
+}
+
 TEST(Drag, ReordersThreeBoxes)
 {
     enum class End { Release, Escape, CaptureLost };
@@ -129,6 +144,11 @@ TEST(Drag, ReordersThreeBoxes)
         TestApp app;
         ReorderView view(app);
         TestWindow& tw = view.window;
+        if (c.end == End::Release) {
+            tw.simulate_drag(c.from, c.to, 3);
+            check(view, c.order, c.log);
+            continue;
+        }
         tw.simulate_mouse_move(c.from);
         tw.send(MouseDownEvent { MouseButton::Left, c.from, {}, 1 });
         for (int step = 1; step <= 3; ++step) {
@@ -138,7 +158,6 @@ TEST(Drag, ReordersThreeBoxes)
         }
         switch (c.end) {
         case End::Release:
-            tw.send(MouseUpEvent { MouseButton::Left, c.to, {}, 1 });
             break;
         case End::Escape:
             ASSERT_TRUE(tw.simulate_keystrokes("escape"));
@@ -148,16 +167,7 @@ TEST(Drag, ReordersThreeBoxes)
             tw.send(MouseCaptureLostEvent {});
             break;
         }
-        EXPECT_EQ(view.order, c.order);
-        EXPECT_EQ(view.log, c.log);
-        EXPECT_FALSE(tw.window().active_drag());
-        EXPECT_FALSE(quad_with(tw.window().scene(), g_drag_view_color)) << "the drag view outlived the drag";
-        // The boxes are drawn in the resulting order.
-        for (size_t slot = 0; slot < c.order.size(); ++slot) {
-            auto const box = tw.find(fmt::format("box#{}", c.order[slot]).c_str());
-            ASSERT_TRUE(box);
-            EXPECT_EQ(box->bounds.top(), 40.0f * static_cast<float>(slot));
-        }
+        check(view, c.order, c.log);
     }
 }
 
