@@ -21,6 +21,9 @@ void run_application(AppStart start);
 
 // The closure the application runs first.
 void on_app_started(AppStart start, gui::App& app);
+// Its steps after the type-name worker, which starts once per process: the settings store and
+// what follows it, the first window and the resident service.
+void start_app_after_probes(AppStart start, gui::App& app);
 
 // Starts a named background thread (2 MiB of stack) that is never joined: it ends with its work or
 // with the process. False, with "failed to spawn thread NAME: ERROR" logged, when it cannot start.

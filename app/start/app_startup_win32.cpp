@@ -1,3 +1,6 @@
+#include "app/actions/key_bindings.h"
+#include "app/display_prefs.h"
+#include "app/i18n/interface_language.h"
 #include "app/i18n/translate.h"
 #include "app/logging.h"
 #include "app/settings/settings_store.h"
@@ -105,7 +108,11 @@ std::optional<gui::WindowId> open_location_window(gui::App& app, std::optional<s
     options.title = "Vumo";
     options.viewport = { 960, 640 };
     options.custom_titlebar = false;
-    auto id = app.open_window(options, [location](gui::Window&, gui::App&) { return location_view(location); });
+    auto id = app.open_window(options, [location](gui::Window& window, gui::App&) {
+        if (window.reduced_motion() == motion_enabled())
+            window.set_reduced_motion(!motion_enabled());
+        return location_view(location);
+    });
     if (!id) {
         VUMO_LOG_ERROR("vumo_app", "cannot open a window: {}", id.error());
         return std::nullopt;
@@ -166,9 +173,22 @@ void on_app_started(AppStart start, gui::App& app)
        })
         .detach();
 
+    start_app_after_probes(std::move(start), app);
+}
+
+void start_app_after_probes(AppStart start, gui::App& app)
+{
+    // 5. Whether Windows allows animations; windows follow the flag as they draw.
+    read_dynamic_scrollbars();
+
     bool const bench = start.bench_run.has_value();
     // 7. The settings store, which starts loading its file.
-    init_settings_store(app, bench ? std::nullopt : roaming_data_file("settings.json"));
+    auto const store = init_settings_store(app, bench ? std::nullopt : roaming_data_file("settings.json"));
+    // 8. The keymap, rebuilt whenever the settings change.
+    start_key_bindings(store, app);
+    // 10, 11. The interface language, now and whenever the setting changes.
+    auto* const win32 = dynamic_cast<gui::Win32Platform*>(&app.platform());
+    follow_language_setting(app, store, win32 ? &win32->text_system() : nullptr);
 
     // 15, 20. The remote cache, pruned of what earlier runs left.
     spawn_start_thread("remote-cache-prune", [folder = remote_cache_folder()](std::stop_token) {
