@@ -1,0 +1,352 @@
+#include "core/index/matcher.h"
+
+#include "platform/utf.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace vumo::core {
+
+namespace {
+
+constexpr int score_match = 16;
+constexpr int gap_start = 3;
+constexpr int gap_extension = 1;
+constexpr int bonus_delimiter = 9;
+constexpr int bonus_white = 8;
+constexpr int bonus_camel = 7;
+constexpr int bonus_consecutive = 4;
+constexpr int first_char_factor = 2;
+constexpr int32_t no_score = std::numeric_limits<int32_t>::min() / 2;
+// Texts and patterns whose table would pass this many cells are matched greedily instead.
+constexpr size_t max_table_cells = 1 << 16;
+
+} // namespace
+
+char32_t fold_match_char(char32_t c)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    utf8proc_int32_t out[8];
+    int last = 0;
+    auto const n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), out, 8,
+        static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK), &last);
+    if (n < 1)
+        return c;
+    return static_cast<char32_t>(out[0]);
+}
+
+Pattern parse_pattern(std::string_view text)
+{
+    Pattern pattern;
+    std::vector<std::pair<std::u32string, std::vector<bool>>> words;
+    std::u32string word;
+    std::vector<bool> escaped;
+    auto end_word = [&] {
+        if (!word.empty())
+            words.emplace_back(std::move(word), std::move(escaped));
+        word.clear();
+        escaped.clear();
+    };
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = decode_utf8(text, i, Surrogates::Allow).value_or(0xFFFD);
+        bool escape = false;
+        if (c == U'\\' && i < text.size()) {
+            size_t next = i;
+            char32_t const following = decode_utf8(text, next, Surrogates::Allow).value_or(0xFFFD);
+            if (following == U' ' || following == U'!' || following == U'^' || following == U'\'' || following == U'$'
+                || following == U'\\') {
+                c = following;
+                i = next;
+                escape = true;
+            }
+        }
+        if (c == U' ' && !escape) {
+            end_word();
+            continue;
+        }
+        word += c;
+        escaped.push_back(escape);
+    }
+    end_word();
+
+    for (auto& [chars, escapes] : words) {
+        MatchAtom atom;
+        size_t begin = 0;
+        size_t end = chars.size();
+        if (begin < end && chars[begin] == U'!' && !escapes[begin]) {
+            atom.negated = true;
+            atom.kind = MatchAtom::Kind::Substring;
+            ++begin;
+        }
+        bool prefix = false;
+        bool suffix = false;
+        if (begin < end && chars[begin] == U'^' && !escapes[begin]) {
+            prefix = true;
+            ++begin;
+        } else if (begin < end && chars[begin] == U'\'' && !escapes[begin]) {
+            atom.kind = MatchAtom::Kind::Substring;
+            ++begin;
+        }
+        if (begin < end && chars[end - 1] == U'$' && !escapes[end - 1]) {
+            suffix = true;
+            --end;
+        }
+        if (prefix && suffix)
+            atom.kind = MatchAtom::Kind::Whole;
+        else if (prefix)
+            atom.kind = MatchAtom::Kind::Prefix;
+        else if (suffix)
+            atom.kind = MatchAtom::Kind::Suffix;
+        for (size_t k = begin; k < end; ++k)
+            atom.needle += fold_match_char(chars[k]);
+        // A lone operator asks for nothing.
+        if (!atom.needle.empty())
+            pattern.atoms.push_back(std::move(atom));
+    }
+    return pattern;
+}
+
+int Matcher::bonus_at(size_t index) const
+{
+    if (index == 0)
+        return bonus_delimiter;
+    CharClass const before = m_classes[index - 1];
+    CharClass const here = m_classes[index];
+    if (here == CharClass::White || here == CharClass::Delimiter)
+        return 0;
+    if (before == CharClass::Delimiter)
+        return bonus_delimiter;
+    if (before == CharClass::White)
+        return bonus_white;
+    if (before == CharClass::Other && here != CharClass::Other)
+        return bonus_camel;
+    if ((before == CharClass::Lower && here == CharClass::Upper)
+        || (before != CharClass::Digit && here == CharClass::Digit))
+        return bonus_camel;
+    return 0;
+}
+
+std::optional<uint32_t> Matcher::score_run(size_t start, size_t length, std::vector<uint32_t>* positions) const
+{
+    int score = 0;
+    int const first_bonus = length > 0 ? bonus_at(start) : 0;
+    for (size_t k = 0; k < length; ++k) {
+        int const bonus = bonus_at(start + k);
+        // A run carries the bonus of its first character, so a whole word at a boundary beats
+        // letters spread over several words.
+        score
+            += score_match + (k == 0 ? bonus * first_char_factor : std::max({ bonus, first_bonus, bonus_consecutive }));
+    }
+    if (positions) {
+        for (size_t k = 0; k < length; ++k)
+            positions->push_back(static_cast<uint32_t>(start + k));
+    }
+    return static_cast<uint32_t>(score);
+}
+
+std::optional<uint32_t> Matcher::score_fuzzy(std::u32string const& needle, std::vector<uint32_t>* positions)
+{
+    size_t const m = needle.size();
+    size_t const n = m_folded.size();
+    // The needle's characters must occur in order; find the window that can hold them.
+    size_t first = n;
+    size_t k = 0;
+    for (size_t j = 0; j < n && k < m; ++j) {
+        if (m_folded[j] == needle[k]) {
+            if (k == 0)
+                first = j;
+            ++k;
+        }
+    }
+    if (k < m)
+        return std::nullopt;
+    size_t last = n;
+    for (size_t j = n, back = m; j > first && back > 0; --j) {
+        if (m_folded[j - 1] == needle[back - 1]) {
+            if (back == m)
+                last = j;
+            --back;
+        }
+    }
+    size_t const width = last - first;
+    if (width * m > max_table_cells) {
+        // Too long to weigh every way: take the first occurrence of each character.
+        int score = 0;
+        size_t previous = n;
+        for (size_t j = first, q = 0; q < m; ++j) {
+            if (m_folded[j] != needle[q])
+                continue;
+            int const bonus = bonus_at(j);
+            bool const consecutive = q > 0 && previous + 1 == j;
+            score += score_match
+                + (q == 0             ? bonus * first_char_factor
+                        : consecutive ? std::max(bonus, bonus_consecutive)
+                                      : bonus);
+            if (q > 0 && !consecutive)
+                score -= gap_start + gap_extension * static_cast<int>(j - previous - 2);
+            if (positions)
+                positions->push_back(static_cast<uint32_t>(j));
+            previous = j;
+            ++q;
+        }
+        return static_cast<uint32_t>(std::max(score, 0));
+    }
+
+    // scores[q][j]: the best score of needle[0..q] with needle[q] matched at first + j;
+    // from_run[q][j]: whether that best came from a match at j - 1 (a run), for the way back;
+    // runs[q][j]: the bonus that a run through that cell carries on.
+    m_scores.assign(width * m, no_score);
+    m_from_run.assign(width * m, 0);
+    m_runs.assign(width * m, 0);
+    for (size_t q = 0; q < m; ++q) {
+        int32_t* const row = &m_scores[q * width];
+        int32_t const* const above = q > 0 ? &m_scores[(q - 1) * width] : nullptr;
+        int32_t gap_best = no_score; // best of above[0..j-2] less its gap penalty up to j
+        for (size_t j = 0; j < width; ++j) {
+            if (above && j >= 2)
+                gap_best = std::max(gap_best == no_score ? no_score : gap_best - gap_extension,
+                    above[j - 2] == no_score ? no_score : above[j - 2] - gap_start);
+            if (m_folded[first + j] != needle[q])
+                continue;
+            int const bonus = bonus_at(first + j);
+            if (q == 0) {
+                row[j] = score_match + bonus * first_char_factor;
+                m_runs[j] = bonus;
+                continue;
+            }
+            int32_t best = no_score;
+            if (j >= 1 && above[j - 1] != no_score) {
+                int const carried = std::max({ bonus, m_runs[(q - 1) * width + j - 1], bonus_consecutive });
+                best = above[j - 1] + score_match + carried;
+                m_from_run[q * width + j] = 1;
+                m_runs[q * width + j] = carried;
+            }
+            if (gap_best != no_score && gap_best + score_match + bonus > best) {
+                best = gap_best + score_match + bonus;
+                m_from_run[q * width + j] = 0;
+                m_runs[q * width + j] = bonus;
+            }
+            row[j] = best;
+        }
+    }
+    int32_t const* const bottom = &m_scores[(m - 1) * width];
+    size_t end = width;
+    for (size_t j = 0; j < width; ++j) {
+        if (bottom[j] != no_score && (end == width || bottom[j] > bottom[end]))
+            end = j;
+    }
+    if (end == width)
+        return std::nullopt;
+    int32_t const total = bottom[end];
+    if (positions) {
+        size_t const before = positions->size();
+        size_t j = end;
+        for (size_t q = m; q-- > 0;) {
+            positions->push_back(static_cast<uint32_t>(first + j));
+            if (q == 0)
+                break;
+            if (m_from_run[q * width + j]) {
+                --j;
+                continue;
+            }
+            // The gap's start: the cell above, before j - 1, whose score less its gap gave the best.
+            int32_t const target = m_scores[q * width + j] - score_match - bonus_at(first + j);
+            int32_t const* const above = &m_scores[(q - 1) * width];
+            size_t found = j - 2;
+            for (size_t p = j - 1; p-- > 0;) {
+                if (above[p] != no_score
+                    && above[p] - gap_start - gap_extension * static_cast<int32_t>(j - 2 - p) == target) {
+                    found = p;
+                    break;
+                }
+            }
+            j = found;
+        }
+        std::reverse(positions->begin() + static_cast<std::ptrdiff_t>(before), positions->end());
+    }
+    return static_cast<uint32_t>(std::max<int32_t>(total, 0));
+}
+
+std::optional<uint32_t> Matcher::score(Pattern const& pattern, std::string_view text, std::vector<uint32_t>* positions)
+{
+    m_folded.clear();
+    m_classes.clear();
+    for (size_t i = 0; i < text.size();) {
+        char32_t const c = decode_utf8(text, i, Surrogates::Allow).value_or(0xFFFD);
+        char32_t const folded = fold_match_char(c);
+        m_folded += folded;
+        CharClass kind = CharClass::Other;
+        if (c == U'/' || c == U'\\')
+            kind = CharClass::Delimiter;
+        else if (is_white_space(c))
+            kind = CharClass::White;
+        else if (c >= U'0' && c <= U'9')
+            kind = CharClass::Digit;
+        else if (c < 0x80)
+            kind = (c >= U'a' && c <= U'z') ? CharClass::Lower
+                : (c >= U'A' && c <= U'Z')  ? CharClass::Upper
+                                            : CharClass::Other;
+        else if (utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_LU)
+            kind = CharClass::Upper;
+        else if (folded != c || utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_LL)
+            kind = CharClass::Lower;
+        else
+            kind = CharClass::Lower; // letters without case (Han, kana...) join words like lower case
+        m_classes.push_back(kind);
+    }
+
+    size_t const kept = positions ? positions->size() : 0;
+    uint32_t total = 0;
+    for (MatchAtom const& atom : pattern.atoms) {
+        std::u32string_view const haystack(m_folded);
+        std::u32string_view const needle(atom.needle);
+        std::vector<uint32_t>* const out = atom.negated ? nullptr : positions;
+        std::optional<uint32_t> score;
+        switch (atom.kind) {
+        case MatchAtom::Kind::Fuzzy:
+            score = score_fuzzy(atom.needle, out);
+            break;
+        case MatchAtom::Kind::Substring: {
+            // The occurrence that scores best: one at a word start beats an earlier one inside a word.
+            std::optional<uint32_t> best;
+            size_t best_start = 0;
+            for (size_t at = haystack.find(needle); at != std::u32string_view::npos;
+                 at = haystack.find(needle, at + 1)) {
+                auto const s = score_run(at, needle.size(), nullptr);
+                if (!best || *s > *best) {
+                    best = s;
+                    best_start = at;
+                }
+            }
+            if (best)
+                score = score_run(best_start, needle.size(), out);
+            break;
+        }
+        case MatchAtom::Kind::Prefix:
+            if (haystack.starts_with(needle))
+                score = score_run(0, needle.size(), out);
+            break;
+        case MatchAtom::Kind::Suffix:
+            if (haystack.ends_with(needle))
+                score = score_run(haystack.size() - needle.size(), needle.size(), out);
+            break;
+        case MatchAtom::Kind::Whole:
+            if (haystack == needle)
+                score = score_run(0, needle.size(), out);
+            break;
+        }
+        if (atom.negated == score.has_value()) {
+            if (positions)
+                positions->resize(kept);
+            return std::nullopt;
+        }
+        if (score)
+            total += *score;
+    }
+    return total;
+}
+
+} // namespace vumo::core

@@ -1,0 +1,59 @@
+#pragma once
+
+// The fuzzy matcher of the name searches, set up for paths: "/" and "\" are delimiters, the
+// start of a text counts as following one, letter case is ignored and letters are compared
+// without their accents. Pattern syntax: atoms separated by spaces (a backslash makes a
+// following space part of the atom); "!x" must not occur, "^x" must begin the text, "x$" must
+// end it, "'x" must occur as a substring, any other atom is fuzzy (its characters in order).
+// Higher scores are better. Pure code; one Matcher serves one thread at a time.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vumo::core {
+
+struct MatchAtom {
+    enum class Kind : uint8_t { Fuzzy, Substring, Prefix, Suffix, Whole };
+    Kind kind = Kind::Fuzzy;
+    bool negated = false;
+    std::u32string needle; // folded characters
+};
+
+struct Pattern {
+    std::vector<MatchAtom> atoms;
+
+    bool empty() const { return atoms.empty(); }
+};
+
+Pattern parse_pattern(std::string_view text);
+
+// One character as the matcher compares it: lower case, accents dropped.
+char32_t fold_match_char(char32_t c);
+
+class Matcher {
+public:
+    Matcher() = default;
+
+    // The score when every atom holds; positions (character indexes into `text`) of the atoms
+    // that matched are appended to `positions` when it is given, only on a match.
+    std::optional<uint32_t> score(Pattern const& pattern, std::string_view text, std::vector<uint32_t>* positions);
+
+private:
+    enum class CharClass : uint8_t { White, Delimiter, Lower, Upper, Digit, Other };
+
+    std::optional<uint32_t> score_fuzzy(std::u32string const& needle, std::vector<uint32_t>* positions);
+    std::optional<uint32_t> score_run(size_t start, size_t length, std::vector<uint32_t>* positions) const;
+    int bonus_at(size_t index) const;
+
+    // Scratch space kept from text to text.
+    std::u32string m_folded;
+    std::vector<CharClass> m_classes;
+    std::vector<int32_t> m_scores;
+    std::vector<int32_t> m_runs;
+    std::vector<uint8_t> m_from_run;
+};
+
+} // namespace vumo::core
