@@ -1,5 +1,7 @@
 #include "app/display_prefs.h"
 
+#include "ui/motion/motion.h"
+
 #include <atomic>
 
 namespace vumo::app {
@@ -18,6 +20,8 @@ bool scrollbars_always_visible() { return g_scrollbars_always_visible.load(std::
 void set_display_prefs(DisplayPrefs prefs)
 {
     g_motion_enabled.store(prefs.motion_enabled, std::memory_order_relaxed);
+    // The UI components check the same preference for the motion they run themselves.
+    ui::set_animations_enabled(prefs.motion_enabled);
     g_scrollbars_always_visible.store(prefs.scrollbars_always_visible, std::memory_order_relaxed);
 }
 

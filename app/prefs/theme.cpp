@@ -1,5 +1,6 @@
 #include "app/prefs/theme.h"
 
+#include "app/prefs/ui_theme.h"
 #include "app/settings/settings_store.h"
 
 #include <algorithm>
@@ -337,13 +338,15 @@ ThemeOutcome resolve_theme(Settings const& settings, ThemeSystem& system)
 
     // The font, the scale, the sidebar, the density and the background picture.
     std::optional<std::string> font;
+    bool font_changed = false;
     auto const trimmed = settings.font.find_first_not_of(" \t\r\n\f\v");
     if (trimmed != std::string::npos)
         font = settings.font.substr(trimmed, settings.font.find_last_not_of(" \t\r\n\f\v") - trimmed + 1);
     {
         std::unique_lock lock(s.font_lock);
-        count_change(std::exchange(s.font, font) != font);
+        font_changed = std::exchange(s.font, font) != font;
     }
+    count_change(font_changed);
     count_change(publish(s.ui_scale, clamp_ui_scale(settings.ui_scale)));
     count_change(publish(s.sidebar_width, float_bits(clamp_sidebar_width(settings.sidebar_width))));
     count_change(publish(s.density, static_cast<uint8_t>(settings.density)));
@@ -364,6 +367,7 @@ ThemeOutcome resolve_theme(Settings const& settings, ThemeSystem& system)
     count_change(redraw);
     if (backdrop_active && system.is_win32_window())
         system.set_dark_frame(result_dark);
+    publish_ui_theme(read_style(), font_changed);
     return { result_dark, redraw };
 }
 

@@ -25,10 +25,9 @@ using gui::ease_out_cubic;
 using gui::ease_out_quint;
 
 bool animations_enabled();
-// The caller also sets the reduced-motion flag of each window, so framework animations agree.
+// Follows the Windows setting for animations inside windows (read with the display preferences);
+// the caller also sets the reduced-motion flag of each window, so framework animations agree.
 void set_animations_enabled(bool enabled);
-// The Windows setting for animations inside windows; on when it cannot be read.
-bool read_system_animation_setting();
 
 // Tooltips, context menus and the other small popups: 80 ms.
 gui::Animation popup_appear_animation();
