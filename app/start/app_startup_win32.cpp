@@ -57,16 +57,55 @@ gui::AnyElement location_view(std::string const& location)
             .child(gui::div().child(location)));
 }
 
+// UI thread only.
+bool g_in_resident_mode = false;
+
 void enter_resident_mode()
 {
+    if (g_in_resident_mode)
+        return;
+    g_in_resident_mode = true;
     set_background_priority(true);
     VUMO_LOG_INFO("vumo_app::resident", "no window open: freed caches, lowered memory priority, EcoQoS on");
 }
 
 void leave_resident_mode()
 {
+    if (!g_in_resident_mode)
+        return;
+    g_in_resident_mode = false;
     set_background_priority(false);
     VUMO_LOG_INFO("vumo_app::resident", "window wanted: normal priority");
+}
+
+// The resident copy when its last window has closed: it quits when the user turned background
+// residency off, else it stays with its caches freed and its priority lowered. The windows are
+// looked at twice a second; the framework tells nobody when one closes.
+void watch_last_window(gui::App& app, bool already_resident)
+{
+    if (!dynamic_cast<gui::Win32Platform*>(&app.platform()))
+        return;
+    app.spawn([resident = already_resident](gui::AsyncApp async) mutable -> gui::Task<void> {
+           for (;;) {
+               co_await gui::timer(500ms);
+               gui::App& app = async.app();
+               bool const no_window = static_cast<gui::Win32Platform&>(app.platform()).windows().empty();
+               if (!no_window) {
+                   resident = false;
+                   continue;
+               }
+               if (resident)
+                   continue;
+               if (!settings_store(app).read(app).settings.keep_running) {
+                   VUMO_LOG_INFO("vumo_app::resident", "background residency off: last window closed, quitting");
+                   app.quit();
+                   co_return;
+               }
+               enter_resident_mode();
+               resident = true;
+           }
+       })
+        .detach();
 }
 
 } // namespace
@@ -216,6 +255,7 @@ void start_app_after_probes(AppStart start, gui::App& app)
         start_resident_service(app, std::move(*start.resident_pipe));
         if (start.start_hidden)
             enter_resident_mode();
+        watch_last_window(app, start.start_hidden);
     }
 }
 

@@ -29,6 +29,19 @@ std::wstring vumo_exe()
     return path.substr(0, path.find_last_of(L"\\/") + 1) + L"vumo.exe";
 }
 
+void close_windows_of(DWORD process_id)
+{
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == static_cast<DWORD>(param) && IsWindowVisible(hwnd))
+                PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            return TRUE;
+        },
+        static_cast<LPARAM>(process_id));
+}
+
 size_t visible_windows_of(DWORD process_id)
 {
     struct Search {
@@ -182,6 +195,11 @@ TEST(ResidentStart, ALaterStartHandsItsFolderToTheResidentCopyAndQuitEndsIt)
     EXPECT_TRUE(wait_until(30s, [&] { return resident.logged("request: open C:\\windows"); })) << resident.output();
     EXPECT_TRUE(wait_until(30s, [&] { return visible_windows_of(resident.id()) == 2; }))
         << "the resident copy opened no window for the request";
+
+    // With its windows closed the resident copy stays, out of the way.
+    close_windows_of(resident.id());
+    EXPECT_TRUE(wait_until(30s, [&] { return resident.logged("no window open: freed caches"); })) << resident.output();
+    EXPECT_FALSE(resident.wait(0ms)) << "the resident copy ended with its last window";
 
     VumoProcess quit;
     ASSERT_TRUE(quit.start(L"--quit"));

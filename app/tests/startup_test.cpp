@@ -32,7 +32,9 @@ bool wait_for_changes(Receiver<core::TypeNameNotice>& notices, uint32_t count)
 
 TEST(Startup, TheTypeNameWorkerAnswersFromTheStart)
 {
-    std::string const shell = app::windows_display_language();
+    auto const display = app::windows_display_language();
+    ASSERT_TRUE(display) << "Windows names no display language we have texts for";
+    std::string const shell = *display;
     EXPECT_NE(std::ranges::find(ui_language_tags, shell), ui_language_tags.end());
     // With the UI in Windows' own language, the common extensions are asked for at once.
     test::LocaleGuard locale(shell);
@@ -55,6 +57,29 @@ TEST(Startup, TheTypeNameWorkerAnswersFromTheStart)
     auto const nothing = again.try_recv();
     ASSERT_FALSE(nothing);
     EXPECT_EQ(nothing.error(), RecvError::Closed);
+}
+
+TEST(Startup, TheShellSpeaksEnglishOnlyWhenWindowsDoes)
+{
+    struct {
+        std::string_view locale;
+        std::optional<std::string> shell;
+    } const cases[] = {
+        { "en-US", "en" },
+        { "en-GB", "en" },
+        { "en_US", "en" },
+        { "EN", "en" },
+        { "de-DE", "de" },
+        { "zh-HK", "zh-TW" },
+        // Languages without texts of their own fall back to English elsewhere, not here.
+        { "nl-NL", std::nullopt },
+        { "english", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(app::shell_text_language(c.locale), c.shell);
+    }
 }
 
 TEST(AppErrors, MessagesOfFailedWindowsCalls)
