@@ -31,6 +31,25 @@ bool replaced_by(gui::KeyBinding const& binding, CommandSpec const& command)
     return false;
 }
 
+// The App's one AppliedShortcuts entity.
+struct AppliedShortcutsGlobal {
+    gui::Entity<AppliedShortcuts> entity;
+};
+
+void store_applied(gui::App& app, Shortcuts shortcuts)
+{
+    if (!app.has_global<AppliedShortcutsGlobal>()) {
+        auto entity = app.make<AppliedShortcuts>(
+            [&](gui::Context<AppliedShortcuts>&) { return AppliedShortcuts { std::move(shortcuts) }; });
+        app.set_global(AppliedShortcutsGlobal { std::move(entity) });
+        return;
+    }
+    app.global<AppliedShortcutsGlobal>().entity.update(app, [&](AppliedShortcuts& applied, auto& cx) {
+        applied.shortcuts = std::move(shortcuts);
+        cx.notify();
+    });
+}
+
 std::string_view skip_leading_space(std::string_view text)
 {
     size_t const start = text.find_first_not_of(" \t\r\n\f\v");
@@ -38,6 +57,13 @@ std::string_view skip_leading_space(std::string_view text)
 }
 
 } // namespace
+
+std::optional<gui::Entity<AppliedShortcuts>> applied_shortcuts(gui::App const& app)
+{
+    if (!app.has_global<AppliedShortcutsGlobal>())
+        return std::nullopt;
+    return app.global<AppliedShortcutsGlobal>().entity;
+}
 
 std::optional<std::string> canonical_keystroke(std::string_view text)
 {
@@ -89,7 +115,7 @@ std::vector<gui::KeyBinding> user_bindings(std::span<CommandSpec const* const> c
 void install_key_bindings(gui::Entity<SettingsStore> const& store, gui::App& app)
 {
     Shortcuts shortcuts = store.read(app).settings.shortcuts;
-    if (app.has_global<AppliedShortcuts>() && app.global<AppliedShortcuts>().shortcuts == shortcuts)
+    if (auto applied = applied_shortcuts(app); applied && applied->read(app).shortcuts == shortcuts)
         return;
 
     gui::clear_key_bindings(app);
@@ -108,7 +134,7 @@ void install_key_bindings(gui::Entity<SettingsStore> const& store, gui::App& app
         gui::bind_keys(app, std::move(kept));
         VUMO_LOG_INFO("vumo_app::keys", "keymap rebuilt with the user's keys of {} commands", changed.size());
     }
-    app.set_global(AppliedShortcuts { std::move(shortcuts) });
+    store_applied(app, std::move(shortcuts));
 }
 
 void start_key_bindings(gui::Entity<SettingsStore> const& store, gui::App& app)

@@ -22,10 +22,14 @@
 
 namespace vumo::app {
 
-// The "shortcuts" the keymap was last built from; a global of the App from the first build on.
+// The "shortcuts" the keymap was last built from. An entity, so that what shows keys (the command
+// palette, the keyboard-shortcuts page) can observe it: it is notified after each rebuild.
 struct AppliedShortcuts {
     Shortcuts shortcuts;
 };
+
+// None before the first build.
+std::optional<gui::Entity<AppliedShortcuts>> applied_shortcuts(gui::App const& app);
 
 // Builds or rebuilds the keymap from the store's settings; leaves it as it is when "shortcuts"
 // equals the applied copy, since every change of any setting arrives here.

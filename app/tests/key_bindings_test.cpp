@@ -109,8 +109,9 @@ TEST_F(DefaultKeymap, DefaultsReachTheirActionsInTheirContexts)
     EXPECT_EQ(explorer_bindings().size(), 3u + 141u);
     EXPECT_EQ(workspace_bindings().size(), 136u);
     EXPECT_EQ(gui::keymap(app).bindings().size(), default_binding_count);
-    ASSERT_TRUE(app.has_global<AppliedShortcuts>());
-    EXPECT_TRUE(app.global<AppliedShortcuts>().shortcuts.empty());
+    auto const applied = applied_shortcuts(app);
+    ASSERT_TRUE(applied);
+    EXPECT_TRUE(applied->read(app).shortcuts.empty());
 
     check({
         // The list and the filter box both move down into the list; a field inside the box keeps
@@ -241,7 +242,7 @@ TEST_F(UserKeymap, UserKeysReplaceTheDefaultsTheyName)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         set_shortcuts(c.shortcuts);
-        EXPECT_EQ(app.global<AppliedShortcuts>().shortcuts, c.shortcuts);
+        EXPECT_EQ(applied_shortcuts(app)->read(app).shortcuts, c.shortcuts);
         check(c.matches);
     }
 }
@@ -265,18 +266,23 @@ TEST_F(UserKeymap, TheKeymapIsRebuiltOnlyWhenTheShortcutsChange)
 {
     auto const defaults = keymap_texts();
     uint64_t version = gui::keymap(app).version();
+    int told = 0;
+    app.observe(*applied_shortcuts(app), [&](auto const&, gui::App&) { ++told; }).detach();
 
     update_settings(app, [](Settings& s) { s.show_hidden = !s.show_hidden; });
     app.run_until_parked();
     EXPECT_EQ(gui::keymap(app).version(), version) << "another setting rebuilt the keymap";
+    EXPECT_EQ(told, 0);
 
     set_shortcuts({ { "copy", { "ctrl-alt-c" } } });
     EXPECT_NE(gui::keymap(app).version(), version);
     EXPECT_EQ(match("ctrl-alt-c", { "Explorer" }), "explorer::CopyFiles");
+    EXPECT_EQ(told, 1);
     version = gui::keymap(app).version();
 
     set_shortcuts({ { "copy", { "ctrl-alt-c" } } });
     EXPECT_EQ(gui::keymap(app).version(), version);
+    EXPECT_EQ(told, 1);
 
     // Back to no entries: the defaults, each once, as at start.
     set_shortcuts({});
