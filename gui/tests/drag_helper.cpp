@@ -3,11 +3,11 @@
 //
 //     gui_drag_helper.exe X Y PATH...
 //
-// It puts the pointer at (X, Y) and runs DoDragDrop with a data object of the paths. No button is
-// held: the drag source drops once the loop has tracked the pointer over the target for a few
-// turns, which a timer keeps coming by nudging the pointer there. It prints the effect and exits
-// with 0 when the drop was taken, 2 when it was refused, 3 when it was cancelled (after 15 s
-// without a drop), 1 on failures.
+// It drives the mouse as a user would, with SendInput: the left button goes down on a small
+// window of its own at the top left of the screen, DoDragDrop starts with a data object of the
+// paths, a timer moves the pointer to (X, Y) in steps, and the button comes up there. It prints
+// the result and exits with 0 when the drop was taken, 2 when it was refused, 3 when it was
+// cancelled (or no drop came within 15 s), 1 on failures.
 
 #include "gui/platform/win32/ole_files.h"
 
@@ -38,11 +38,28 @@ void move_pointer_to(POINT point)
     SendInput(1, &input, sizeof input);
 }
 
+void send_button(DWORD flags)
+{
+    INPUT input {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof input);
+}
+
+POINT g_start { 40, 40 };
+
 void CALLBACK nudge(HWND, UINT, UINT_PTR, DWORD)
 {
-    // One pixel back and forth, so that each tick is a move the drag loop tracks.
+    // Eight steps from the start to the target, a few moves of one pixel there, then the release.
     ++g_nudge;
-    move_pointer_to({ g_target.x + (g_nudge % 2), g_target.y });
+    if (g_nudge <= 8) {
+        move_pointer_to(
+            { g_start.x + (g_target.x - g_start.x) * g_nudge / 8, g_start.y + (g_target.y - g_start.y) * g_nudge / 8 });
+    } else if (g_nudge <= 12) {
+        move_pointer_to({ g_target.x + (g_nudge % 2), g_target.y });
+    } else if (g_nudge == 13) {
+        send_button(MOUSEEVENTF_LEFTUP);
+    }
 }
 
 class Source final : public IDropSource {
@@ -59,18 +76,16 @@ public:
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
     ULONG STDMETHODCALLTYPE Release() override { return --m_refs; }
-    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD) override
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override
     {
-        ++m_turns;
         if (escape || GetTickCount64() - m_start > 15000)
             return DRAGDROP_S_CANCEL;
-        return m_turns >= 6 ? DRAGDROP_S_DROP : S_OK;
+        return keys & MK_LBUTTON ? S_OK : DRAGDROP_S_DROP;
     }
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
 private:
     std::atomic<ULONG> m_refs = 1;
-    int m_turns = 0;
     ULONGLONG m_start = GetTickCount64();
 };
 
@@ -97,8 +112,23 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "OleInitialize failed\n");
         return 1;
     }
-    SetCursorPos(g_target.x, g_target.y);
-    move_pointer_to(g_target);
+    // The drag starts with a press on a window of this program, away from the target.
+    WNDCLASSW wc {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"DragHelper";
+    RegisterClassW(&wc);
+    HWND const window = CreateWindowExW(WS_EX_TOPMOST, L"DragHelper", L"drag from here", WS_POPUP | WS_VISIBLE, 0, 0,
+        80, 80, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetForegroundWindow(window);
+    move_pointer_to(g_start);
+    MSG message;
+    for (ULONGLONG const until = GetTickCount64() + 300; GetTickCount64() < until;) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        Sleep(10);
+    }
+    send_button(MOUSEEVENTF_LEFTDOWN);
     SetTimer(nullptr, 0, 50, nudge);
 
     auto const data = vumo::gui::make_file_data_object(paths);
