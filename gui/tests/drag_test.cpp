@@ -6,6 +6,7 @@
 
 #include "gui/element/div.h"
 #include "gui/element/text.h"
+#include "gui/input/os_drag.h"
 #include "gui/test/test_window.h"
 #include "gui/tests/printers.h"
 
@@ -308,6 +309,23 @@ TEST(Drag, FilesFromAnotherProgramArriveAsDrops)
         EXPECT_EQ(view.log, c.log);
         EXPECT_FALSE(view.window.window().active_drag());
     }
+}
+
+Task<void> drag_out(AsyncApp cx, std::optional<Result<DropEffect>>& result)
+{
+    auto drag = drag_files_out(cx, { { "C:\\a.txt" } });
+    result = co_await drag;
+}
+
+TEST(Drag, DraggingFilesOutNeedsAPlatformWithDragAndDrop)
+{
+    TestApp app;
+    std::optional<Result<DropEffect>> result;
+    auto task = app.executor().spawn(drag_out(AsyncApp(app), result));
+    app.run_until_parked();
+    ASSERT_TRUE(result);
+    ASSERT_FALSE(*result);
+    EXPECT_EQ(result->error().kind(), ErrorKind::Unsupported);
 }
 
 } // namespace
