@@ -21,6 +21,7 @@
 #include <ole2.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <thread>
@@ -244,28 +245,44 @@ std::wstring helper_path()
     return path.substr(0, path.find_last_of(L"\\/") + 1) + L"gui_drag_helper.exe";
 }
 
-TEST_F(OleDragDrop, FileDroppedFromAnotherProcessArrives)
+// Runs the helper's drag onto `at` and the loop until the helper ends; its exit code, or none
+// when it had to be stopped.
+std::optional<DWORD> run_helper_drag(Win32Platform& platform, App& app, POINT at)
 {
-    POINT const at = folder_on_screen();
     std::wstring command = L"\"" + helper_path() + L"\" " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y)
         + L" \"C:\\from another\\a.txt\" C:\\b.txt";
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process {};
-    ASSERT_TRUE(
-        CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        << GetLastError();
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        ADD_FAILURE() << "CreateProcessW " << GetLastError();
+        return std::nullopt;
+    }
     CloseHandle(process.hThread);
     // The drop is a call from the helper into this thread: the loop must run until the helper ends.
-    bool const ended = platform->run_until(
-        *app, [&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 30s);
+    bool const ended = platform.run_until(
+        app, [&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 30s);
     if (!ended)
         TerminateProcess(process.hProcess, 99);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
-    ASSERT_TRUE(ended) << "the helper's drag did not end";
-    EXPECT_EQ(code, 0u) << "0 dropped, 2 refused, 3 cancelled, 1 failed";
+    return ended ? std::optional<DWORD>(code) : std::nullopt;
+}
+
+TEST_F(OleDragDrop, FileDroppedFromAnotherProcessArrives)
+{
+    // The pointer is the display's, shared with every program on it: another test program that
+    // moves it while the helper drags spoils that drag, which is then run once more.
+    std::optional<DWORD> code;
+    for (int attempt = 1; attempt <= 2 && view.log.empty(); ++attempt) {
+        code = run_helper_drag(*platform, *app, folder_on_screen());
+        if (view.log.empty())
+            std::printf(
+                "drag %d of the helper ended with %ld and no drop\n", attempt, code ? static_cast<long>(*code) : -1L);
+    }
+    ASSERT_TRUE(code) << "the helper's drag did not end";
+    EXPECT_EQ(*code, 0u) << "0 dropped, 2 refused, 3 cancelled, 1 failed";
     EXPECT_EQ(view.log, (Log { "folder got C:\\from another\\a.txt, C:\\b.txt" }));
 }
 
