@@ -1,0 +1,154 @@
+#include "core/index/search_rules.h"
+
+#include "platform/utf.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <bit>
+
+namespace vumo::core::index {
+
+namespace {
+
+constexpr CharMask non_ascii_bit = CharMask { 1 } << 27;
+
+bool covers(CharMask have, CharMask want) { return (have & want) == want; }
+
+} // namespace
+
+QueryMask query_char_mask(std::string_view name_part)
+{
+    QueryMask mask;
+    auto add_word = [&](std::string_view word) {
+        if (word.empty() || word.starts_with('!'))
+            return;
+        while (!word.empty() && (word.front() == '^' || word.front() == '\''))
+            word.remove_prefix(1);
+        while (word.ends_with('$'))
+            word.remove_suffix(1);
+        for (size_t i = 0; i < word.size();) {
+            auto const c = decode_utf8(word, i, Surrogates::Allow);
+            if (!c)
+                continue;
+            if (*c >= 0x80) {
+                auto const code = static_cast<utf8proc_int32_t>(*c);
+                if (!utf8proc_islower(code) && !utf8proc_isupper(code))
+                    mask.kind = QueryMask::Uncased;
+                continue;
+            }
+            char32_t const lower = *c >= U'A' && *c <= U'Z' ? *c - U'A' + U'a' : *c;
+            if (lower >= U'a' && lower <= U'z')
+                mask.bits |= CharMask { 1 } << (lower - U'a');
+            else if (lower >= U'0' && lower <= U'9')
+                mask.bits |= CharMask { 1 } << 26;
+            else if (lower == U'.')
+                mask.bits |= CharMask { 1 } << 28;
+            else if (lower == U'_')
+                mask.bits |= CharMask { 1 } << 29;
+            else if (lower == U'-')
+                mask.bits |= CharMask { 1 } << 30;
+            else if (lower == U' ')
+                mask.bits |= CharMask { 1 } << 31;
+        }
+    };
+    size_t start = 0;
+    for (size_t i = 0; i < name_part.size();) {
+        size_t const here = i;
+        auto const c = decode_utf8(name_part, i, Surrogates::Allow);
+        if (c && is_white_space(*c)) {
+            add_word(name_part.substr(start, here - start));
+            start = i;
+        }
+    }
+    add_word(name_part.substr(start));
+    return mask;
+}
+
+bool passes_mask_test(QueryMask const& mask, NameView const& record)
+{
+    if (mask.kind == QueryMask::NoName || (record.mask & non_ascii_bit))
+        return true;
+    bool const readings_may_match = record.reading_count != 0 && (record.readings_mask & non_ascii_bit);
+    if (mask.kind == QueryMask::Uncased)
+        return readings_may_match;
+    return covers(record.mask, mask.bits)
+        || (record.reading_count != 0 && (readings_may_match || covers(record.readings_mask, mask.bits)));
+}
+
+ScoredMatch match_name_record(QueryMask const& mask, Pattern const& pattern, NameView const& record, Matcher& matcher)
+{
+    if (mask.kind == QueryMask::NoName || (record.mask & non_ascii_bit)
+        || (mask.kind == QueryMask::Bits && covers(record.mask, mask.bits))) {
+        if (auto const score = matcher.score(pattern, record.name, nullptr))
+            return { true, *score };
+    }
+    if (record.reading_count == 0)
+        return {};
+    if (!((record.readings_mask & non_ascii_bit) || mask.kind == QueryMask::NoName
+            || (mask.kind == QueryMask::Bits && covers(record.readings_mask, mask.bits))))
+        return {};
+    std::optional<uint32_t> best;
+    for (std::string_view reading : split_readings(record.readings, record.reading_count)) {
+        auto const score = matcher.score(pattern, reading, nullptr);
+        if (score && (!best || *score > *best))
+            best = score;
+    }
+    if (!best)
+        return {};
+    return { true, *best - *best / 4 };
+}
+
+CandidateHeap::CandidateHeap(size_t capacity)
+    : m_capacity(capacity)
+{
+    m_entries.reserve(std::min<size_t>(capacity, 1 << 16));
+}
+
+void CandidateHeap::offer(RankedEntry entry)
+{
+    // With ranks_before as "less", the front of the heap is the entry that ranks last.
+    if (m_entries.size() < m_capacity) {
+        m_entries.push_back(entry);
+        std::push_heap(m_entries.begin(), m_entries.end(), ranks_before);
+        return;
+    }
+    if (m_entries.empty() || !ranks_before(entry, m_entries.front()))
+        return;
+    std::pop_heap(m_entries.begin(), m_entries.end(), ranks_before);
+    m_entries.back() = entry;
+    std::push_heap(m_entries.begin(), m_entries.end(), ranks_before);
+}
+
+std::vector<RankedEntry> CandidateHeap::take_sorted()
+{
+    std::vector<RankedEntry> out = std::move(m_entries);
+    m_entries.clear();
+    std::sort(out.begin(), out.end(), ranks_before);
+    return out;
+}
+
+void NameMap::compute_ranks()
+{
+    ranks.resize(matched_units.size());
+    uint32_t count = 0;
+    for (size_t w = 0; w < matched_units.size(); ++w) {
+        ranks[w] = count;
+        count += static_cast<uint32_t>(std::popcount(matched_units[w]));
+    }
+}
+
+std::optional<NameResult> NameMap::lookup(uint64_t name_offset) const
+{
+    uint64_t const word = name_offset / 256;
+    uint64_t const bit = (name_offset / 4) % 64;
+    if (word >= matched_units.size() || word >= ranks.size() || !(matched_units[word] >> bit & 1))
+        return std::nullopt;
+    uint64_t const below = bit == 0 ? 0 : matched_units[word] & ((uint64_t { 1 } << bit) - 1);
+    uint64_t const position = ranks[word] + static_cast<uint64_t>(std::popcount(below));
+    if (position >= results.size())
+        return std::nullopt;
+    return results[position];
+}
+
+} // namespace vumo::core::index

@@ -1,0 +1,104 @@
+#pragma once
+
+// The small rules of the name search over the index: the character mask of a query's name part
+// and the mask test that turns most names away before the matcher runs, the match of one name
+// record (its name, else its stored pinyin readings), the order of candidate hits with the bounded
+// heap that keeps a job's best ones, and the lookup in the map of matched name records.
+// Pure code; everything here is read by many search threads at once.
+
+#include "core/index/matcher.h"
+#include "core/index/name_patterns.h"
+#include "core/index/storage.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace vumo::core::index {
+
+struct QueryMask {
+    enum Kind : uint8_t {
+        Bits = 0, // the bits describe the name part
+        Uncased = 1, // the name part holds a character without letter case (Han, say)
+        NoName = 2, // there is no name part
+    };
+    CharMask bits = 0;
+    uint8_t kind = Bits;
+
+    friend bool operator==(QueryMask const&, QueryMask const&) = default;
+};
+
+// Words that begin with "!" are left out; leading "^" and "'" and trailing "$" are not part of a word.
+QueryMask query_char_mask(std::string_view name_part);
+
+bool passes_mask_test(QueryMask const& mask, NameView const& record);
+
+// The name is scored when the mask allows it; otherwise, or when it does not match, the stored
+// readings are, the best of them worth three quarters.
+ScoredMatch match_name_record(QueryMask const& mask, Pattern const& pattern, NameView const& record, Matcher& matcher);
+
+// A candidate hit. Better first: higher score, then the shorter name, then the lower entry index.
+struct RankedEntry {
+    uint32_t score = 0;
+    uint32_t inverted_index = 0;
+    uint16_t inverted_length = 0;
+
+    static RankedEntry of(uint32_t score, uint32_t entry_index, uint64_t name_length)
+    {
+        return { score, ~entry_index, static_cast<uint16_t>(~static_cast<uint16_t>(name_length & 0xFFFF)) };
+    }
+    uint32_t entry_index() const { return ~inverted_index; }
+
+    friend bool operator==(RankedEntry const&, RankedEntry const&) = default;
+};
+
+// True when `a` ranks before `b`.
+inline bool ranks_before(RankedEntry const& a, RankedEntry const& b)
+{
+    if (a.score != b.score)
+        return a.score > b.score;
+    if (a.inverted_length != b.inverted_length)
+        return a.inverted_length > b.inverted_length;
+    return a.inverted_index > b.inverted_index;
+}
+
+// Keeps the best `capacity` entries offered, the worst of them at hand to be replaced.
+class CandidateHeap {
+public:
+    explicit CandidateHeap(size_t capacity);
+
+    void offer(RankedEntry entry);
+    // The entries kept, best first; the heap is left empty.
+    std::vector<RankedEntry> take_sorted();
+    size_t size() const { return m_entries.size(); }
+
+private:
+    size_t m_capacity;
+    std::vector<RankedEntry> m_entries; // a heap with the worst entry at the front
+};
+
+// The match of one name record: score in bits 0-31, the name's length in bytes (cut to 16 bits)
+// in bits 32-47, bit 48 when the name-only exact pattern matched too.
+using NameResult = uint64_t;
+
+constexpr NameResult make_name_result(uint32_t score, uint64_t name_length, bool exact)
+{
+    return score | (name_length & 0xFFFF) << 32 | (exact ? uint64_t { 1 } << 48 : 0);
+}
+
+// Which name records matched: one bit per 4-byte unit of the names arena (a record at offset o
+// owns bit o / 4), the set bits counted per word, and one result per set bit in arena order.
+struct NameMap {
+    std::vector<uint64_t> matched_units;
+    std::vector<uint32_t> ranks;
+    std::vector<NameResult> results;
+
+    static size_t word_count(uint64_t arena_length) { return arena_length / 256 + 1; }
+    // Fills `ranks` from the bitmap.
+    void compute_ranks();
+    std::optional<NameResult> lookup(uint64_t name_offset) const;
+};
+
+} // namespace vumo::core::index
