@@ -68,6 +68,33 @@ gui::Div field_frame(bool focused)
         .bg(to_hsla(background));
 }
 
+FieldColors text_field_colors(bool focused, bool hovered)
+{
+    Palette const& palette = current_palette();
+    if (focused)
+        return { surface_color(), accent_ring_color() };
+    if (hovered)
+        return { with_alpha(palette.text, palette.control_fill), with_alpha(palette.text, palette.control_border) };
+    return { with_alpha(palette.text, palette.control_fill), with_alpha(palette.text, 0) };
+}
+
+gui::Div input_field_frame(bool focused, bool hovered)
+{
+    FieldColors const colors = text_field_colors(focused, hovered);
+    return gui::div()
+        .flex()
+        .flex_row()
+        .items_center()
+        .h(spx(32))
+        .pl(spx(12))
+        .pr(spx(4))
+        .gap(spx(6))
+        .rounded(scaled_px(8))
+        .border(1)
+        .border_color(to_hsla(colors.border))
+        .bg(to_hsla(colors.background));
+}
+
 namespace {
 
 // Pixel sizes of the slider's drawing: not scaled, the element's height is.

@@ -10,6 +10,7 @@
 #include "gui/element/style.h"
 #include "gui/window/window.h"
 #include "platform/shared_string.h"
+#include "ui/theme/theme.h"
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,16 @@ gui::Div list_surface(ListSurface surface);
 
 // The frame of a text field, without content: the same size focused or not.
 gui::Div field_frame(bool focused);
+
+// A text field's background and border: focused, hovered or resting.
+struct FieldColors {
+    Color background;
+    Color border;
+};
+FieldColors text_field_colors(bool focused, bool hovered);
+
+// The wider frame of a search box that holds an icon and an input.
+gui::Div input_field_frame(bool focused, bool hovered);
 
 struct SliderState {
     bool dragging = false;

@@ -93,10 +93,14 @@ GalleryWindow::GalleryWindow(gui::test::TestApp& app, ViewBuilder view, gui::Siz
     gui::WindowOptions options;
     options.viewport = viewport;
     options.show = false;
-    // The page behind the view is the window background of the look in force when it draws.
+    // The page behind the view is the window background of the look in force when it draws, with
+    // its text colour.
     auto root = [view = std::move(view)](gui::Window& window, gui::App& app) -> gui::AnyElement {
-        return gui::into_any_element(
-            gui::div().size_full().bg(to_hsla(window_background_color())).child(view(window, app)));
+        return gui::into_any_element(gui::div()
+                                         .size_full()
+                                         .bg(to_hsla(window_background_color()))
+                                         .text_color(to_hsla(text_color()))
+                                         .child(view(window, app)));
     };
     m_window = std::make_unique<gui::Window>(app, *text.text, options, std::move(root), &m_renderer);
     m_window->set_reduced_motion(true);

@@ -3,9 +3,11 @@
 #include "ui/surfaces/surfaces.h"
 
 #include "gui/element/div.h"
+#include "gui/element/picture.h"
 #include "gui/element/text.h"
 #include "gui/test/test_app.h"
 #include "gui/test/test_window.h"
+#include "ui/icons/icons.h"
 #include "ui/surfaces/shadows.h"
 #include "ui/tests/gallery.h"
 #include "ui/theme/color_math.h"
@@ -148,6 +150,54 @@ TEST(SurfacesGallery, SurfacesFramesAndSliderInEveryLook)
             packed(mix(palette.background, palette.text, palette.subtle_fill)));
         expect_near_rgb(window.rgb_at(thumb, cy), packed(accent_color()));
         expect_near_rgb(window.rgb_at(thumb + 7, cy), packed(panel_background_color()));
+    });
+}
+
+// The search box's frame in its three states: one size, the border showing only when hovered
+// or focused.
+TEST(SurfacesGallery, SearchBoxFrames)
+{
+    struct State {
+        char const* id;
+        bool focused, hovered;
+    };
+    static constexpr State states[] = {
+        { "resting", false, false },
+        { "hovered", false, true },
+        { "focused", true, false },
+    };
+    auto view = [](gui::Window&, gui::App&) {
+        auto column = gui::div().flex_col().gap(gui::px(scaled_px(12))).p(gui::px(scaled_px(16)));
+        for (State const& state : states)
+            std::move(column).child(input_field_frame(state.focused, state.hovered)
+                                        .id(state.id)
+                                        .w(gui::px(scaled_px(200)))
+                                        .child(gui::svg_icon(icon_document(Icon::Search))
+                                                   .size(gui::px(scaled_px(16)))
+                                                   .text_color(to_hsla(muted_text_color())))
+                                        .child("Search"));
+        return gui::into_any_element(std::move(column));
+    };
+    test::shoot_all("search-box", { 300, 180 }, view, {}, [](test::GalleryWindow& window, Look const& look) {
+        Palette const& palette = current_palette();
+        uint32_t const fill = packed(mix(palette.background, palette.text, palette.control_fill));
+        for (State const& state : states) {
+            SCOPED_TRACE(state.id);
+            auto const box = window.bounds_of(state.id);
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->size.height, scaled_px(32)) << look.name;
+            uint32_t const edge = window.rgb_at(int(box->center().x), int(box->origin.y));
+            if (state.focused) {
+                expect_near_rgb(edge, packed(mix(surface_color(), accent_color(), 0.55f)), 3);
+            } else if (state.hovered) {
+                expect_near_rgb(edge,
+                    packed(mix(mix(palette.background, palette.text, palette.control_fill), palette.text,
+                        palette.control_border)),
+                    3);
+            } else {
+                expect_near_rgb(edge, fill);
+            }
+        }
     });
 }
 
