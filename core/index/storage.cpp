@@ -231,55 +231,49 @@ void write_name_record(GlobalIndex& index, std::string_view name)
     index.names.append(record);
 }
 
-std::optional<uint32_t> NameDedup::find(
-    std::span<uint8_t const> arena, std::span<EntryRecord const> entries, uint64_t hash, std::string_view name) const
+std::optional<uint32_t> NameDedup::find(std::span<uint8_t const> arena, uint64_t hash, std::string_view name) const
 {
     if (m_slots.empty())
         return std::nullopt;
+    uint32_t const tag = static_cast<uint32_t>(hash >> 32);
     size_t const mask = m_slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        uint32_t const entry = m_slots[i];
-        if (entry == empty_slot)
+    for (size_t i = tag & mask;; i = (i + 1) & mask) {
+        uint64_t const slot = m_slots[i];
+        if (slot == empty_slot)
             return std::nullopt;
-        if (entry < entries.size()) {
-            auto const record = read_name_record(arena, entries[entry].name_offset);
-            std::string_view const stored = record && entries[entry].name_offset % 4 == 0 ? record->name : "";
-            if (stored == name)
-                return entry;
-        }
+        if (static_cast<uint32_t>(slot >> 32) != tag)
+            continue;
+        uint32_t const offset = static_cast<uint32_t>(slot);
+        auto const record = read_name_record(arena, offset);
+        if ((record ? record->name : std::string_view()) == name)
+            return offset;
     }
 }
 
-void NameDedup::insert(
-    std::span<uint8_t const> arena, std::span<EntryRecord const> entries, uint64_t hash, uint32_t entry)
+void NameDedup::insert(uint64_t hash, uint32_t name_offset)
 {
     if ((m_count + 1) * 2 > m_slots.size())
-        grow(arena, entries);
-    size_t const mask = m_slots.size() - 1;
-    size_t i = hash & mask;
-    while (m_slots[i] != empty_slot)
-        i = (i + 1) & mask;
-    m_slots[i] = entry;
+        grow();
+    place(static_cast<uint64_t>(hash >> 32) << 32 | name_offset);
     ++m_count;
 }
 
-void NameDedup::grow(std::span<uint8_t const> arena, std::span<EntryRecord const> entries)
+void NameDedup::place(uint64_t slot)
 {
-    std::vector<uint32_t> old = std::move(m_slots);
-    m_slots.assign(std::max<size_t>(old.size() * 2, 1024), empty_slot);
     size_t const mask = m_slots.size() - 1;
-    for (uint32_t entry : old) {
-        if (entry == empty_slot)
-            continue;
-        std::string_view name;
-        if (entry < entries.size() && entries[entry].name_offset % 4 == 0)
-            if (auto record = read_name_record(arena, entries[entry].name_offset))
-                name = record->name;
-        size_t i = fnv1a_64(name) & mask;
-        while (m_slots[i] != empty_slot)
-            i = (i + 1) & mask;
-        m_slots[i] = entry;
-    }
+    size_t i = static_cast<size_t>(slot >> 32) & mask;
+    while (m_slots[i] != empty_slot)
+        i = (i + 1) & mask;
+    m_slots[i] = slot;
+}
+
+void NameDedup::grow()
+{
+    std::vector<uint64_t> old = std::move(m_slots);
+    m_slots.assign(std::max<size_t>(old.size() * 2, 1024), empty_slot);
+    for (uint64_t slot : old)
+        if (slot != empty_slot)
+            place(slot);
 }
 
 PushResult push_entry(GlobalIndex& index, uint32_t parent, std::string_view name, uint8_t kind, uint64_t size,
@@ -295,9 +289,8 @@ PushResult push_entry(GlobalIndex& index, uint32_t parent, std::string_view name
     std::optional<uint64_t> new_name_hash;
     if (index.name_dedup) {
         uint64_t const hash = fnv1a_64(name);
-        auto const entries = index.entries.as_slice();
-        if (auto const match = index.name_dedup->find(index.names.as_slice(), entries, hash, name))
-            name_offset = entries[*match].name_offset;
+        if (auto const match = index.name_dedup->find(index.names.as_slice(), hash, name))
+            name_offset = *match;
         else
             new_name_hash = hash;
     }
@@ -308,10 +301,8 @@ PushResult push_entry(GlobalIndex& index, uint32_t parent, std::string_view name
         write_name_record(index, name);
     }
     index.entries.push({ static_cast<uint32_t>(kind) << 28 | (parent & 0x0FFFFFFF), name_offset });
-    // The table reads names back from the arena when it grows, so the entry goes in after its
-    // record and its row exist.
     if (new_name_hash)
-        index.name_dedup->insert(index.names.as_slice(), index.entries.as_slice(), *new_name_hash, e);
+        index.name_dedup->insert(*new_name_hash, name_offset);
     if (size <= 0xFFFFFFFE) {
         index.sizes.push(static_cast<uint32_t>(size));
     } else {

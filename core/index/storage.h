@@ -220,21 +220,22 @@ struct ChildLists {
     std::span<uint32_t const> children_of(uint32_t entry) const;
 };
 
-// Entry numbers grouped by the hash of their names, so that a build writes each distinct name
-// once. Open addressing; only entry numbers are stored, names are read back from the arena.
+// The names written so far, by the FNV-1a-64 hash of their bytes, so that a build writes each
+// distinct name once. Open addressing; a slot holds a record's offset and the hash's high 32 bits,
+// which place the slot and spare most reads of names from the arena.
 class NameDedup {
 public:
-    // The entry whose name has these bytes, if one was inserted.
-    std::optional<uint32_t> find(std::span<uint8_t const> arena, std::span<EntryRecord const> entries, uint64_t hash,
-        std::string_view name) const;
-    void insert(std::span<uint8_t const> arena, std::span<EntryRecord const> entries, uint64_t hash, uint32_t entry);
+    // The offset of the record of a name with these bytes, if one was inserted.
+    std::optional<uint32_t> find(std::span<uint8_t const> arena, uint64_t hash, std::string_view name) const;
+    void insert(uint64_t hash, uint32_t name_offset);
     size_t size() const { return m_count; }
 
 private:
-    void grow(std::span<uint8_t const> arena, std::span<EntryRecord const> entries);
+    void grow();
+    void place(uint64_t slot);
 
-    static constexpr uint32_t empty_slot = 0xFFFFFFFF;
-    std::vector<uint32_t> m_slots;
+    static constexpr uint64_t empty_slot = UINT64_MAX;
+    std::vector<uint64_t> m_slots;
     size_t m_count = 0;
 };
 
