@@ -5,9 +5,12 @@
 #include "app/logging.h"
 #include "app/settings/settings_store.h"
 #include "app/start/app_startup.h"
+#include "app/start/later_services.h"
 #include "app/start/remote_cache.h"
+#include "app/start/start_threads.h"
 #include "app/startup.h"
 #include "app/version.h"
+#include "core/watches/watch_registry.h"
 #include "gui/element/div.h"
 #include "gui/exec/channel.h"
 #include "gui/platform/win32/win32_platform.h"
@@ -15,8 +18,11 @@
 #include "platform/data_folders.h"
 #include "platform/locked.h"
 #include "platform/log.h"
+#include "platform/system_dll.h"
 #include "platform/utf.h"
+#include "platform/windows/devnotify.h"
 #include "platform/windows/process.h"
+#include "platform/windows/winhttp.h"
 
 #include <fmt/format.h>
 
@@ -35,11 +41,111 @@ using namespace std::chrono_literals;
 std::mutex g_start_instant_mutex;
 std::optional<std::chrono::steady_clock::time_point> g_start_instant;
 
+Locked<std::vector<Thread>>& kept_threads()
+{
+    static auto* const kept = new Locked<std::vector<Thread>>();
+    return *kept;
+}
+
 // The threads started here are never joined: they end with their work or with the process.
 void keep_running(Thread thread)
 {
-    static auto* const kept = new Locked<std::vector<Thread>>();
-    kept->with_locked([&](std::vector<Thread>& threads) { threads.push_back(std::move(thread)); });
+    kept_threads().with_locked([&](std::vector<Thread>& threads) { threads.push_back(std::move(thread)); });
+}
+
+// Starts a thread with the start-up's stack size and keeps it; the error when it cannot start,
+// for the caller's own failure line.
+Result<void> spawn_kept_thread(std::string name, Thread::Body body)
+{
+    auto thread = Thread::spawn(std::move(name), std::move(body), start_thread_stack_size);
+    if (!thread)
+        return thread.error();
+    keep_running(std::move(*thread));
+    return {};
+}
+
+void spawn_planned(StartThreadPlan const& plan, StartThread which, Thread::Body body)
+{
+    if (plan.starts(which))
+        spawn_start_thread(std::string(start_thread_name(which)), std::move(body));
+}
+
+// A thread whose failure to start is not worth a line: the work only warms a cache.
+void spawn_quietly(StartThreadPlan const& plan, StartThread which, Thread::Body body)
+{
+    if (plan.starts(which))
+        (void)spawn_kept_thread(std::string(start_thread_name(which)), std::move(body));
+}
+
+// The remote hub's HTTP transport: a WinHTTP session, when winhttp.dll loads and opens one.
+HttpHandle open_remote_http_transport()
+{
+    if (!system_dll_available("winhttp.dll"))
+        return nullptr;
+    HttpTimeouts timeouts;
+    timeouts.connect_ms = 10'000;
+    auto session = open_http_session("Vumo", std::nullopt, timeouts);
+    if (!session) {
+        VUMO_LOG_ERROR("vumo_platform::windows", "WinHTTP unavailable, WebDAV disabled: {}",
+            http_error_message(nullptr, session.error()));
+        return nullptr;
+    }
+    return *session;
+}
+
+// Drive and folder notices from the "device-notify" thread; the views that follow drives and
+// renamed folders are drawn again.
+void start_device_notices(gui::App& app, StartThreadPlan const& plan)
+{
+    if (!plan.starts(StartThread::DeviceNotify))
+        return;
+    auto [sender, receiver] = channel<DeviceNotice>();
+    VolumeWatchCalls registry { .release = core::release_volume_watches,
+        .reopen = core::reopen_volume_watches,
+        .forget = core::forget_released_volume };
+    spawn_start_thread(std::string(start_thread_name(StartThread::DeviceNotify)),
+        [context = DeviceNotifyContext { std::move(sender), std::move(registry) }](
+            std::stop_token) mutable { device_notify_thread(std::move(context)); });
+    app.spawn([rx = gui::Receiver<DeviceNotice>(std::move(receiver))](gui::AsyncApp async) -> gui::Task<void> {
+           for (;;) {
+               auto next = rx.recv();
+               if (!co_await next)
+                   co_return;
+               async.app().redraw_all_windows();
+           }
+       })
+        .detach();
+}
+
+// The notification-area icon of the resident copy.
+void start_tray_icon(AppStart const& start, bool shown)
+{
+    if (!tray_icon_wanted(start.resident, std::getenv("VUMO_NO_TRAY") != nullptr))
+        return;
+    auto const added = set_tray_icon(shown);
+    if (!added)
+        VUMO_LOG_WARN("vumo_app::tray", "cannot add notification area icon");
+    else if (shown)
+        VUMO_LOG_INFO("vumo_app::tray", "notification area icon added");
+}
+
+// The update leftovers: "update-cleanup" reports the installers it kept to the update schedule,
+// which takes the reports on the UI thread.
+void start_update_cleanup(gui::App& app, StartThreadPlan const& plan)
+{
+    if (!plan.starts(StartThread::UpdateCleanup))
+        return;
+    auto [sender, receiver] = channel<UpdateReport>();
+    spawn_start_thread(std::string(start_thread_name(StartThread::UpdateCleanup)),
+        [sender = std::move(sender)](std::stop_token) mutable { clean_update_leftovers(std::move(sender)); });
+    app.spawn([rx = gui::Receiver<UpdateReport>(std::move(receiver))](gui::AsyncApp) -> gui::Task<void> {
+           for (;;) {
+               auto next = rx.recv();
+               if (!co_await next)
+                   co_return;
+           }
+       })
+        .detach();
 }
 
 gui::AnyElement location_view(std::string const& location)
@@ -129,13 +235,21 @@ void set_start_instant(std::chrono::steady_clock::time_point instant)
 
 bool spawn_start_thread(std::string name, Thread::Body body)
 {
-    auto thread = Thread::spawn(name, std::move(body), 2 * 1024 * 1024);
-    if (!thread) {
-        VUMO_LOG_ERROR("vumo_platform", "failed to spawn thread {}: {}", name, thread.error());
+    if (auto started = spawn_kept_thread(name, std::move(body)); !started) {
+        VUMO_LOG_ERROR("vumo_platform", "failed to spawn thread {}: {}", name, started.error());
         return false;
     }
-    keep_running(std::move(*thread));
     return true;
+}
+
+std::vector<std::string> started_thread_names()
+{
+    return kept_threads().with_locked([](std::vector<Thread> const& threads) {
+        std::vector<std::string> names;
+        for (auto const& thread : threads)
+            names.emplace_back(thread.name());
+        return names;
+    });
 }
 
 std::optional<gui::WindowId> open_location_window(gui::App& app, std::optional<std::wstring> const& path)
@@ -164,15 +278,15 @@ void start_resident_service(gui::App& app, ResidentPipe pipe)
     auto [sender, receiver] = channel<InstanceRequest>();
     std::wstring own_executable(32768, L'\0');
     own_executable.resize(GetModuleFileNameW(nullptr, own_executable.data(), 32768));
-    auto thread = Thread::spawn("vumo-instance",
+    auto started = spawn_kept_thread(std::string(start_thread_name(StartThread::ResidentService)),
         [pipe = std::move(pipe), sender = std::move(sender), own_executable](std::stop_token stop) mutable {
             run_resident_pipe(std::move(pipe), std::move(sender), std::move(own_executable), stop);
         });
-    if (!thread) {
-        VUMO_LOG_ERROR("vumo_app::platform::windows::pipe", "cannot start resident service thread: {}", thread.error());
+    if (!started) {
+        VUMO_LOG_ERROR(
+            "vumo_app::platform::windows::pipe", "cannot start resident service thread: {}", started.error());
         return;
     }
-    keep_running(std::move(*thread));
     app.spawn([rx = gui::Receiver<InstanceRequest>(std::move(receiver))](gui::AsyncApp async) -> gui::Task<void> {
            for (;;) {
                auto next = rx.recv();
@@ -229,10 +343,37 @@ void start_app_after_probes(AppStart start, gui::App& app)
     auto* const win32 = dynamic_cast<gui::Win32Platform*>(&app.platform());
     follow_language_setting(app, store, win32 ? &win32->text_system() : nullptr);
 
-    // 15, 20. The remote cache, pruned of what earlier runs left.
-    spawn_start_thread("remote-cache-prune", [folder = remote_cache_folder()](std::stop_token) {
-        prune_remote_cache(folder, std::filesystem::file_time_type::clock::now());
-    });
+    StartThreadPlan const plan({ .bench_run = bench, .resident_pipe = start.resident_pipe.has_value() });
+
+    // 13 to 17. The remote hub: its cache folder, the known SSH hosts, the HTTP transport and the
+    // portable-device worker.
+    {
+        RemoteHub hub;
+        hub.known_hosts = roaming_data_file("known_hosts");
+        hub.http_transport = open_remote_http_transport();
+        hub.cache_folder = remote_cache_folder();
+        auto [requests, worker_requests] = channel<PortableDeviceRequest>();
+        if (auto started = spawn_kept_thread(std::string(start_thread_name(StartThread::PortableDevices)),
+                [rx = std::move(worker_requests)](
+                    std::stop_token) mutable { run_portable_device_worker(std::move(rx)); });
+            !started)
+            VUMO_LOG_WARN("vumo_remote::wpd", "portable devices: cannot start the thread: {}", started.error());
+        hub.portable_devices = std::move(requests);
+        // 20. The remote cache, pruned of what earlier runs left.
+        spawn_planned(plan, StartThread::RemoteCachePrune, [folder = hub.cache_folder](std::stop_token) {
+            prune_remote_cache(folder, std::filesystem::file_time_type::clock::now());
+        });
+        app.set_global(std::move(hub));
+    }
+
+    if (!bench) {
+        // 24. Drive and folder notices.
+        start_device_notices(app, plan);
+        // 25. The notification-area icon of the resident copy.
+        start_tray_icon(start, settings_store(app).read(app).settings.tray_icon);
+        // 36, 39. The update leftovers and the schedule that takes their report.
+        start_update_cleanup(app, plan);
+    }
 
     // 38, 39. What the quiet updater reads.
     g_resident_process.store(start.resident ? 1 : 0);
@@ -257,6 +398,11 @@ void start_app_after_probes(AppStart start, gui::App& app)
             enter_resident_mode();
         watch_last_window(app, start.start_hidden);
     }
+
+    // 43. Warming: a spare shell host after one second, the recycle bins' usage, the menu icons.
+    spawn_quietly(plan, StartThread::ShellHostPrewarm, [](std::stop_token) { prewarm_shell_host(1s); });
+    spawn_quietly(plan, StartThread::BinUsageWarm, [](std::stop_token) {});
+    spawn_quietly(plan, StartThread::MenuIconsLoad, [](std::stop_token) {});
 }
 
 void run_application(AppStart start)
