@@ -3,6 +3,7 @@
 #include "gui/element/interactivity.h"
 #include "gui/window/window.h"
 #include "platform/panic.h"
+#include "ui/theme/colors.h"
 
 #include <memory>
 #include <utility>
@@ -52,6 +53,8 @@ private:
 };
 
 } // namespace
+
+gui::BoxShadow focus_ring_shadow() { return { .color = to_hsla(text_color()), .spread = 2, .inset = true }; }
 
 gui::AnyElement focusable_box(gui::Div box, bool tab_stop, std::optional<gui::FocusHandle> tracked)
 {

@@ -5,6 +5,7 @@
 
 #include "gui/element/div.h"
 #include "gui/element/element.h"
+#include "gui/element/style.h"
 #include "gui/input/focus.h"
 
 #include <optional>
@@ -15,5 +16,8 @@ namespace vumo::ui {
 // focused through its handle. A tracked handle becomes the box's own, and its tab stop follows
 // `tab_stop`. The box needs an id.
 gui::AnyElement focusable_box(gui::Div box, bool tab_stop, std::optional<gui::FocusHandle> tracked);
+
+// The keyboard focus ring of controls: 2 px inside the edge in the text colour, at every scale.
+gui::BoxShadow focus_ring_shadow();
 
 } // namespace vumo::ui
