@@ -3,6 +3,7 @@
 #include "gui/element/interactivity.h"
 #include "gui/window/window.h"
 #include "platform/panic.h"
+#include "ui/components/keyboard_scroll.h"
 #include "ui/theme/colors.h"
 
 #include <memory>
@@ -29,7 +30,12 @@ public:
     {
         gui::FocusHandle handle = m_tracked ? *m_tracked : kept_handle(window);
         handle.tab_stop(m_tab_stop).tab_index(0);
-        std::move(m_box).track_focus(handle).tab_stop(m_tab_stop).tab_index(0);
+        std::move(m_box)
+            .track_focus(handle)
+            .tab_stop(m_tab_stop)
+            .tab_index(0)
+            .on_focused_layout(
+                [](gui::Bounds bounds, gui::Window& window, gui::App&) { keep_focused_in_view(bounds, window); });
         return m_box.request_layout(window, app);
     }
     void prepaint(gui::Bounds bounds, gui::Window& window, gui::App& app) override

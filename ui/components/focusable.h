@@ -2,6 +2,8 @@
 
 // Makes a control's box a keyboard focus target with tab index 0. Controls are rebuilt on every
 // render, so a box without a handle of its caller's gets one kept across frames under its id.
+// A focused box is kept in view after the program's focus keys move the focus
+// (ui/components/keyboard_scroll.h).
 
 #include "gui/element/div.h"
 #include "gui/element/element.h"
