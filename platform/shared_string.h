@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace vumo {
@@ -113,14 +114,15 @@ public:
                     filled = encode(std::forward<F>(make)());
                 } catch (...) {
                     m_state.store(empty_cell, std::memory_order_release);
-                    m_state.notify_all();
                     throw;
                 }
                 m_state.store(filled, std::memory_order_release);
-                m_state.notify_all();
                 return view_of(filled);
             }
-            m_state.wait(busy, std::memory_order_acquire);
+            // Another thread is making the value, which takes microseconds: yield until it is
+            // there. (std::atomic::wait can sleep for ever on this toolchain: platform/latch.h.)
+            while (m_state.load(std::memory_order_acquire) == busy)
+                std::this_thread::yield();
         }
     }
 

@@ -3,6 +3,7 @@
 #include "app/settings/settings_document.h"
 #include "app/tests/file_helpers.h"
 #include "gui/test/test_app.h"
+#include "platform/latch.h"
 #include "platform/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <latch>
 #include <thread>
 
 using namespace vumo;
@@ -121,7 +121,7 @@ TEST(SettingsStore, ASlowLoadIsInstalledLaterAndKeepsTheFoldersVisitedMeanwhileO
 {
     vumo::test::TempDir dir;
     auto const path = dir.join("settings.json");
-    std::latch release(1);
+    vumo::Latch release(1);
     SettingsLoader slow = [&](std::string const&) {
         release.wait();
         Settings loaded = default_settings();

@@ -19,8 +19,7 @@ size_t ThreadPool::default_size()
 ThreadPool::ThreadPool(size_t threads)
 {
     for (size_t i = 0; i < threads; ++i) {
-        auto thread
-            = Thread::spawn("gui-background-" + std::to_string(i + 1), [this](std::stop_token stop) { work(stop); });
+        auto thread = Thread::spawn("gui-background-" + std::to_string(i + 1), [this](std::stop_token) { work(); });
         if (!thread) {
             VUMO_LOG_ERROR("vumo_gui::exec", "background thread not started: {}", thread.error());
             continue;
@@ -31,9 +30,11 @@ ThreadPool::ThreadPool(size_t threads)
 
 ThreadPool::~ThreadPool()
 {
-    // A stop request wakes the workers' waits, which take the stop token.
-    for (auto& thread : m_threads)
-        thread.request_stop();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_ready.notify_all();
     for (auto& thread : m_threads)
         thread.join();
 }
@@ -52,13 +53,14 @@ void ThreadPool::submit(std::move_only_function<void()> job)
     m_ready.notify_one();
 }
 
-void ThreadPool::work(std::stop_token stop)
+void ThreadPool::work()
 {
     for (;;) {
         std::move_only_function<void()> job;
         {
             std::unique_lock lock(m_mutex);
-            if (!m_ready.wait(lock, stop, [&] { return !m_jobs.empty(); }))
+            m_ready.wait(lock, [&] { return m_stopping || !m_jobs.empty(); });
+            if (m_stopping)
                 return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();

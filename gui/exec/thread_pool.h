@@ -29,10 +29,13 @@ public:
     size_t size() const { return m_threads.size(); }
 
 private:
-    void work(std::stop_token stop);
+    void work();
 
     std::mutex m_mutex;
-    std::condition_variable_any m_ready;
+    // Waits on a plain condition variable and a flag rather than on the threads' stop tokens:
+    // see platform/latch.h for why stop callbacks are avoided.
+    std::condition_variable m_ready;
+    bool m_stopping = false;
     std::deque<std::move_only_function<void()>> m_jobs;
     std::vector<Thread> m_threads;
 };

@@ -4,12 +4,12 @@
 #include "gui/exec/channel.h"
 #include "gui/exec/thread_pool.h"
 #include "gui/test/test_app.h"
+#include "platform/latch.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -395,7 +395,7 @@ TEST(ThreadPool, RunsJobsOnItsThreadsAndWaitsForRunningOnes)
     std::atomic<int> done = 0;
     std::atomic<bool> on_caller = false;
     auto const caller = std::this_thread::get_id();
-    std::latch started(2);
+    vumo::Latch started(2);
     {
         ThreadPool pool(2);
         ASSERT_EQ(pool.size(), 2u);
