@@ -41,6 +41,12 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// For a body started by Thread::spawn: a Windows event (a HANDLE) that is set when its stop is
+// requested, so that a body blocked in a Windows wait wakes for it; null on any other thread. It
+// lives as long as the thread. (A stop callback would do the same, but removing one can sleep
+// for ever with this toolchain's library: see platform/latch.h.)
+void* current_thread_stop_event();
+
 // The calling thread's name: the name it was given, else "main" on the main thread and "?" on
 // any other.
 std::string current_thread_name();

@@ -19,6 +19,8 @@ DWORD const g_main_thread_id = GetCurrentThreadId();
 // belong to another thread, which corrupts the heap of a program that starts many threads.
 constexpr size_t max_name_bytes = 63;
 thread_local char t_name[max_name_bytes + 1];
+// The stop event of the Thread running on this thread, if any (a plain pointer for the same reason).
+thread_local HANDLE t_stop_event = nullptr;
 
 // SetThreadDescription exists from Windows 10 1607 on and is missing from MinGW's headers: it is
 // looked up at run time. It returns an HRESULT, and some systems return success codes other than
@@ -41,6 +43,8 @@ struct Thread::State {
     std::string name;
     Body body;
     std::stop_source stop;
+    // Manual reset, set with the stop request.
+    UniqueKernelHandle stop_event;
     UniqueKernelHandle handle;
 };
 
@@ -50,7 +54,9 @@ unsigned __stdcall thread_main(void* parameter)
 {
     auto* state = static_cast<Thread::State*>(parameter);
     set_current_thread_name(state->name);
+    t_stop_event = state->stop_event.get();
     state->body(state->stop.get_token());
+    t_stop_event = nullptr;
     return 0;
 }
 
@@ -61,6 +67,9 @@ Result<Thread> Thread::spawn(std::string name, Body body, size_t stack_size)
     auto state = std::make_unique<State>();
     state->name = std::move(name);
     state->body = std::move(body);
+    state->stop_event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!state->stop_event)
+        return Error::from_win32(GetLastError(), "failed to spawn thread " + state->name);
     // _beginthreadex, not CreateThread, so the C runtime sets up its per-thread data.
     auto const raw = _beginthreadex(nullptr, static_cast<unsigned>(stack_size), thread_main, state.get(),
         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
@@ -102,8 +111,10 @@ std::string_view Thread::name() const { return m_state ? std::string_view(m_stat
 
 void Thread::request_stop()
 {
-    if (m_state)
+    if (m_state) {
         m_state->stop.request_stop();
+        SetEvent(m_state->stop_event.get());
+    }
 }
 
 void Thread::join()
@@ -115,6 +126,8 @@ void Thread::join()
     WaitForSingleObject(m_state->handle.get(), INFINITE);
     m_state.reset();
 }
+
+void* current_thread_stop_event() { return t_stop_event; }
 
 std::string current_thread_name()
 {

@@ -61,7 +61,8 @@ QuitOutcome quit_running_instance(std::wstring const& name, std::wstring const& 
 
 // Serves the resident pipe until `stop` is requested: reads each request, acknowledges it and
 // sends it on. A quit request is answered with `own_executable`, and sent on only when it names
-// that executable. Body of thread "vumo-instance".
+// that executable. Body of thread "vumo-instance", which must be a vumo::Thread: its stop event
+// wakes the waits.
 void run_resident_pipe(
     ResidentPipe pipe, Sender<InstanceRequest> requests, std::wstring own_executable, std::stop_token stop);
 

@@ -274,19 +274,20 @@ void run_resident_pipe(
     ResidentPipe pipe, Sender<InstanceRequest> requests, std::wstring own_executable, std::stop_token stop)
 {
     UniqueEvent io_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    UniqueEvent stop_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!io_event || !stop_event) {
+    if (!io_event) {
         VUMO_LOG_ERROR(pipe_target, "resident pipe: no event: {}", os_error_from_win32(GetLastError()));
         return;
     }
-    std::stop_callback const on_stop(stop, [&] { SetEvent(stop_event.get()); });
+    // The stop request of the thread this runs on wakes the waits below.
+    HANDLE const stop_event = static_cast<HANDLE>(current_thread_stop_event());
+    VUMO_VERIFY(stop_event != nullptr);
     HANDLE const handle = pipe.handle.get();
     while (!stop.stop_requested()) {
         OVERLAPPED overlapped {};
         overlapped.hEvent = io_event.get();
         ResetEvent(io_event.get());
         BOOL const started = ConnectNamedPipe(handle, &overlapped);
-        IoOutcome const connected = finish_io(handle, overlapped, started, INFINITE, stop_event.get());
+        IoOutcome const connected = finish_io(handle, overlapped, started, INFINITE, stop_event);
         if (!connected.done && connected.error != ERROR_PIPE_CONNECTED) {
             if (stop.stop_requested())
                 break;
@@ -294,18 +295,18 @@ void run_resident_pipe(
             DisconnectNamedPipe(handle);
             continue;
         }
-        auto const message = read_message(handle, io_event.get(), stop_event.get());
+        auto const message = read_message(handle, io_event.get(), stop_event);
         if (message) {
             auto request = decode_instance_message(*message);
             if (!request) {
                 VUMO_LOG_WARN(pipe_target, "resident pipe got an unparsable message ({} bytes)", message->size());
             } else if (auto* quit = std::get_if<QuitRequest>(&*request)) {
                 bool const ours = same_executable(quit->executable, own_executable);
-                write_all(handle, io_event.get(), stop_event.get(), word_bytes(own_executable));
+                write_all(handle, io_event.get(), stop_event, word_bytes(own_executable));
                 if (ours)
                     requests.send(std::move(*request));
             } else {
-                write_all(handle, io_event.get(), stop_event.get(), { 1 });
+                write_all(handle, io_event.get(), stop_event, { 1 });
                 requests.send(std::move(*request));
             }
             // The answer is lost if the instance is disconnected before the client has read it:
@@ -313,7 +314,7 @@ void run_resident_pipe(
             uint8_t spare = 0;
             OVERLAPPED drained {};
             drained.hEvent = io_event.get();
-            finish_io(handle, drained, ReadFile(handle, &spare, 1, nullptr, &drained), 1000, stop_event.get());
+            finish_io(handle, drained, ReadFile(handle, &spare, 1, nullptr, &drained), 1000, stop_event);
         }
         DisconnectNamedPipe(handle);
     }

@@ -27,6 +27,22 @@ TEST(Thread, RunsUnderItsNameAndStopsWhenItsOwnerGoes)
     EXPECT_EQ(rx.try_recv().value(), "stopped");
 }
 
+TEST(Thread, AStopRequestSetsTheStopEventThatTheBodyWaitsOn)
+{
+    EXPECT_EQ(current_thread_stop_event(), nullptr);
+    auto [tx, rx] = channel<DWORD>();
+    auto thread = Thread::spawn("stop-event", [tx = tx](std::stop_token) {
+        HANDLE const stop = static_cast<HANDLE>(current_thread_stop_event());
+        tx.send(stop ? WaitForSingleObject(stop, 0) : WAIT_FAILED);
+        // Blocked in a Windows wait with no limit: only the stop request can end it.
+        tx.send(stop ? WaitForSingleObject(stop, INFINITE) : WAIT_FAILED);
+    });
+    ASSERT_TRUE(thread) << thread.error().to_string();
+    EXPECT_EQ(rx.recv_for(5s).value(), static_cast<DWORD>(WAIT_TIMEOUT));
+    thread->request_stop();
+    EXPECT_EQ(rx.recv_for(5s).value(), WAIT_OBJECT_0);
+}
+
 TEST(Thread, UnnamedThreadsAreMainOrQuestionMark)
 {
     EXPECT_EQ(current_thread_name(), "main");
