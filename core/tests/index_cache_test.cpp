@@ -132,8 +132,9 @@ TEST(IndexLoad, ChoosesTheNewestUsableFile)
         }
         EXPECT_EQ(exists(files.main), c.main_left);
         EXPECT_EQ(exists(files.alt), c.alt_left);
-        if (c.failure == RebuildReason::NoSavedIndex)
+        if (c.failure == RebuildReason::NoSavedIndex) {
             EXPECT_TRUE(log.records().empty());
+        }
         state.reset(); // lets go of the map before the folder goes
     }
 }
