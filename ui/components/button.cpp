@@ -143,9 +143,7 @@ gui::AnyElement render_button(Button button)
                    .whitespace_nowrap()
                    .text_size(gui::px(len.text))
                    .text_color(to_hsla(colors.text))
-                   .focus_visible([&](gui::StyleBuilder& s) {
-                       s.shadow({ gui::BoxShadow { .color = to_hsla(p.text), .spread = 2, .inset = true } });
-                   });
+                   .focus_visible([&](gui::StyleBuilder& s) { s.shadow({ focus_ring_shadow() }); });
     if (group)
         std::move(box).group(*group);
 

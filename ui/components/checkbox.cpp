@@ -40,9 +40,7 @@ gui::AnyElement render_checkbox(Checkbox checkbox)
     // framework.
     auto row = gui::div().id(checkbox.m_id).flex().flex_row().items_center().gap(gui::px(scaled_px(8)));
     if (enabled && checkbox.m_focusable)
-        std::move(row).focus_visible([&](gui::StyleBuilder& b) {
-            b.shadow({ gui::BoxShadow { .color = to_hsla(p.text), .spread = 2, .inset = true } });
-        });
+        std::move(row).focus_visible([&](gui::StyleBuilder& b) { b.shadow({ focus_ring_shadow() }); });
     if (group)
         std::move(row).group(*group);
     if (!enabled)

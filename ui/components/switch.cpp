@@ -132,9 +132,7 @@ gui::AnyElement render_switch(Switch s)
     // accessibility in the framework.
     auto track = switch_track(on, enabled).id(s.m_id);
     if (enabled && s.m_focusable)
-        std::move(track).focus_visible([&](gui::StyleBuilder& b) {
-            b.shadow({ gui::BoxShadow { .color = to_hsla(p.text), .spread = 2, .inset = true } });
-        });
+        std::move(track).focus_visible([&](gui::StyleBuilder& b) { b.shadow({ focus_ring_shadow() }); });
     std::move(track).child(std::move(thumb));
     if (group)
         std::move(track).group(*group);

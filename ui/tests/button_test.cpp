@@ -302,3 +302,35 @@ TEST(ButtonGallery, EveryKindAndStateInEveryLook)
 
 } // namespace
 } // namespace vumo::ui
+
+namespace vumo::ui {
+namespace {
+
+// A user's accent on the dark side: the Primary button fills with it, writes in the user's
+// on-accent colour and darkens it under the pointer.
+TEST(ButtonGallery, PrimaryFollowsTheUsersDarkAccent)
+{
+    test::LookGuard guard(test::gallery_looks()[2]);
+    ASSERT_TRUE(theme_state().dark());
+    theme_state().set_accent_override(Side::Dark, 0x3366FF);
+    theme_state().set_on_accent_override(Side::Dark, 0x00FF00);
+    gui::test::TestApp app;
+    test::GalleryWindow window(app,
+        [](gui::Window&, gui::App&) {
+            return gui::into_any_element(
+                gui::div().p(gui::px(10)).flex().flex_row().child(Button("ok", "Continue").kind(ButtonKind::Primary)));
+        },
+        { 200, 60 });
+    auto const b = window.bounds_of("ok");
+    ASSERT_TRUE(b);
+    gui::Point const edge { b->center().x, b->origin.y + 3 };
+    expect_near_rgb(window.rgb_at(int(edge.x), int(edge.y)), 0x3366FF);
+    window.move_mouse(edge);
+    Color const hover = lightness_shift(unpack(0x3366FF), 0.04f);
+    expect_near_rgb(window.rgb_at(int(edge.x), int(edge.y)), packed(hover));
+    EXPECT_LT(hover.r + hover.g + hover.b, unpack(0x3366FF).r + unpack(0x3366FF).g + unpack(0x3366FF).b);
+    window.save("button-primary-user-accent-dark");
+}
+
+} // namespace
+} // namespace vumo::ui

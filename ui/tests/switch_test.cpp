@@ -310,6 +310,34 @@ TEST(ToggleGallery, SwitchesAndCheckBoxesInEveryStateAndLook)
             float const knob = scaled_px(3) + 1 + scaled_px(7);
             expect_near_rgb(window.rgb_at(int(b->origin.x + knob), int(b->center().y)), packed(current_palette().text));
         });
+    // Pressing an on switch darkens its track; hovering a check box's label fills its box faintly.
+    test::shoot_all(
+        "toggles-pressed-on", viewport, view,
+        [](test::GalleryWindow& window) {
+            auto const b = window.bounds_of("sw-on");
+            ASSERT_TRUE(b);
+            window.press({ b->origin.x + scaled_px(6), b->center().y });
+        },
+        [](test::GalleryWindow& window, Look const&) {
+            auto const b = window.bounds_of("sw-on");
+            ASSERT_TRUE(b);
+            expect_near_rgb(
+                window.rgb_at(int(b->origin.x + scaled_px(6)), int(b->center().y)), packed(accent_pressed_color()));
+        });
+    test::shoot_all(
+        "toggles-checkbox-hover", viewport, view,
+        [](test::GalleryWindow& window) {
+            auto const b = window.bounds_of("cb-unchecked");
+            ASSERT_TRUE(b);
+            window.move_mouse({ b->right() - 4, b->center().y });
+        },
+        [](test::GalleryWindow& window, Look const&) {
+            auto const row = window.bounds_of("cb-unchecked");
+            ASSERT_TRUE(row);
+            Palette const& p = current_palette();
+            expect_near_rgb(window.rgb_at(int(row->origin.x + scaled_px(8)), int(row->center().y)),
+                packed(over(p.background, with_alpha(p.text, p.control_fill))));
+        });
     test::shoot_all(
         "toggles-focus", viewport, view,
         [](test::GalleryWindow& window) {
