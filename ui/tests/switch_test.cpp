@@ -153,6 +153,9 @@ TEST(Switch, AToggleSlidesTheThumbWhenAnimationsAreOn)
     ASSERT_TRUE(f.window.simulate_click("sw"));
     // The render right after the toggle starts the slide at the old place.
     EXPECT_LT(f.thumb_offset(), 22);
+    // Another switch toggled before the slide ends: this one shows its end at once.
+    ASSERT_TRUE(f.window.simulate_click("other"));
+    EXPECT_EQ(f.thumb_offset(), 22);
     set_animations_enabled(false);
     ASSERT_TRUE(f.window.simulate_click("sw"));
     EXPECT_EQ(f.thumb_offset(), 4);
