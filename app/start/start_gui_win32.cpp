@@ -4,6 +4,7 @@
 #include "app/start/hand_off.h"
 #include "app/start/start_checks.h"
 #include "app/start/start_gui.h"
+#include "app/start/window_identity.h"
 #include "app/start/start_steps.h"
 #include "gui/app/app.h"
 #include "gui/platform/win32/win32_platform.h"
@@ -218,6 +219,7 @@ void start_gui(StartOptions options)
     // 5. The taskbar identity.
     auto const executable = executable_path();
     set_taskbar_identity(executable);
+    clear_identity_when_windows_end();
     // 8. The UI language.
     set_current_locale(ui_language());
     // 10. The path in its absolute form.
