@@ -35,9 +35,11 @@ endfunction()
 
 # Each library's tests are one GoogleTest program. SHARDS splits it into that many CTest entries
 # (GoogleTest's own sharding), so a large suite runs in parallel without starting one Wine
-# process per test case.
+# process per test case. SERIAL names, as a GoogleTest filter, the tests that drive the display's
+# one mouse pointer: they run as an entry of their own, "<name>/serial", while no other test
+# program runs, so that no other program's window moves or takes the pointer under them.
 function(vumo_test name)
-  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;SERIAL" "SOURCES;DEPS" ${ARGN})
   set(target ${name}_tests)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE vumo::${name} vumo::testing ${ARG_DEPS} GTest::gmock GTest::gtest)
@@ -51,11 +53,19 @@ function(vumo_test name)
     if(ARG_SHARDS GREATER 1)
       set(test_name ${name}/${shard})
     endif()
-    add_test(NAME ${test_name} COMMAND ${target} --gtest_color=no)
+    set(filter)
+    if(ARG_SERIAL)
+      set(filter "--gtest_filter=-${ARG_SERIAL}")
+    endif()
+    add_test(NAME ${test_name} COMMAND ${target} --gtest_color=no ${filter})
     set_tests_properties(${test_name} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}"
       LABELS ${name})
   endforeach()
+  if(ARG_SERIAL)
+    add_test(NAME ${name}/serial COMMAND ${target} --gtest_color=no "--gtest_filter=${ARG_SERIAL}")
+    set_tests_properties(${name}/serial PROPERTIES RUN_SERIAL TRUE LABELS ${name})
+  endif()
 endfunction()
 
 function(vumo_bench name)
