@@ -8,9 +8,9 @@ export CCACHE_BASEDIR=$root
 
 vumo_configure() {
   DEPS_PREFIX=$("$here/setup.sh")
-  local werror=OFF
-  # CI builds treat warnings as errors; local builds only show them.
-  [ "${CI:-}" = true ] && werror=ON
+  # Warnings are errors everywhere, so that what passes here passes in CI; VUMO_WERROR=OFF lets a
+  # local build only show them while a change is under way.
+  local werror=${VUMO_WERROR:-ON}
   cmake -G Ninja -S "$root" -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
     -DDEPS_PREFIX="$DEPS_PREFIX" -DVUMO_WERROR=$werror >/dev/null
 }
