@@ -3,6 +3,7 @@
 #include "app/display_prefs.h"
 #include "app/prefs/theme.h"
 #include "ui/motion/motion.h"
+#include "ui/tests/pixel_checks.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/theme.h"
@@ -16,6 +17,8 @@ namespace ui = vumo::ui;
 
 namespace {
 
+using ui::test::packed;
+
 class QuietThemeSystem final : public ThemeSystem {
 public:
     std::optional<std::string> theme_variable() override { return std::nullopt; }
@@ -27,12 +30,6 @@ public:
     void set_dark_frame(bool) override { }
     void set_backdrop(BackdropKind) override { }
 };
-
-uint32_t packed(ui::Color c)
-{
-    auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
-}
 
 // Leaves the published style and the look state as the defaults make them.
 struct DefaultLook {

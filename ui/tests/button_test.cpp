@@ -6,6 +6,7 @@
 #include "gui/test/test_app.h"
 #include "gui/test/test_window.h"
 #include "ui/tests/gallery.h"
+#include "ui/tests/pixel_checks.h"
 #include "ui/theme/colors.h"
 
 #include <gtest/gtest.h>
@@ -18,27 +19,13 @@
 namespace vumo::ui {
 namespace {
 
+using test::over;
+using test::packed;
+
+void expect_near_rgb(uint32_t got, uint32_t want, int tolerance = 3) { test::expect_near_rgb(got, want, tolerance); }
+
 using test::Look;
 using test::LookGuard;
-
-uint32_t packed(Color c)
-{
-    auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
-}
-
-Color over(Color page, Color top)
-{
-    return { page.r + (top.r - page.r) * top.a, page.g + (top.g - page.g) * top.a, page.b + (top.b - page.b) * top.a,
-        1 };
-}
-
-void expect_near_rgb(uint32_t got, uint32_t want, int tolerance = 3)
-{
-    for (int shift : { 16, 8, 0 })
-        EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), tolerance)
-            << fmt::format("#{:06X} instead of #{:06X}", got, want);
-}
 
 TEST(Button, HeightPaddingAndLeadFollowKindSizeAndScale)
 {

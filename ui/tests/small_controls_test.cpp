@@ -8,6 +8,7 @@
 #include "ui/components/link.h"
 #include "ui/components/segment_button.h"
 #include "ui/tests/gallery.h"
+#include "ui/tests/pixel_checks.h"
 #include "ui/theme/colors.h"
 
 #include <gtest/gtest.h>
@@ -20,27 +21,13 @@
 namespace vumo::ui {
 namespace {
 
+using test::over;
+using test::packed;
+
+void expect_near_rgb(uint32_t got, uint32_t want, int tolerance = 3) { test::expect_near_rgb(got, want, tolerance); }
+
 using test::Look;
 using test::LookGuard;
-
-uint32_t packed(Color c)
-{
-    auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
-}
-
-Color over(Color page, Color top)
-{
-    auto mix = [&](float a, float b) { return a + (b - a) * top.a; };
-    return { mix(page.r, top.r), mix(page.g, top.g), mix(page.b, top.b), 1 };
-}
-
-void expect_near_rgb(uint32_t got, uint32_t want, int tolerance = 3)
-{
-    for (int shift : { 16, 8, 0 })
-        EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), tolerance)
-            << fmt::format("#{:06X} instead of #{:06X}", got, want);
-}
 
 TEST(IconButton, SideAndIconFollowSizeAndScale)
 {

@@ -10,6 +10,7 @@
 #include "ui/icons/icons.h"
 #include "ui/surfaces/shadows.h"
 #include "ui/tests/gallery.h"
+#include "ui/tests/pixel_checks.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/colors.h"
 
@@ -21,23 +22,14 @@
 namespace vumo::ui {
 namespace {
 
+using test::packed;
+
+void expect_near_rgb(uint32_t got, uint32_t want, int tolerance = 2) { test::expect_near_rgb(got, want, tolerance); }
+
 using test::Look;
 using test::LookGuard;
 
-uint32_t packed(Color c)
-{
-    auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
-}
-
 int luminance(uint32_t rgb) { return int((rgb >> 16) & 0xFF) + int((rgb >> 8) & 0xFF) + int(rgb & 0xFF); }
-
-void expect_near_rgb(uint32_t got, uint32_t want, int tolerance = 2)
-{
-    for (int shift : { 16, 8, 0 })
-        EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), tolerance)
-            << fmt::format("#{:06X} instead of #{:06X}", got, want);
-}
 
 TEST(Shadows, TheDarkSideAddsALightInnerRimAndCardsFollowTheMaterial)
 {

@@ -4,6 +4,7 @@
 
 #include "gui/element/div.h"
 #include "ui/tests/gallery.h"
+#include "ui/tests/pixel_checks.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/colors.h"
 
@@ -15,14 +16,10 @@
 namespace vumo::ui {
 namespace {
 
+using test::packed;
+
 using test::Look;
 using test::LookGuard;
-
-uint32_t packed(Color c)
-{
-    auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
-}
 
 TEST(ThemeState, CountsChangesOfValueOnly)
 {
