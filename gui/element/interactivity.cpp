@@ -21,8 +21,9 @@ Style Interactivity::request_layout(Window& window)
     Style style;
     style.refine(base_style);
     bool const scrolls = style.overflow_x == Overflow::Scroll || style.overflow_y == Overflow::Scroll;
-    if (!m_global_id && (hover_style || active_style || group || !click_listeners.empty() || scrolls))
-        fatal("an element with hover or pressed styles, a hover group, clicks or scrolling needs an id");
+    if (!m_global_id
+        && (hover_style || active_style || group || !click_listeners.empty() || scrolls || tooltip_builder))
+        fatal("an element with hover or pressed styles, a hover group, clicks, scrolling or a tooltip needs an id");
     if (m_global_id) {
         if (hover_style && window.is_element_hovered(*m_global_id))
             style.refine(*hover_style);
@@ -47,7 +48,7 @@ bool Interactivity::needs_hitbox() const
     return hover_style || active_style || group || occlude || window_control || m_style.cursor
         || !click_listeners.empty() || !button_listeners.empty() || !mouse_up_out_listeners.empty()
         || !mouse_move_listeners.empty() || !scroll_wheel_listeners.empty() || focus || is_scroll_container()
-        || drag.needs_hitbox();
+        || drag.needs_hitbox() || tooltip_builder;
 }
 
 void Interactivity::prepaint(Bounds bounds, Window& window, App& app)
@@ -60,6 +61,10 @@ void Interactivity::prepaint(Bounds bounds, Window& window, App& app)
             window.watch_hover(*m_global_id);
         window.record_element(*m_global_id, *id, bounds, m_hitbox ? std::optional<HitboxId>(m_hitbox) : std::nullopt,
             focus ? std::optional<FocusId>(focus->id()) : std::nullopt);
+        if (tooltip_builder) {
+            window.set_tooltip(m_hitbox, *m_global_id, std::move(*tooltip_builder));
+            tooltip_builder.reset();
+        }
     }
     if (is_scroll_container()) {
         if (tracked_scroll)
@@ -160,6 +165,18 @@ void Interactivity::paint_box(Bounds bounds, Window& window)
 
 void Interactivity::register_mouse_listeners(Window& window)
 {
+    for (auto& f : window_mouse_move_listeners)
+        window.on_mouse<MouseMoveEvent>(
+            [f = std::move(f)](MouseMoveEvent const& e, DispatchPhase phase, Window& w, App& app) mutable {
+                if (phase == DispatchPhase::Capture)
+                    f(e, w, app);
+            });
+    for (auto& f : window_mouse_up_listeners)
+        window.on_mouse<MouseUpEvent>(
+            [f = std::move(f)](MouseUpEvent const& e, DispatchPhase phase, Window& w, App& app) mutable {
+                if (phase == DispatchPhase::Capture)
+                    f(e, w, app);
+            });
     if (!m_hitbox)
         return;
     HitboxId const hitbox = m_hitbox;

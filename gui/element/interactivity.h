@@ -86,6 +86,9 @@ public:
     std::vector<ElementMouseListener<MouseUpEvent>> mouse_up_out_listeners;
     std::vector<ElementMouseListener<MouseMoveEvent>> mouse_move_listeners;
     std::vector<ElementMouseListener<ScrollWheelEvent>> scroll_wheel_listeners;
+    std::vector<ElementMouseListener<MouseMoveEvent>> window_mouse_move_listeners;
+    std::vector<ElementMouseListener<MouseUpEvent>> window_mouse_up_listeners;
+    std::optional<TooltipBuilder> tooltip_builder;
     std::vector<LayoutListener> layout_listeners;
 
     std::optional<KeyContext> key_context;
@@ -236,6 +239,25 @@ public:
     template<class F> D&& on_scroll_wheel(F&& f)
     {
         return edit([&](Interactivity& i) { i.scroll_wheel_listeners.emplace_back(std::forward<F>(f)); });
+    }
+    // f(MouseMoveEvent const&, Window&, App&) for every move anywhere in the window, before
+    // any element sees it, for each frame the element is drawn in: a drag that goes on wherever
+    // the pointer goes, elements that block the mouse included.
+    template<class F> D&& on_window_mouse_move(F&& f)
+    {
+        return edit([&](Interactivity& i) { i.window_mouse_move_listeners.emplace_back(std::forward<F>(f)); });
+    }
+    // f(MouseUpEvent const&, Window&, App&) for every release anywhere in the window, likewise.
+    template<class F> D&& on_window_mouse_up(F&& f)
+    {
+        return edit([&](Interactivity& i) { i.window_mouse_up_listeners.emplace_back(std::forward<F>(f)); });
+    }
+    // f(Window&, App&) -> AnyView: the view shown near the pointer once it has rested on the
+    // element for g_tooltip_delay, until it leaves, presses or scrolls. Moving onto the tooltip
+    // does not keep it open. Replaces an earlier tooltip.
+    template<class F> D&& tooltip(F&& f)
+    {
+        return edit([&](Interactivity& i) { i.tooltip_builder = TooltipBuilder(std::forward<F>(f)); });
     }
     // f(Bounds, Window&, App&) each time the element is laid out.
     template<class F> D&& on_layout(F&& f)

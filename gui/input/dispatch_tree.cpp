@@ -36,6 +36,19 @@ DispatchTree::NodeId DispatchTree::current() const
     return m_stack.back();
 }
 
+std::optional<DispatchTree::NodeId> DispatchTree::innermost() const
+{
+    if (m_stack.empty())
+        return std::nullopt;
+    return m_stack.back();
+}
+
+void DispatchTree::reopen(NodeId node)
+{
+    VUMO_VERIFY(node < m_nodes.size());
+    m_stack.push_back(node);
+}
+
 DispatchTree::Node& DispatchTree::open() { return m_nodes[current()]; }
 
 void DispatchTree::set_key_context(KeyContext context)

@@ -69,6 +69,12 @@ public:
     void pop_node();
     // The open node.
     NodeId current() const;
+    // The open node, if one is.
+    std::optional<NodeId> innermost() const;
+    // Opens a node made before, to add nodes inside it after it was closed (an element drawn
+    // after the tree, whose keys travel through the elements around its place); pop_node closes
+    // it again.
+    void reopen(NodeId node);
 
     void set_key_context(KeyContext context);
     // Tracks the handle on the open node: focusing the handle focuses this element. The tab

@@ -34,6 +34,7 @@ Window::~Window()
     // Listeners and element state may hold entity handles: release them while the App lives.
     m_rendered.clear();
     m_next.clear();
+    m_tooltip = {};
     m_app.render_tracker().remove_window(m_id);
 }
 
@@ -83,6 +84,7 @@ void Window::Frame::clear()
     states.clear();
     hover_watch.clear();
     drop_targets.clear();
+    tooltips.clear();
     scene.clear();
 }
 
@@ -100,6 +102,9 @@ void Window::draw()
     m_arena.reset();
     m_layout.clear();
     m_next.clear();
+    m_deferred.clear();
+    m_deferred_order.clear();
+    m_tooltip_element = {};
     m_keyboard.begin_frame();
 
     ElementArena::Scope arena_scope(m_arena);
@@ -112,8 +117,10 @@ void Window::draw()
         m_layout.compute(root_layout, m_options.viewport, {}, m_options.scale_factor);
         auto const laid_out = Stopwatch::now();
         root.prepaint(*this, app);
+        prepaint_overlays(app);
         auto const prepainted = Stopwatch::now();
         root.paint(*this, app);
+        paint_overlays(app);
         paint_drag_view(app);
         auto const painted = Stopwatch::now();
         using std::chrono::duration_cast;
@@ -128,6 +135,9 @@ void Window::draw()
     m_line_cache.end_frame();
     ++m_frame_count;
     update_hover();
+    // The element under the tooltip moved away or went.
+    if (m_tooltip.owner && tooltip_under_pointer() != m_tooltip.owner)
+        hide_tooltip();
     if (m_renderer)
         m_renderer->draw(m_rendered.scene, m_options.viewport, m_options.scale_factor);
 }

@@ -17,6 +17,7 @@
 // window_input.cpp the dispatch of input. UI thread only.
 
 #include "gui/app/app.h"
+#include "gui/element/any_view.h"
 #include "gui/element/arena.h"
 #include "gui/element/element.h"
 #include "gui/element/element_id.h"
@@ -144,6 +145,12 @@ struct FrameTimings {
 // the event from reaching the rest.
 using MouseListener = std::move_only_function<void(MouseEvent const&, DispatchPhase, Window&, App&)>;
 
+// Builds the view a tooltip shows, when the pointer has rested on its element long enough.
+using TooltipBuilder = std::move_only_function<AnyView(Window&, App&)>;
+
+// How long the pointer rests on an element before its tooltip shows.
+inline constexpr Duration g_tooltip_delay = std::chrono::milliseconds(500);
+
 class Window {
 public:
     Window(App& app, TextSystem& text_system, WindowOptions options, RootBuilder root, Renderer* renderer = nullptr);
@@ -208,6 +215,11 @@ public:
     // The hitboxes under a point, topmost first, down to and with the first that occludes.
     std::vector<HitboxId> hit_test(Point position) const;
     bool is_hitbox_hovered(HitboxId id) const;
+    // The element whose tooltip shows, if one does.
+    std::optional<GlobalElementId> tooltip_owner() const
+    {
+        return m_tooltip.view ? m_tooltip.owner : std::optional<GlobalElementId>();
+    }
 
     // Keyboard focus and keys; see gui/input/keyboard.h for the order keys travel in.
     Keyboard& keyboard() { return m_keyboard; }
@@ -299,6 +311,17 @@ public:
     }
     DispatchTree& dispatch_tree() { return m_keyboard.next_frame(); }
 
+    // Overlays (window_overlay.cpp). From prepaint: the element, already laid out in place, is
+    // prepainted and painted after the tree, above it, by priority (see gui/element/deferred.h).
+    // The number names it for place_deferred.
+    size_t defer_draw(AnyElement element, int priority);
+    // From the deferred element's paint: its element is painted with the opacity in effect here,
+    // and its keys travel through the element painted around it.
+    void place_deferred(size_t entry);
+    // From prepaint: the element on the hitbox shows a tooltip built by `builder` after the
+    // pointer rests on it; the topmost such element under the pointer counts.
+    void set_tooltip(HitboxId hitbox, GlobalElementId element, TooltipBuilder builder);
+
     void paint_quad(Quad quad);
     void paint_shadows(Bounds bounds, Corners<float> radii, std::span<BoxShadow const> shadows);
     // Paints a shaped line with the left end of its baseline at `origin`, in its runs' colours.
@@ -320,6 +343,31 @@ private:
             return std::hash<GlobalElementId>()(key.id) ^ std::hash<void const*>()(key.type);
         }
     };
+    struct TooltipRequest {
+        HitboxId hitbox;
+        GlobalElementId element;
+        // Behind a pointer: the function type names Window, which is incomplete here.
+        std::unique_ptr<TooltipBuilder> builder;
+    };
+    struct DeferredDraw {
+        AnyElement element;
+        int priority = 0;
+        Point offset;
+        std::vector<GlobalElementId> id_stack;
+        TextStyle text_style;
+        float opacity = 1;
+        std::optional<DispatchTree::NodeId> dispatch_parent;
+    };
+    struct ActiveTooltip {
+        // The element the pointer rests on, from the time it came there.
+        std::optional<GlobalElementId> owner;
+        // The delay has passed.
+        bool due = false;
+        AnyView view;
+        // Where the pointer was when the tooltip appeared.
+        Point pointer;
+        Task<void> delay;
+    };
     struct Frame {
         std::vector<Hitbox> hitboxes;
         std::vector<MouseListener> mouse_listeners;
@@ -330,6 +378,7 @@ private:
         std::unordered_map<StateKey, std::shared_ptr<void>, StateKeyHash> states;
         std::unordered_set<GlobalElementId> hover_watch;
         std::vector<std::pair<HitboxId, std::type_index>> drop_targets;
+        std::vector<TooltipRequest> tooltips;
         Scene scene;
 
         void clear();
@@ -346,6 +395,13 @@ private:
     }
     std::shared_ptr<void>* find_state(StateKey const& key);
     void update_hover();
+    void prepaint_overlays(App& app);
+    void paint_overlays(App& app);
+    void prepaint_tooltip(App& app);
+    // After each mouse event: starts, keeps or hides the tooltip.
+    void update_tooltip(MouseEvent const& event);
+    std::optional<GlobalElementId> tooltip_under_pointer() const;
+    void hide_tooltip();
     std::vector<HitboxId> hit_test_frame(Frame const& frame, Point position) const;
     Keymap const& keymap() const;
     // Drags: the view painted over the frame; the drag following the pointer before the mouse
@@ -391,6 +447,13 @@ private:
 
     std::shared_ptr<ActiveDrag> m_drag;
     Size m_drag_threshold = g_default_drag_threshold;
+    std::vector<DeferredDraw> m_deferred;
+    // Entries of m_deferred in the order they are drawn.
+    std::vector<size_t> m_deferred_order;
+    ActiveTooltip m_tooltip;
+    // The element pressed while its tooltip could show: no tooltip until the pointer leaves it.
+    std::optional<GlobalElementId> m_tooltip_pressed;
+    AnyElement m_tooltip_element;
 
     bool m_reduced_motion = false;
     WindowHost* m_host = nullptr;

@@ -64,6 +64,7 @@ void Window::dispatch_mouse(MouseEvent const& event)
         event);
     follow_drag(event);
     update_hover();
+    update_tooltip(event);
 
     m_app.update([&](App& app) {
         m_propagate = true;
