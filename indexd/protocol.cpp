@@ -231,47 +231,6 @@ std::optional<IndexdReply> parse_reply(std::string_view payload)
     return reply;
 }
 
-void append_quoted(std::string& out, std::string_view text)
-{
-    out.push_back('"');
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t const start = i;
-        auto const c = decode_utf8(text, i, Surrogates::Allow);
-        if (!c) {
-            for (size_t j = start; j < i; ++j)
-                out += fmt::format("\\x{:02x}", static_cast<uint8_t>(text[j]));
-            continue;
-        }
-        switch (*c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case 0:
-            out += "\\0";
-            break;
-        default:
-            if (*c < 0x20 || *c == 0x7F || (*c >= 0xD800 && *c <= 0xDFFF))
-                out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(*c));
-            else
-                out.append(text.substr(start, i - start));
-        }
-    }
-    out.push_back('"');
-}
-
 std::string cursor_text(Cursor const& cursor)
 {
     return fmt::format("Cursor {{ journal: {}, usn: {} }}", cursor.journal, cursor.usn);
@@ -280,7 +239,7 @@ std::string cursor_text(Cursor const& cursor)
 std::string change_text(Change const& change)
 {
     std::string out = "Change { path: ";
-    append_quoted(out, change.path);
+    append_debug_quoted(out, change.path);
     out += fmt::format(", moved_in: {} }}", change.moved_in);
     return out;
 }
@@ -288,7 +247,7 @@ std::string change_text(Change const& change)
 std::string listed_text(Listed const& listed)
 {
     std::string out = fmt::format("Listed {{ parent: {}, name: ", listed.parent);
-    append_quoted(out, listed.name);
+    append_debug_quoted(out, listed.name);
     out += fmt::format(", attributes: {}, size: {}, mtime: {}, link: {} }}", listed.attributes, listed.size,
         listed.mtime, listed.link);
     return out;
@@ -466,7 +425,7 @@ std::string reply_text(IndexdReply const& reply)
             [](reply::ListDone const&) { return std::string("ListDone"); },
             [](reply::ListFailed const& failed) {
                 std::string out = "ListFailed(";
-                append_quoted(out, failed.text);
+                append_debug_quoted(out, failed.text);
                 return out + ")";
             },
         },

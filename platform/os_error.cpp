@@ -1,5 +1,7 @@
 #include "platform/os_error.h"
 
+#include "platform/utf.h"
+
 #include <fmt/format.h>
 
 namespace vumo {
@@ -43,36 +45,6 @@ size_t whitespace_length(std::string_view text, bool at_start)
     return 0;
 }
 
-void append_escaped(std::string& out, std::string_view text)
-{
-    out += '"';
-    for (char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-            else
-                out += c;
-        }
-    }
-    out += '"';
-}
-
 } // namespace
 
 std::string_view trim_unicode_whitespace_end(std::string_view text)
@@ -103,7 +75,7 @@ std::string OsError::debug_string(Debug form) const
     bool const multi_line = form == Debug::MultiLine || form == Debug::MultiLineHex;
     std::string code_text = hex ? fmt::format("0x{:08x}", static_cast<uint32_t>(code)) : fmt::format("{}", code);
     std::string quoted;
-    append_escaped(quoted, message);
+    append_debug_quoted(quoted, message);
     if (multi_line)
         return fmt::format("OsError {{\n    code: {},\n    message: {},\n}}", code_text, quoted);
     return fmt::format("OsError {{ code: {}, message: {} }}", code_text, quoted);

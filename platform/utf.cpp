@@ -1,5 +1,7 @@
 #include "platform/utf.h"
 
+#include <fmt/core.h>
+
 #include <cstdint>
 
 namespace vumo {
@@ -142,6 +144,47 @@ std::string to_valid_utf8(std::string_view bytes)
     for (size_t i = 0; i < bytes.size();)
         append_utf8(out, decode_utf8(bytes, i, Surrogates::Reject).value_or(replacement));
     return out;
+}
+
+void append_debug_quoted(std::string& out, std::string_view text)
+{
+    out.push_back('"');
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t const start = i;
+        auto const c = decode_utf8(text, i, Surrogates::Allow);
+        if (!c) {
+            for (size_t j = start; j < i; ++j)
+                out += fmt::format("\\x{:02x}", static_cast<uint8_t>(text[j]));
+            continue;
+        }
+        switch (*c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case 0:
+            out += "\\0";
+            break;
+        default:
+            if (*c < 0x20 || *c == 0x7F || (*c >= 0xD800 && *c <= 0xDFFF))
+                out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(*c));
+            else
+                out.append(text.substr(start, i - start));
+        }
+    }
+    out.push_back('"');
 }
 
 } // namespace vumo

@@ -60,4 +60,9 @@ constexpr bool is_white_space(char32_t c)
 // Appends a code point's UTF-8 form (its WTF-8 form for a surrogate).
 void append_utf8(std::string& out, char32_t code_point);
 
+// Appends the text in double quotes for logs and debug output: quotes, backslashes, line breaks,
+// tabs and NUL escaped, other control characters and lone surrogates as \u{hex}, and the bytes of
+// ill-formed UTF-8 as \xHH each.
+void append_debug_quoted(std::string& out, std::string_view text);
+
 } // namespace vumo
