@@ -36,8 +36,9 @@ endfunction()
 # Each library's tests are one GoogleTest program. SHARDS splits it into that many CTest entries
 # (GoogleTest's own sharding), so a large suite runs in parallel without starting one Wine
 # process per test case. SERIAL names, as a GoogleTest filter, the tests that drive the display's
-# one mouse pointer: they run as an entry of their own, "<name>/serial", while no other test
-# program runs, so that no other program's window moves or takes the pointer under them.
+# one mouse pointer or ask what window lies at a point of the screen: they run as an entry of their
+# own, "<name>/serial", while no other test program runs, so that no other program's window takes
+# the pointer or lies where they look.
 function(vumo_test name)
   cmake_parse_arguments(ARG "" "SHARDS;SERIAL" "SOURCES;DEPS" ${ARGN})
   set(target ${name}_tests)
