@@ -26,16 +26,6 @@ char const* const g_icon = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16"
   <rect x="6" y="12" width="4" height="3" rx="1"/>
 </svg>)";
 
-RasterImage to_image(PixelBuffer const& frame)
-{
-    RasterImage image;
-    image.width = uint32_t(frame.width());
-    image.height = uint32_t(frame.height());
-    image.pixels.resize(image.stride() * image.height);
-    std::memcpy(image.pixels.data(), frame.data(), image.pixels.size());
-    return image;
-}
-
 TEST(RendererBackends, OneSceneDrawsAlikeOnTheCpuAndWithDirect2D)
 {
     test::ComApartment com;
@@ -92,7 +82,7 @@ TEST(RendererBackends, OneSceneDrawsAlikeOnTheCpuAndWithDirect2D)
         CpuRenderer cpu;
         cpu.set_image_store(store.get());
         cpu.draw(scene, g_viewport, scale);
-        auto const reference = to_image(cpu.frame());
+        auto const reference = to_raster_image(cpu.frame());
 
         d2d->draw(scene, g_viewport, scale);
         ASSERT_TRUE(d2d->last_result()) << d2d->last_result().error().to_string();
@@ -143,7 +133,7 @@ TEST(RendererBackends, ShadowsCopyTheCpuMasksPixelForPixel)
         scene.push(c.shadow, ContentMask { { { 0, 0 }, g_viewport } });
         CpuRenderer cpu;
         cpu.draw(scene, g_viewport, c.scale);
-        auto const reference = to_image(cpu.frame());
+        auto const reference = to_raster_image(cpu.frame());
         d2d->draw(scene, g_viewport, c.scale);
         ASSERT_TRUE(d2d->last_result()) << d2d->last_result().error().to_string();
         auto const drawn = test::read_frame(*d2d);

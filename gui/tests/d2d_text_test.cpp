@@ -24,16 +24,6 @@ using test::to_rgba;
 
 Size const g_viewport { 240, 60 };
 
-RasterImage to_image(PixelBuffer const& frame)
-{
-    RasterImage image;
-    image.width = uint32_t(frame.width());
-    image.height = uint32_t(frame.height());
-    image.pixels.resize(image.stride() * image.height);
-    std::memcpy(image.pixels.data(), frame.data(), image.pixels.size());
-    return image;
-}
-
 // Renderers for the suite, with and without the text bitmap cache: making a Direct2D device takes
 // a second or two under Wine.
 class D2dText : public ::testing::Test {
@@ -114,7 +104,7 @@ protected:
         CpuRenderer cpu;
         cpu.set_glyph_rasterizer(&rasterizer);
         cpu.draw(scene, g_viewport, scale);
-        return to_image(cpu.frame());
+        return to_raster_image(cpu.frame());
     }
 
     // The last column with ink darker than light grey, or -1.

@@ -64,17 +64,7 @@ public:
         return result;
     }
 
-    Result<RasterImage> capture() const override
-    {
-        PixelBuffer const& frame = m_renderer.frame();
-        RasterImage image;
-        image.width = static_cast<uint32_t>(frame.width());
-        image.height = static_cast<uint32_t>(frame.height());
-        image.pixels.resize(image.stride() * image.height);
-        if (!image.pixels.empty())
-            std::memcpy(image.pixels.data(), frame.data(), image.pixels.size());
-        return image;
-    }
+    Result<RasterImage> capture() const override { return to_raster_image(m_renderer.frame()); }
 
 private:
     std::unique_ptr<DWriteGlyphRasterizer> m_glyphs;

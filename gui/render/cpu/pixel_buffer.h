@@ -6,6 +6,7 @@
 // machine.
 
 #include "gui/element/color.h"
+#include "gui/render/image.h"
 #include "gui/render/rounded_rect.h"
 
 #if defined(__SSE2__)
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vumo::gui {
@@ -151,5 +153,17 @@ private:
     int m_height = 0;
     std::vector<uint32_t> m_pixels;
 };
+
+// A copy of the frame's pixels, for pictures saved by tests and for a window's capture.
+inline RasterImage to_raster_image(PixelBuffer const& frame)
+{
+    RasterImage image;
+    image.width = static_cast<uint32_t>(frame.width());
+    image.height = static_cast<uint32_t>(frame.height());
+    image.pixels.resize(image.stride() * image.height);
+    if (!image.pixels.empty())
+        std::memcpy(image.pixels.data(), frame.data(), image.pixels.size());
+    return image;
+}
 
 } // namespace vumo::gui
