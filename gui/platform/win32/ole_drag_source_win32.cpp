@@ -1,6 +1,7 @@
 #include "gui/platform/win32/ole_drag_source.h"
 #include "gui/platform/win32/ole_files.h"
 #include "gui/platform/win32/win32_platform.h"
+#include "platform/com_object.h"
 #include "platform/log.h"
 
 #include <ole2.h>
@@ -16,28 +17,8 @@ UINT_PTR const g_modal_timer = 1;
 UINT const g_modal_timer_ms = 15;
 
 // The system's usual policy: Escape cancels, releasing the button drops.
-class DropSource final : public IDropSource {
+class DropSource final : public ComObject<IDropSource, IID_IDropSource> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDropSource) {
-            *out = static_cast<IDropSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG const left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override
     {
         if (escape || (keys & MK_RBUTTON))
@@ -49,7 +30,6 @@ public:
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
 private:
-    std::atomic<ULONG> m_refs = 1;
 };
 
 DWORD to_effects(DropEffects allowed)

@@ -1,5 +1,6 @@
 #include "gui/platform/win32/ole_drop_target.h"
 #include "gui/platform/win32/ole_files.h"
+#include "platform/com_object.h"
 #include "platform/log.h"
 
 #include <ole2.h>
@@ -39,33 +40,12 @@ DWORD to_drop_effect(DropEffect effect)
     return DROPEFFECT_NONE;
 }
 
-class DropTarget final : public IDropTarget {
+class DropTarget final : public ComObject<IDropTarget, IID_IDropTarget> {
 public:
     DropTarget(DropTargetRegistration::Deliver deliver, DropTargetRegistration::ToClient to_client)
         : m_deliver(std::move(deliver))
         , m_to_client(std::move(to_client))
     {
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDropTarget) {
-            *out = static_cast<IDropTarget*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG const left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) override
@@ -122,7 +102,6 @@ private:
         return to_drop_effect(choose_drop_effect(allowed_effects(allowed), mods));
     }
 
-    std::atomic<ULONG> m_refs = 1;
     DropTargetRegistration::Deliver m_deliver;
     DropTargetRegistration::ToClient m_to_client;
     // The paths of the drag over the window; none when no drag of files is over it.

@@ -1,4 +1,5 @@
 #include "gui/platform/win32/ole_files.h"
+#include "platform/com_object.h"
 #include "platform/utf.h"
 
 #include <shellapi.h>
@@ -77,32 +78,11 @@ std::optional<std::vector<std::string>> dropped_paths(IDataObject* data)
 
 namespace {
 
-class FileDataObject final : public IDataObject {
+class FileDataObject final : public ComObject<IDataObject, IID_IDataObject> {
 public:
     explicit FileDataObject(std::vector<std::string> paths)
         : m_paths(std::move(paths))
     {
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDataObject) {
-            *out = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG const left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
     }
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override
@@ -155,7 +135,6 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
 private:
-    std::atomic<ULONG> m_refs = 1;
     std::vector<std::string> m_paths;
 };
 
