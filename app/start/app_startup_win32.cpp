@@ -1,4 +1,4 @@
-#include "app/actions/key_bindings.h"
+#include "app/commands/key_bindings.h"
 #include "app/display_prefs.h"
 #include "app/i18n/interface_language.h"
 #include "app/i18n/translate.h"

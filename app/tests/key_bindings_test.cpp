@@ -2,10 +2,10 @@
 // contexts, the user's keys from the settings replace the defaults they name and are rebuilt when
 // the settings change, and keystrokes typed into a window reach the views that serve them.
 
-#include "app/actions/key_bindings.h"
+#include "app/commands/key_bindings.h"
 
 #include "app/actions/app_actions.h"
-#include "app/actions/default_bindings.h"
+#include "app/commands/default_bindings.h"
 #include "app/actions/explorer_actions.h"
 #include "app/actions/text_input_actions.h"
 #include "app/i18n/translate.h"

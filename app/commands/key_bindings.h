@@ -9,7 +9,7 @@
 // against a default of the same keystroke in the same context. Extra keys and bindings of
 // several keystrokes stay. User texts that do not parse are skipped without a word.
 
-#include "app/actions/command_table.h"
+#include "app/commands/command_table.h"
 #include "app/settings/settings_store.h"
 #include "gui/app/app.h"
 #include "gui/keys/keymap.h"

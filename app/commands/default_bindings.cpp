@@ -1,4 +1,4 @@
-#include "app/actions/default_bindings.h"
+#include "app/commands/default_bindings.h"
 
 #include "app/actions/app_actions.h"
 #include "app/actions/explorer_actions.h"

@@ -1,6 +1,6 @@
-#include "app/actions/key_bindings.h"
+#include "app/commands/key_bindings.h"
 
-#include "app/actions/default_bindings.h"
+#include "app/commands/default_bindings.h"
 #include "gui/keys/app_keymap.h"
 #include "platform/log.h"
 

@@ -1,4 +1,4 @@
-#include "app/actions/command_table.h"
+#include "app/commands/command_table.h"
 
 #include "app/actions/app_actions.h"
 #include "app/actions/explorer_actions.h"
