@@ -163,6 +163,8 @@ TEST(SettingsStore, AnEqualChangeNeitherNotifiesNorSaves)
     vumo::test::TempDir dir;
     TestApp app;
     auto store = init_settings_store(app, dir.join("settings.json"));
+    // Before the load is installed, changes are neither announced the same way nor saved.
+    ASSERT_TRUE(wait_until_loaded(app, store));
     int notices = 0;
     auto observation = app.observe(store, [&](auto const&, gui::App&) { ++notices; });
     update_settings(app, [](Settings& s) { s.theme = ThemeChoice::System; });
@@ -187,6 +189,7 @@ TEST(SettingsStore, QuittingWritesAPendingChangeAndNothingElse)
     }
     TestApp app;
     auto store = init_settings_store(app, path);
+    ASSERT_TRUE(wait_until_loaded(app, store));
     update_settings(app, [](Settings& s) { s.font = "Noto Sans"; });
     app.run_until_parked();
     app.advance_clock(200ms);

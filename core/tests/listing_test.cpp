@@ -461,6 +461,8 @@ TEST(ListingService, AHundredThousandRealFiles)
     auto loader = new_listing_loader(local_file_system(), log.callback());
     SortSettings sort;
     auto const id = loader.start_listing(*folder, { sort, false, false, false });
+    // This checks what arrives, not how fast: a loaded machine may take longer than the usual wait.
+    ASSERT_TRUE(log.wait_for_final(id, std::chrono::minutes(2)));
     auto const listed = final_message<FolderListed>(log, id);
     ASSERT_TRUE(listed.entries);
     ASSERT_EQ(listed.entries->size(), 100'000u);

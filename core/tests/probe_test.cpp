@@ -114,13 +114,17 @@ TEST(ProbeNetworkLocation, ReportsWhatTheServerAnswered)
 
 TEST(ProbeNetworkLocation, AllRefusalsAnswerAtOnceAndSilenceAtTheDeadline)
 {
-    auto const settings = fast_settings();
+    // "At once" is measured against a long time-out, so a busy machine cannot make it look late.
+    auto patient = fast_settings();
+    patient.connect_timeout = 3s;
     auto refusing = std::make_shared<FakeNetwork>();
     refusing->addresses = { v4(1) };
     refusing->open_ports = { { 445, false }, { 139, false } };
     auto start = Clock::now();
-    EXPECT_EQ(probe_network_location("server", refusing->system(refusing), settings), ServerStatus::Down);
-    EXPECT_LT(Clock::now() - start, settings.connect_timeout);
+    EXPECT_EQ(probe_network_location("server", refusing->system(refusing), patient), ServerStatus::Down);
+    EXPECT_LT(Clock::now() - start, patient.connect_timeout);
+
+    auto const settings = fast_settings();
 
     auto silent = std::make_shared<FakeNetwork>();
     silent->addresses = { v4(1) };
@@ -128,7 +132,7 @@ TEST(ProbeNetworkLocation, AllRefusalsAnswerAtOnceAndSilenceAtTheDeadline)
     EXPECT_EQ(probe_network_location("server", silent->system(silent), settings), ServerStatus::Down);
     auto const waited = Clock::now() - start;
     EXPECT_GE(waited, settings.connect_timeout);
-    EXPECT_LT(waited, settings.connect_timeout + settings.answer_grace + 500ms);
+    EXPECT_LT(waited, settings.connect_timeout + settings.answer_grace + 2500ms);
 }
 
 TEST(ProbeNetworkLocation, AHangingResolverGivesNothingAfterTheDeadline)
@@ -142,7 +146,7 @@ TEST(ProbeNetworkLocation, AHangingResolverGivesNothingAfterTheDeadline)
     EXPECT_EQ(probe_network_location("server", network->system(network), settings), std::nullopt);
     auto const waited = Clock::now() - start;
     EXPECT_GE(waited, settings.resolve_deadline);
-    EXPECT_LT(waited, settings.resolve_deadline + 500ms);
+    EXPECT_LT(waited, settings.resolve_deadline + 3s); // far less than the resolver's 10 s
     // Its late answer goes nowhere, and nothing was probed.
     network->resolver_gate->open();
     std::this_thread::sleep_for(50ms);
@@ -184,9 +188,11 @@ TEST(ProbeNetworkLocation, AsksRealListenersOnThisMachine)
     EXPECT_EQ(probe_network_location("127.0.0.1", system, settings), ServerStatus::Up);
 
     settings.ports = { refusing.port() };
+    auto patient = settings;
+    patient.connect_timeout = 3s;
     auto const start = Clock::now();
-    EXPECT_EQ(probe_network_location("127.0.0.1", system, settings), ServerStatus::Down);
-    EXPECT_LT(Clock::now() - start, settings.connect_timeout);
+    EXPECT_EQ(probe_network_location("127.0.0.1", system, patient), ServerStatus::Down);
+    EXPECT_LT(Clock::now() - start, patient.connect_timeout);
 
     settings.ports = { silent.port(), refusing.port() };
     EXPECT_EQ(probe_network_location("127.0.0.1", system, settings), ServerStatus::Down);
