@@ -33,10 +33,14 @@ std::optional<gui::Entity<AppliedShortcuts>> applied_shortcuts(gui::App const& a
 
 // Builds or rebuilds the keymap from the store's settings; leaves it as it is when "shortcuts"
 // equals the applied copy, since every change of any setting arrives here.
-void install_key_bindings(gui::Entity<SettingsStore> const& store, gui::App& app);
+void install_keymap(gui::Entity<SettingsStore> const& store, gui::App& app);
 
-// The first build, and an observer of the store that rebuilds after each of its notifications for
-// as long as the store exists. Called once the store is made, before the first window opens.
+// Observes the store: each of its notifications may have changed "shortcuts", so the keymap is
+// installed again. Always asks to go on; the observation ends when the store goes.
+bool keymap_settings_observer(gui::Entity<SettingsStore> const& store, gui::App& app);
+
+// The first build, then keymap_settings_observer on the store. Called once the store is made,
+// before the first window opens.
 void start_key_bindings(gui::Entity<SettingsStore> const& store, gui::App& app);
 
 // The canonical text of a text that is exactly one keystroke; none for an empty text, a sequence

@@ -1,14 +1,16 @@
-// The keymap as the application installs it: the default tables reach their actions in their key
-// contexts, the user's keys from the settings replace the defaults they name and are rebuilt when
-// the settings change, and keystrokes typed into a window reach the views that serve them.
+// The keymap as the application rebuilds it: the user's keys from the settings replace the
+// defaults they name and are rebuilt when the settings change, the table of changeable commands
+// agrees with the default keymap, and keystrokes typed into a window reach the views that serve
+// them.
 
 #include "app/commands/key_bindings.h"
 
 #include "app/actions/app_actions.h"
-#include "app/commands/default_bindings.h"
 #include "app/actions/explorer_actions.h"
 #include "app/actions/text_input_actions.h"
+#include "app/commands/default_bindings.h"
 #include "app/i18n/translate.h"
+#include "app/tests/keymap_fixture.h"
 #include "gui/element/div.h"
 #include "gui/keys/app_keymap.h"
 #include "gui/test/test_window.h"
@@ -24,150 +26,11 @@ using namespace vumo::app;
 
 namespace {
 
-size_t const default_binding_count = text_input_bindings().size() + explorer_bindings().size()
-    + workspace_bindings().size() + location_palette_bindings().size();
-
-struct MatchCase {
-    char const* keys;
-    // From the window's root in to the focused element.
-    std::initializer_list<char const*> path;
-    char const* expect;
-};
-
-class KeyBindings : public ::testing::Test {
-protected:
-    KeyBindings()
-        : store(init_settings_store(app, std::nullopt))
-    {
-        start_key_bindings(store, app);
-    }
-
-    void set_shortcuts(Shortcuts shortcuts)
-    {
-        update_settings(app, [&](Settings& s) { s.shortcuts = std::move(shortcuts); });
-        app.run_until_parked();
-    }
-
-    // What the keystrokes give with the focus at the end of `path` (from the window's root in):
-    // the action's name, "input" for keys left to the focused element, "pending" while a longer
-    // binding waits for its next keystroke, "" when nothing binds them.
-    std::string match(std::string_view keys, std::initializer_list<char const*> path) const
-    {
-        auto typed = gui::parse_keystrokes(keys);
-        EXPECT_TRUE(typed) << keys;
-        if (!typed)
-            return "?";
-        std::vector<gui::KeyContext> contexts;
-        for (auto const* name : path)
-            contexts.emplace_back(name);
-        auto const found = gui::keymap(app).match(*typed, contexts);
-        switch (found.outcome) {
-        case gui::KeyMatch::Outcome::None:
-            return "";
-        case gui::KeyMatch::Outcome::Pending:
-            return "pending";
-        case gui::KeyMatch::Outcome::Input:
-            return "input";
-        case gui::KeyMatch::Outcome::Action:
-            return std::string(found.binding->action->name());
-        }
-        return "?";
-    }
-
-    void check(std::initializer_list<MatchCase> cases) const
-    {
-        for (auto const& c : cases) {
-            std::string where;
-            for (auto const* name : c.path)
-                where += std::string(name) + " ";
-            SCOPED_TRACE(std::string(c.keys) + " in " + where);
-            EXPECT_EQ(match(c.keys, c.path), c.expect);
-        }
-    }
-
-    std::vector<std::string> keymap_texts() const
-    {
-        std::vector<std::string> texts;
-        for (auto const& binding : gui::keymap(app).bindings())
-            texts.push_back(gui::canonical_text(binding.keys) + " " + std::string(binding.action->name()) + " "
-                + (binding.when ? binding.when->to_string() : ""));
-        return texts;
-    }
-
-    gui::test::TestApp app;
-    gui::Entity<SettingsStore> store;
-};
-
-using DefaultKeymap = KeyBindings;
+using KeyBindings = app::test::KeymapFixture;
 using UserKeymap = KeyBindings;
+using app::test::MatchCase;
 
 } // namespace
-
-TEST_F(DefaultKeymap, DefaultsReachTheirActionsInTheirContexts)
-{
-    EXPECT_EQ(text_input_bindings().size(), 29u);
-    EXPECT_EQ(explorer_bindings().size(), 3u + 141u);
-    EXPECT_EQ(workspace_bindings().size(), 136u);
-    EXPECT_EQ(gui::keymap(app).bindings().size(), default_binding_count);
-    auto const applied = applied_shortcuts(app);
-    ASSERT_TRUE(applied);
-    EXPECT_TRUE(applied->read(app).shortcuts.empty());
-
-    check({
-        // The list and the filter box both move down into the list; a field inside the box keeps
-        // "down" for its own menu.
-        { "down", { "Workspace", "Explorer", "FileList" }, "explorer::SelectNext" },
-        { "down", { "Workspace", "Explorer", "FilterBar" }, "explorer::SelectNext" },
-        { "down", { "Workspace", "Explorer", "FilterBar", "TextInput" }, "text_input::MenuDown" },
-        // A field's undo beats the pane's; the pane's redo keys are left to the field as input.
-        { "ctrl-z", { "Workspace", "Explorer", "PathBar", "TextInput" }, "text_input::Undo" },
-        { "ctrl-z", { "Workspace", "Explorer", "FileList" }, "explorer::UndoFileOp" },
-        { "ctrl-y", { "Workspace", "Explorer", "FilterBar", "TextInput" }, "input" },
-        { "ctrl-shift-z", { "Workspace", "Explorer", "RenameBox", "TextInput" }, "input" },
-        { "ctrl-y", { "Workspace", "Explorer", "FileList" }, "explorer::RedoFileOp" },
-        // Deeper views take keys the list or the pane also bind.
-        { "enter", { "Workspace", "Explorer", "FailedPage" }, "explorer::FailedPress" },
-        { "enter", { "Workspace", "Explorer", "FileList" }, "explorer::OpenSelected" },
-        { "delete", { "Workspace", "Explorer", "SearchPanel" }, "explorer::PanelClear" },
-        { "delete", { "Workspace", "Explorer", "FileList" }, "explorer::DeleteFiles" },
-        { "tab", { "Workspace", "Explorer", "PathBar" }, "explorer::PathAccept" },
-        { "shift-tab", { "Workspace", "Explorer", "PathBar" }, "sidebar_keys::FocusPrevStop" },
-        { "tab", { "Workspace", "Explorer", "FilterBar" }, "explorer::BoxNext" },
-        { "tab", { "Workspace", "Explorer", "FileList" }, "sidebar_keys::FocusNextStop" },
-        { "backspace", { "Workspace", "Explorer", "FileList" }, "explorer::GoUp" },
-        { "alt-c", { "Workspace", "Explorer", "FileList" }, "explorer::CopyToPeer" },
-        // Digits: only the bound ones, and single conflicts only in the conflict dialog.
-        { "ctrl-shift-6", { "Workspace", "Explorer", "FileList" }, "explorer::ViewDetails" },
-        { "ctrl-shift-5", { "Workspace", "Explorer", "FileList" }, "" },
-        { "1", { "Workspace", "Explorer", "ConflictDialog" }, "explorer::ConflictKeepBoth" },
-        { "ctrl-3", { "Workspace", "Explorer", "ConflictDialog" }, "explorer::ConflictSkipAll" },
-        { "1", { "Workspace", "Explorer", "FileList" }, "" },
-        { "y", { "Workspace", "Explorer", "ConfirmDialog" }, "explorer::ConfirmOk" },
-        { "enter", { "Workspace", "Explorer", "ConfirmDialog", "VumoDialog", "VumoDialogButtons" }, "input" },
-        { "tab", { "Workspace", "Explorer", "ConfirmDialog", "VumoDialog" }, "dialog::DialogNext" },
-        // The window and its pages.
-        { "f6", { "Workspace", "SettingsPage" }, "workspace::OtherArea" },
-        { "f6", { "Workspace", "Explorer", "FileList" }, "sidebar_keys::FocusNextRegion" },
-        { "ctrl-w", { "Workspace", "Explorer", "FileList" }, "workspace::CloseTab" },
-        { "ctrl-f4", { "Workspace", "Sidebar" }, "workspace::CloseTab" },
-        { "ctrl-w", { "Properties" }, "properties::CloseProperties" },
-        { "space", { "Workspace", "Sidebar" }, "sidebar_keys::SidebarOpen" },
-        { "space", { "Workspace", "Sidebar", "TextInput" }, "input" },
-        { "alt-left", { "Workspace", "HomePage" }, "explorer::GoBack" },
-        { "ctrl-k", { "Workspace", "WhatsNewPage" }, "explorer::FocusComputerSearch" },
-        { "escape", { "Workspace", "ArchivePassword" }, "archive_password::ArchivePasswordCancel" },
-        { "escape", { "Workspace", "NetDialog" }, "net_dialog::NetDialogCancel" },
-        // Moving items: a grid, items side by side, a column.
-        { "alt-shift-up", { "Workspace", "HomePage" }, "key_reorder::MoveAbove" },
-        { "shift-alt-up", { "Workspace", "Sidebar" }, "key_reorder::MoveEarlier" },
-        { "alt-shift-right", { "Workspace", "Sidebar" }, "key_reorder::MoveLater" },
-        { "alt-shift-left", { "Workspace", "MenuPrefRow" }, "" },
-        { "delete", { "Workspace", "MenuPrefRow" }, "menuprefs::RemoveRow" },
-        // The location palette's keys, added after every other table.
-        { "shift-enter", { "Workspace", "LocationPalette" }, "palette::PaletteSplit" },
-        { "up", { "Workspace", "LocationPalette", "TextInput" }, "text_input::MenuUp" },
-    });
-}
 
 TEST_F(UserKeymap, UserKeysReplaceTheDefaultsTheyName)
 {
@@ -288,6 +151,63 @@ TEST_F(UserKeymap, TheKeymapIsRebuiltOnlyWhenTheShortcutsChange)
     set_shortcuts({});
     EXPECT_EQ(keymap_texts(), defaults);
     EXPECT_EQ(match("ctrl-c", { "Explorer" }), "explorer::CopyFiles");
+}
+
+// The filter alone, on a small keymap: which defaults the changed commands take out.
+TEST(BindingsKeptAfterChoices, OnlySingleKeystrokesOfTheRowsActionAndDefaultKeysGo)
+{
+    std::vector<gui::KeyBinding> const bindings {
+        gui::bind_key<workspace::CloseTab>("ctrl-w", "Workspace"),
+        gui::bind_key<workspace::CloseTab>("ctrl-f4", "Workspace"),
+        gui::bind_key<properties::CloseProperties>("ctrl-w", "Properties"),
+        gui::bind_key<workspace::CloseTab>("ctrl-w ctrl-k", "Workspace"),
+        gui::bind_key<workspace::ReopenClosedTab>("ctrl-shift-t", "Workspace"),
+        gui::bind_key<sidebar_keys::FocusNextStop>("tab", "FileList"),
+        gui::bind_key<explorer::PathAccept>("tab", "PathBar"),
+        gui::bind_key<sidebar_keys::FocusNextStop>("tab", "HomePage"),
+        gui::bind_key<explorer::GoUp>("backspace", "FileList"),
+        gui::bind_key<explorer::GoUp>("alt-up", "Explorer"),
+    };
+    auto row = [](auto build, std::vector<std::string_view> default_keys) {
+        return CommandSpec {
+            .id = "row", .contexts = { "Workspace" }, .default_keys = std::move(default_keys), .build = build
+        };
+    };
+    CommandSpec const close_tab = row(&gui::build_action<workspace::CloseTab>, { "ctrl-w", "ctrl-f4" });
+    CommandSpec const close_tab_no_keys = row(&gui::build_action<workspace::CloseTab>, {});
+    // Modifiers in any order name the same key; a text that does not read is passed over.
+    CommandSpec const reopen = row(&gui::build_action<workspace::ReopenClosedTab>, { "ctrl-", "shift-ctrl-t" });
+    CommandSpec const next_stop = row(&gui::build_action<sidebar_keys::FocusNextStop>, { "tab" });
+    CommandSpec const go_up = row(&gui::build_action<explorer::GoUp>, { "alt-up" });
+
+    struct {
+        char const* name;
+        std::vector<CommandSpec const*> rows;
+        std::vector<size_t> kept;
+    } const cases[] = {
+        { "no rows", {}, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+        // Properties' "ctrl-w" is another action; the sequence is never taken out.
+        { "both keys of a command", { &close_tab }, { 2, 3, 4, 5, 6, 7, 8, 9 } },
+        { "a row without default keys", { &close_tab_no_keys }, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
+        { "modifier order and unreadable texts", { &reopen }, { 0, 1, 2, 3, 5, 6, 7, 8, 9 } },
+        // In every context it is bound in, but not another action's "tab".
+        { "one key in several contexts", { &next_stop }, { 0, 1, 2, 3, 4, 6, 8, 9 } },
+        // "backspace" is not among the defaults: it stays.
+        { "several rows", { &go_up, &next_stop }, { 0, 1, 2, 3, 4, 6, 8 } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const kept = bindings_kept_after_choices(bindings, c.rows);
+        std::vector<size_t> indices;
+        for (auto const& binding : kept) {
+            for (size_t i = 0; i < bindings.size(); ++i) {
+                if (binding.keys == bindings[i].keys && binding.action->equals(*bindings[i].action)
+                    && binding.when->to_string() == bindings[i].when->to_string())
+                    indices.push_back(i);
+            }
+        }
+        EXPECT_EQ(indices, c.kept);
+    }
 }
 
 TEST(CommandTable, KeysAreTheUsersOrTheDefaults)
