@@ -2,6 +2,7 @@
 
 #include "ui/theme/color_math.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/ui_font.h"
 
 namespace vumo::app {
 
@@ -55,6 +56,7 @@ void publish_ui_theme(StyleSnapshot const& snapshot, bool font_changed)
     state.set_ui_scale(snapshot.ui_scale);
     state.set_sidebar_width_setting(snapshot.sidebar_width);
     state.set_sidebar_rail(snapshot.sidebar_collapsed);
+    ui::set_ui_font_name(snapshot.font);
     if (font_changed)
         state.bump_generation();
 }
