@@ -112,7 +112,7 @@ std::vector<gui::KeyBinding> user_bindings(std::span<CommandSpec const* const> c
     return bindings;
 }
 
-void install_keymap(gui::Entity<SettingsStore> const& store, gui::App& app)
+void install_key_bindings(gui::Entity<SettingsStore> const& store, gui::App& app)
 {
     Shortcuts shortcuts = store.read(app).settings.shortcuts;
     if (auto applied = applied_shortcuts(app); applied && applied->read(app).shortcuts == shortcuts)
@@ -139,13 +139,13 @@ void install_keymap(gui::Entity<SettingsStore> const& store, gui::App& app)
 
 bool keymap_settings_observer(gui::Entity<SettingsStore> const& store, gui::App& app)
 {
-    install_keymap(store, app);
+    install_key_bindings(store, app);
     return true;
 }
 
 void start_key_bindings(gui::Entity<SettingsStore> const& store, gui::App& app)
 {
-    install_keymap(store, app);
+    install_key_bindings(store, app);
     // Held by the store's id alone, so the store is not kept alive by its own observer.
     app.observe(store, &keymap_settings_observer).detach();
 }

@@ -33,7 +33,7 @@ std::optional<gui::Entity<AppliedShortcuts>> applied_shortcuts(gui::App const& a
 
 // Builds or rebuilds the keymap from the store's settings; leaves it as it is when "shortcuts"
 // equals the applied copy, since every change of any setting arrives here.
-void install_keymap(gui::Entity<SettingsStore> const& store, gui::App& app);
+void install_key_bindings(gui::Entity<SettingsStore> const& store, gui::App& app);
 
 // Observes the store: each of its notifications may have changed "shortcuts", so the keymap is
 // installed again. Always asks to go on; the observation ends when the store goes.
