@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/ui_font.h"
 #include "ui/win_popup.h"
 
 #include <fmt/format.h>
@@ -211,7 +212,7 @@ gui::AnyElement render_popup_view(std::shared_ptr<PopupView> const& view, gui::W
     // The root fills the window, margins included, so that it sees the presses beside the
     // content that no window beneath took; the content draws its own surface and shadow.
     return gui::into_any_element(
-        gui::div()
+        apply_ui_font(gui::div())
             .id("popup")
             .size_full()
             .text_color(to_hsla(text_color()))

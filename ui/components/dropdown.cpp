@@ -9,6 +9,7 @@
 #include "ui/surfaces/surfaces.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/theme.h"
+#include "ui/theme/ui_font.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,8 +34,12 @@ gui::AnyElement Dropdown::into_element() && { return render_dropdown(std::move(*
 gui::AnyElement render_dropdown(Dropdown dropdown)
 {
     // FIXME: the list box role, its name and set size wait for accessibility in the framework.
-    auto surface = list_surface({ std::move(dropdown.style), std::move(dropdown.children), std::move(dropdown.id),
-        std::move(dropdown.label), dropdown.option_count, dropdown.scrollable });
+    gui::StyleRefinement const style = dropdown.style;
+    // The owner's style still comes last, over the interface font.
+    auto surface
+        = apply_ui_font(list_surface({ std::move(dropdown.style), std::move(dropdown.children), std::move(dropdown.id),
+                            std::move(dropdown.label), dropdown.option_count, dropdown.scrollable }))
+              .style(style);
     if (!animations_enabled())
         return gui::into_any_element(std::move(surface));
     if (!dropdown.leaving)
