@@ -31,11 +31,17 @@ std::optional<std::string> shell_text_language(std::string_view locale)
 
 Receiver<core::TypeNameNotice> on_app_started()
 {
-    static std::atomic<bool> started { false };
     auto [notice_sender, notices] = channel<core::TypeNameNotice>();
+    start_type_names(std::move(notice_sender));
+    return std::move(notices);
+}
+
+bool start_type_names(Sender<core::TypeNameNotice> notice_sender)
+{
+    static std::atomic<bool> started { false };
     if (started.exchange(true)) {
         VUMO_LOG_WARN(log_target, "type names: start-up ran twice; the first worker stays");
-        return std::move(notices);
+        return false;
     }
 
     if (auto const shell = windows_display_language())
@@ -44,6 +50,7 @@ Receiver<core::TypeNameNotice> on_app_started()
     auto worker = Thread::spawn(type_name_thread,
         [incoming = std::move(incoming), notice_sender = std::move(notice_sender)](
             std::stop_token) mutable { core::run_type_name_worker(std::move(incoming), std::move(notice_sender)); });
+    bool const running = worker.has_value();
     if (!worker) {
         // Without the worker no request is ever sent: names come from the built-in table.
         VUMO_LOG_WARN("vumo_core::format", "type name thread: {}", worker.error());
@@ -56,7 +63,7 @@ Receiver<core::TypeNameNotice> on_app_started()
     }
     core::sync_type_name_language();
     core::request_common_type_names();
-    return std::move(notices);
+    return running;
 }
 
 } // namespace vumo::app

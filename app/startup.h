@@ -29,5 +29,8 @@ std::optional<std::string> shell_text_language(std::string_view locale);
 // The receiver gets one notice after each burst of names from Windows: views that show type
 // names or sort by them should look at them again.
 Receiver<core::TypeNameNotice> on_app_started();
+// The same with the notices going to `notices` (the probe channel the media probes share): false
+// when the worker did not start (already started before, or it could not).
+bool start_type_names(Sender<core::TypeNameNotice> notices);
 
 } // namespace vumo::app

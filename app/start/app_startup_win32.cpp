@@ -5,8 +5,11 @@
 #include "app/logging.h"
 #include "app/settings/settings_store.h"
 #include "app/start/app_startup.h"
+#include "app/start/frame_log.h"
 #include "app/start/later_services.h"
+#include "app/start/probes.h"
 #include "app/start/remote_cache.h"
+#include "app/start/small_stores.h"
 #include "app/start/start_threads.h"
 #include "app/startup.h"
 #include "app/version.h"
@@ -77,6 +80,62 @@ void spawn_quietly(StartThreadPlan const& plan, StartThread which, Thread::Body 
         (void)spawn_kept_thread(std::string(start_thread_name(which)), std::move(body));
 }
 
+// A foreground task that hands each message of `receiver` to `each` until the channel closes.
+template<class T, class F> void serve_each(gui::App& app, Receiver<T> receiver, F each)
+{
+    app.spawn([rx = gui::Receiver<T>(std::move(receiver)), each = std::move(each)](
+                  gui::AsyncApp async) mutable -> gui::Task<void> {
+           for (;;) {
+               auto next = rx.recv();
+               auto item = co_await next;
+               if (!item)
+                   co_return;
+               each(async.app(), std::move(*item));
+           }
+       })
+        .detach();
+}
+
+// f(settings, loaded, app) after every change notification of the store, while the store lives.
+template<class F> void observe_settings(gui::App& app, gui::Entity<SettingsStore> const& store, F f)
+{
+    app.observe(store,
+           [f = std::move(f)](gui::Entity<SettingsStore> const& notified, gui::App& app) mutable {
+               auto const& current = notified.read(app);
+               f(current.settings, current.loaded, app);
+           })
+        .detach();
+}
+
+// f(settings, app) now when the settings are loaded, and after every change notification once
+// they are.
+template<class F> void follow_loaded_settings(gui::App& app, gui::Entity<SettingsStore> const& store, F f)
+{
+    auto shared = std::make_shared<F>(std::move(f));
+    if (auto const& current = store.read(app); current.loaded)
+        (*shared)(current.settings, app);
+    observe_settings(app, store, [shared](Settings const& settings, bool loaded, gui::App& app) {
+        if (loaded)
+            (*shared)(settings, app);
+    });
+}
+
+// The AppUserModelID the process runs under, when Windows gives one.
+std::optional<std::string> process_app_user_model_id()
+{
+    using GetId = HRESULT(WINAPI*)(PWSTR*);
+    HMODULE const shell = GetModuleHandleW(L"shell32.dll");
+    auto const get_id = shell ? reinterpret_cast<GetId>(
+                            reinterpret_cast<void*>(GetProcAddress(shell, "GetCurrentProcessExplicitAppUserModelID")))
+                              : nullptr;
+    PWSTR id = nullptr;
+    if (!get_id || FAILED(get_id(&id)) || !id)
+        return std::nullopt;
+    std::string text = to_utf8(id);
+    CoTaskMemFree(id);
+    return text;
+}
+
 // The remote hub's HTTP transport: a WinHTTP session, when winhttp.dll loads and opens one.
 HttpHandle open_remote_http_transport()
 {
@@ -95,7 +154,7 @@ HttpHandle open_remote_http_transport()
 
 // Drive and folder notices from the "device-notify" thread; the views that follow drives and
 // renamed folders are drawn again.
-void start_device_notices(gui::App& app, StartThreadPlan const& plan)
+void start_device_notices(gui::App& app, StartThreadPlan const& plan, StartServices& services)
 {
     if (!plan.starts(StartThread::DeviceNotify))
         return;
@@ -106,6 +165,7 @@ void start_device_notices(gui::App& app, StartThreadPlan const& plan)
     spawn_start_thread(std::string(start_thread_name(StartThread::DeviceNotify)),
         [context = DeviceNotifyContext { std::move(sender), std::move(registry) }](
             std::stop_token) mutable { device_notify_thread(std::move(context)); });
+    services.start_portable_device_watch();
     app.spawn([rx = gui::Receiver<DeviceNotice>(std::move(receiver))](gui::AsyncApp async) -> gui::Task<void> {
            for (;;) {
                auto next = rx.recv();
@@ -117,16 +177,177 @@ void start_device_notices(gui::App& app, StartThreadPlan const& plan)
         .detach();
 }
 
-// The notification-area icon of the resident copy.
-void start_tray_icon(AppStart const& start, bool shown)
+void show_tray_icon(StartServices& services, bool shown)
 {
-    if (!tray_icon_wanted(start.resident, std::getenv("VUMO_NO_TRAY") != nullptr))
-        return;
-    auto const added = set_tray_icon(shown);
-    if (!added)
+    if (auto added = services.set_tray_icon(shown); !added)
         VUMO_LOG_WARN("vumo_app::tray", "cannot add notification area icon");
     else if (shown)
         VUMO_LOG_INFO("vumo_app::tray", "notification area icon added");
+}
+
+// The notification-area icon of the resident copy, following its setting, with its menu's task.
+void start_tray_icon(gui::App& app, gui::Entity<SettingsStore> const& store, AppStart const& start,
+    StartEnvironment const& environment, std::shared_ptr<StartServices> const& services, WindowsFollowers& followers)
+{
+    if (!tray_icon_wanted(start.resident, environment.no_tray))
+        return;
+    auto [sender, receiver] = channel<TrayEvent>();
+    services->install_tray_menu_builder();
+    bool const shown = store.read(app).settings.tray_icon;
+    show_tray_icon(*services, shown);
+    observe_settings(
+        app, store, [services, last = ChangeFollower<bool>(shown)](Settings const& settings, bool, gui::App&) mutable {
+            if (auto const changed = last.next(settings.tray_icon))
+                show_tray_icon(*services, *changed);
+        });
+    serve_each(app, std::move(receiver), [](gui::App&, TrayEvent) {});
+    app.on_quit([services](gui::App&) { (void)services->set_tray_icon(false); });
+    followers.tray = std::move(sender);
+}
+
+// Autostart, takeover, the Win+E hook, settings applied to Windows, the global hot key, the folder
+// handler, the jump list, the Start menu shortcut and the taskbar pins, in that order.
+void start_windows_followers(gui::App& app, gui::Entity<SettingsStore> const& store, AppStart const& start,
+    StartEnvironment const& environment, StartThreadPlan const& plan, std::shared_ptr<StartServices> const& services,
+    WindowsFollowers& followers)
+{
+    // Copies: the calls below may change the store.
+    Settings const now = store.read(app).settings;
+    bool const loaded = store.read(app).loaded;
+
+    // 26. Autostart.
+    if (environment.portable) {
+        VUMO_LOG_INFO("vumo_app::follow_settings", "portable: no startup shortcut");
+    } else {
+        follow_loaded_settings(
+            app, store, [services, follower = AutostartFollower()](Settings const& settings, gui::App&) mutable {
+                if (auto const on = follower.next(settings.autostart))
+                    spawn_start_thread(std::string(start_thread_name(StartThread::Autostart)),
+                        [services, on = *on](std::stop_token) { services->write_autostart_entry(on); });
+            });
+    }
+
+    // 27. Takeover.
+    {
+        auto [sender, receiver] = channel<TakeoverEvent>();
+        serve_each(app, std::move(receiver), [](gui::App&, TakeoverEvent) {});
+        followers.takeover = std::move(sender);
+        services->start_takeover(now);
+        observe_settings(
+            app, store, [services](Settings const& settings, bool, gui::App&) { services->start_takeover(settings); });
+    }
+
+    // 28. The Win+E hook.
+    if (environment.win_e_hook || environment.folder_handler_allowed) {
+        auto [sender, receiver] = channel<WinEHookEvent>();
+        serve_each(app, std::move(receiver), [](gui::App&, WinEHookEvent) {});
+        followers.win_e_hook = std::move(sender);
+        observe_settings(app, store,
+            [services](Settings const& settings, bool, gui::App&) { services->follow_win_e_hook(settings); });
+    }
+
+    // 29. Later changes of the settings, carried over to Windows.
+    observe_settings(app, store, [services](Settings const& settings, bool loaded_now, gui::App&) {
+        if (loaded_now)
+            services->apply_settings_change(settings);
+    });
+
+    // 30. The global hot key.
+    {
+        auto [sender, receiver] = channel<HotKeyPress>();
+        serve_each(app, std::move(receiver), [](gui::App&, HotKeyPress) {});
+        app.set_global(HotKeyState { .presses = std::move(sender) });
+        app.on_quit([services](gui::App& app) { services->release_global_hotkey(app.global<HotKeyState>()); });
+        services->on_global_hotkey(now, app.global<HotKeyState>());
+        observe_settings(app, store, [services](Settings const& settings, bool, gui::App& app) {
+            services->on_global_hotkey(settings, app.global<HotKeyState>());
+        });
+    }
+
+    // 31. The folder handler.
+    if (environment.portable) {
+        VUMO_LOG_INFO("vumo_app::platform::windows::folder_handler", "portable: no folder handler registration");
+    } else if (auto registrar = services->new_folder_handler(environment.folder_handler_allowed)) {
+        if (start.resident) {
+            auto [sender, receiver] = channel<MachineClassEvent>();
+            spawn_start_thread(std::string(start_thread_name(StartThread::MachineComClass)),
+                [services, registrar = *registrar, sender = std::move(sender)](
+                    std::stop_token) mutable { services->serve_machine_com_class(registrar, std::move(sender)); });
+            app.set_global(MachineClassState {});
+            serve_each(app, std::move(receiver), [](gui::App&, MachineClassEvent) {});
+        }
+        auto [pairs, incoming] = channel<FolderHandlerPair>();
+        spawn_start_thread(std::string(start_thread_name(StartThread::FolderHandler)),
+            [services, registrar = std::move(*registrar), rx = std::move(incoming)](
+                std::stop_token) mutable { services->write_folder_handler(registrar, std::move(rx)); });
+        follow_loaded_settings(app, store,
+            [pairs = std::move(pairs), last = ChangeFollower<FolderHandlerPair>()](
+                Settings const& settings, gui::App&) mutable {
+                if (auto const changed = last.next(folder_handler_pair(settings)))
+                    pairs.send(*changed);
+            });
+    }
+
+    // 32. The jump list.
+    if (!environment.portable) {
+        auto [inputs, incoming] = channel<JumpListInputs>();
+        spawn_planned(plan, StartThread::JumpList, [services, rx = std::move(incoming)](std::stop_token) mutable {
+            while (auto next = rx.recv())
+                services->update_jump_list(*next);
+        });
+        follow_loaded_settings(app, store,
+            [inputs = std::move(inputs), last = ChangeFollower<JumpListInputs>()](
+                Settings const& settings, gui::App&) mutable {
+                if (auto const changed = last.next(jump_list_inputs(settings)))
+                    inputs.send(*changed);
+            });
+    }
+
+    // 33. The Start menu shortcut of a copy the installer did not install.
+    if (!environment.installed_copy) {
+        if (environment.portable) {
+            VUMO_LOG_INFO("vumo_app::follow_settings", "portable: no Start menu shortcut");
+        } else {
+            services->follow_start_menu_setting(now.start_menu, loaded);
+            observe_settings(app, store, [services](Settings const& settings, bool loaded_now, gui::App&) {
+                services->follow_start_menu_setting(settings.start_menu, loaded_now);
+            });
+        }
+    }
+
+    // 34. Taskbar pins, when the process has a taskbar identity.
+    if (app.global<StartTablesGlobal>().tables.windows->app_user_model_id()) {
+        auto [sender, receiver] = channel<TaskbarPinEvent>();
+        services->follow_taskbar_pins_setting(now);
+        observe_settings(app, store,
+            [services](Settings const& settings, bool, gui::App&) { services->follow_taskbar_pins_setting(settings); });
+        serve_each(app, std::move(receiver), [](gui::App&, TaskbarPinEvent) {});
+        followers.taskbar_pins = std::move(sender);
+    }
+}
+
+// The computer search over the name index file in the local data folder (none without one).
+void start_global_search(gui::App& app, gui::Entity<SettingsStore> const& store, StartEnvironment const& environment,
+    std::shared_ptr<StartServices> const& services)
+{
+    std::optional<std::string> index_file;
+    if (environment.local_data_dir)
+        index_file = join_path(*environment.local_data_dir, "index.bin");
+    observe_settings(app, store, [services](Settings const& settings, bool, gui::App& app) {
+        if (app.has_global<GlobalSearch>())
+            services->follow_global_search(app.global<GlobalSearch>(), settings);
+    });
+    app.on_quit([](gui::App& app) {
+        if (app.has_global<GlobalSearch>())
+            app.global<GlobalSearch>().shut_down = true;
+    });
+    Settings const settings = store.read(app).settings;
+    auto search = services->create_global_search(
+        std::move(index_file), settings.search_skipped_drives, settings.search_excluded);
+    if (app.has_global<GlobalSearch>())
+        app.global<GlobalSearch>() = std::move(search);
+    else
+        app.set_global(std::move(search));
 }
 
 // The update leftovers: "update-cleanup" reports the installers it kept to the update schedule,
@@ -233,6 +454,11 @@ void set_start_instant(std::chrono::steady_clock::time_point instant)
         g_start_instant = instant;
 }
 
+Result<void> try_spawn_start_thread(std::string name, Thread::Body body)
+{
+    return spawn_kept_thread(std::move(name), std::move(body));
+}
+
 bool spawn_start_thread(std::string name, Thread::Body body)
 {
     if (auto started = spawn_kept_thread(name, std::move(body)); !started) {
@@ -315,38 +541,53 @@ void start_resident_service(gui::App& app, ResidentPipe pipe)
 
 void on_app_started(AppStart start, gui::App& app)
 {
-    // 1 to 4. The type names of the shell, their worker, and a redraw whenever names arrive.
-    app.spawn([rx = gui::Receiver<core::TypeNameNotice>(on_app_started())](gui::AsyncApp async) -> gui::Task<void> {
-           for (;;) {
-               auto next = rx.recv();
-               if (!co_await next)
-                   co_return;
-               async.app().redraw_all_windows();
-           }
-       })
-        .detach();
+    // 1 to 3. The probe workers: type names (with the shell's text language), type icons and
+    // thumbnail handlers, each started once per process, all signalling one probe channel.
+    auto [notices, probe_channel] = channel<ProbeNotice>();
+    start_type_names(notices);
+    start_media_probes(notices);
+    // 4. A redraw of every window whenever a probe found something; ends when every worker has.
+    serve_each(app, std::move(probe_channel), [](gui::App& app, ProbeNotice) { app.redraw_all_windows(); });
 
     start_app_after_probes(std::move(start), app);
 }
 
 void start_app_after_probes(AppStart start, gui::App& app)
 {
+    start_app_after_probes(std::move(start), app, default_start_services(), read_start_environment());
+}
+
+void start_app_after_probes(
+    AppStart start, gui::App& app, std::shared_ptr<StartServices> services, StartEnvironment const& environment)
+{
     // 5. Whether Windows allows animations; windows follow the flag as they draw.
     read_dynamic_scrollbars();
+    // 6. The frame log, when asked for.
+    if (environment.frame_log)
+        start_frame_log(*environment.frame_log);
 
     bool const bench = start.bench_run.has_value();
     // 7. The settings store, which starts loading its file.
     auto const store = init_settings_store(app, bench ? std::nullopt : roaming_data_file("settings.json"));
     // 8. The keymap, rebuilt whenever the settings change.
     start_key_bindings(store, app);
+    // 9. The small stores.
+    load_small_stores(app, bench);
     // 10, 11. The interface language, now and whenever the setting changes.
     auto* const win32 = dynamic_cast<gui::Win32Platform*>(&app.platform());
     follow_language_setting(app, store, win32 ? &win32->text_system() : nullptr);
+    // 12. The updater's route, once the settings are loaded.
+    follow_loaded_settings(app, store,
+        [services](Settings const& settings, gui::App&) { services->set_update_route(settings.update_route); });
 
-    StartThreadPlan const plan({ .bench_run = bench, .resident_pipe = start.resident_pipe.has_value() });
+    StartThreadPlan const plan({ .bench_run = bench,
+        .resident_pipe = start.resident_pipe.has_value(),
+        .frame_log = environment.frame_log.has_value(),
+        .portable = environment.portable,
+        .folder_handler = environment.folder_handler_allowed });
 
-    // 13 to 17. The remote hub: its cache folder, the known SSH hosts, the HTTP transport and the
-    // portable-device worker.
+    // 13 to 17. The remote hub: its cache folder, the known SSH hosts, the HTTP transport, the
+    // saved passwords and the portable-device worker.
     {
         RemoteHub hub;
         hub.known_hosts = roaming_data_file("known_hosts");
@@ -359,27 +600,53 @@ void start_app_after_probes(AppStart start, gui::App& app)
             !started)
             VUMO_LOG_WARN("vumo_remote::wpd", "portable devices: cannot start the thread: {}", started.error());
         hub.portable_devices = std::move(requests);
+        hub.credentials = windows_credentials();
+        // 18, 19. The saved places' key files and the servers allowed over plain HTTP.
+        apply_saved_remote_places(hub.places, store.read(app).settings);
         // 20. The remote cache, pruned of what earlier runs left.
         spawn_planned(plan, StartThread::RemoteCachePrune, [folder = hub.cache_folder](std::stop_token) {
             prune_remote_cache(folder, std::filesystem::file_time_type::clock::now());
         });
         app.set_global(std::move(hub));
     }
+    // 21. Remote-location events.
+    {
+        auto [sender, receiver] = channel<RemoteEvent>();
+        app.set_global(RemoteEvents { std::move(sender) });
+        serve_each(app, std::move(receiver), [](gui::App&, RemoteEvent) {});
+    }
+    // 22. The tables every window reaches files and the system through.
+    app.set_global(StartTablesGlobal { build_start_tables(
+        app.global<RemoteHub>().cache_folder, process_app_user_model_id(), app.global<RemoteHub>().credentials) });
+    // 23. The automation host; a request it cannot run yet is answered by its closed reply.
+    {
+        auto [sender, receiver] = channel<AutomationRequest>();
+        app.set_global(AutomationHost { std::move(sender) });
+        serve_each(app, std::move(receiver), [](gui::App&, AutomationRequest) {});
+    }
 
     if (!bench) {
         // 24. Drive and folder notices.
-        start_device_notices(app, plan);
+        start_device_notices(app, plan, *services);
+        WindowsFollowers followers;
         // 25. The notification-area icon of the resident copy.
-        start_tray_icon(start, settings_store(app).read(app).settings.tray_icon);
+        start_tray_icon(app, store, start, environment, services, followers);
+        // 26 to 34. The followers that carry the settings over to Windows.
+        start_windows_followers(app, store, start, environment, plan, services, followers);
+        app.set_global(std::move(followers));
+        // 35. The computer search.
+        start_global_search(app, store, environment, services);
         // 36, 39. The update leftovers and the schedule that takes their report.
         start_update_cleanup(app, plan);
+        // 38, 39. What the quiet updater reads. The quit reason is set before the quiet update's
+        // handler reads it.
+        g_resident_process.store(start.resident ? 1 : 0);
+        g_hidden_resident_start.store(start.resident && start.start_hidden ? 1 : 0);
+        if (!start.resident)
+            app.on_quit([](gui::App&) { g_quit_reason.store(1, std::memory_order_release); });
+        // 37. A quiet update waits for the quit.
+        app.on_quit([services](gui::App&) { services->wait_quiet_update(); });
     }
-
-    // 38, 39. What the quiet updater reads.
-    g_resident_process.store(start.resident ? 1 : 0);
-    g_hidden_resident_start.store(start.resident && start.start_hidden ? 1 : 0);
-    if (!start.resident)
-        app.on_quit([](gui::App&) { g_quit_reason.store(1, std::memory_order_release); });
 
     // 40. The first window.
     std::optional<gui::WindowId> window;
@@ -401,8 +668,8 @@ void start_app_after_probes(AppStart start, gui::App& app)
 
     // 43. Warming: a spare shell host after one second, the recycle bins' usage, the menu icons.
     spawn_quietly(plan, StartThread::ShellHostPrewarm, [](std::stop_token) { prewarm_shell_host(1s); });
-    spawn_quietly(plan, StartThread::BinUsageWarm, [](std::stop_token) {});
-    spawn_quietly(plan, StartThread::MenuIconsLoad, [](std::stop_token) {});
+    spawn_quietly(plan, StartThread::BinUsageWarm, [services](std::stop_token) { services->warm_bin_usage(); });
+    spawn_quietly(plan, StartThread::MenuIconsLoad, [services](std::stop_token) { services->load_menu_pin_looks(); });
 }
 
 void run_application(AppStart start)

@@ -1,6 +1,7 @@
-// Which named threads a start creates: every start has the type-name worker and the remote hub's
-// threads; a benchmark run leaves out the Windows integration and the warming; only the copy
-// holding the resident pipe serves it.
+// Which named threads a start creates: every start has the probe workers and the remote hub's
+// threads; a benchmark run leaves out the Windows integration and the warming; the folder handler
+// needs its registrar and, for the machine class, the resident copy; a portable copy writes no
+// jump list; only the copy holding the resident pipe serves it.
 
 #include "app/start/start_threads.h"
 
@@ -31,16 +32,26 @@ TEST(StartThreads, EachKindOfStartCreatesItsThreadsInOrder)
         StartThreadFacts facts;
         std::vector<std::string> threads;
     } const cases[] = {
-        { "standalone start", { .bench_run = false, .resident_pipe = false },
-            { "type-names", "wpd", "remote-cache-prune", "device-notify", "update-cleanup", "shell-host-prewarm",
-                "bin-usage-warm", "menu-icons-load" } },
-        { "resident or background start", { .bench_run = false, .resident_pipe = true },
-            { "type-names", "wpd", "remote-cache-prune", "device-notify", "update-cleanup", "vumo-instance",
+        { "standalone start", { .folder_handler = true },
+            { "type-names", "icon-probe", "thumb-handler-probe", "wpd", "remote-cache-prune", "device-notify",
+                "folder-handler", "jump-list", "update-cleanup", "shell-host-prewarm", "bin-usage-warm",
+                "menu-icons-load" } },
+        { "resident or background start", { .resident_pipe = true, .folder_handler = true },
+            { "type-names", "icon-probe", "thumb-handler-probe", "wpd", "remote-cache-prune", "device-notify",
+                "machine-com-class", "folder-handler", "jump-list", "update-cleanup", "vumo-instance",
                 "shell-host-prewarm", "bin-usage-warm", "menu-icons-load" } },
-        { "benchmark run", { .bench_run = true, .resident_pipe = false },
-            { "type-names", "wpd", "remote-cache-prune" } },
-        { "benchmark run of the resident copy", { .bench_run = true, .resident_pipe = true },
-            { "type-names", "wpd", "remote-cache-prune", "vumo-instance" } },
+        { "benchmark run", { .bench_run = true, .folder_handler = true },
+            { "type-names", "icon-probe", "thumb-handler-probe", "wpd", "remote-cache-prune" } },
+        { "benchmark run of the resident copy", { .bench_run = true, .resident_pipe = true, .folder_handler = true },
+            { "type-names", "icon-probe", "thumb-handler-probe", "wpd", "remote-cache-prune", "vumo-instance" } },
+        { "benchmark run with the frame log", { .bench_run = true, .frame_log = true },
+            { "type-names", "icon-probe", "thumb-handler-probe", "frame-log", "wpd", "remote-cache-prune" } },
+        { "start without the folder handler", {},
+            { "type-names", "icon-probe", "thumb-handler-probe", "wpd", "remote-cache-prune", "device-notify",
+                "jump-list", "update-cleanup", "shell-host-prewarm", "bin-usage-warm", "menu-icons-load" } },
+        { "portable resident copy", { .resident_pipe = true, .portable = true },
+            { "type-names", "icon-probe", "thumb-handler-probe", "wpd", "remote-cache-prune", "device-notify",
+                "update-cleanup", "vumo-instance", "shell-host-prewarm", "bin-usage-warm", "menu-icons-load" } },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,7 +59,7 @@ TEST(StartThreads, EachKindOfStartCreatesItsThreadsInOrder)
     }
 }
 
-// The start-up itself creates what the plan names (but the type-name worker, which starts once per
+// The start-up itself creates what the plan names (but the probe workers, which start once per
 // process before it), with the stack size of every start-up thread.
 TEST(StartThreads, ABenchmarkRunStartsOnlyTheRemoteHubsThreads)
 {

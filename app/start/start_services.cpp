@@ -1,0 +1,133 @@
+#include "app/start/start_services.h"
+
+#include "app/start/app_start.h"
+#include "app/start/later_services.h"
+#include "platform/data_folders.h"
+#include "platform/environment.h"
+#include "platform/locked.h"
+#include "platform/log.h"
+#include "platform/utf.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace vumo::app {
+
+namespace {
+
+Locked<std::string>& updater_route()
+{
+    static auto* const route = new Locked<std::string>();
+    return *route;
+}
+
+bool installed_by_the_installer(std::string const& executable)
+{
+    if (executable.empty())
+        return false;
+    std::error_code error;
+    auto const folder = std::filesystem::path(to_wide_nul(executable).c_str()).parent_path();
+    return std::filesystem::is_regular_file(folder / L"unins000.exe", error);
+}
+
+} // namespace
+
+StartEnvironment read_start_environment()
+{
+    StartEnvironment facts;
+    facts.portable = portable_data_dir().has_value();
+    facts.no_tray = environment_variable("VUMO_NO_TRAY").has_value();
+    facts.win_e_hook = environment_variable("VUMO_WIN_E_HOOK").has_value();
+    facts.frame_log = environment_variable("VUMO_FRAME_LOG");
+    facts.folder_handler_allowed
+        = folder_handler_allowed(facts.portable, environment_variable("VUMO_TAKEOVER_TEST_ROOT").has_value(),
+            environment_variable("VUMO_NO_FOLDER_HANDLER").has_value());
+    facts.installed_copy = installed_by_the_installer(executable_path());
+    facts.local_data_dir = local_data_dir();
+    return facts;
+}
+
+bool folder_handler_allowed(bool portable, bool takeover_test_root_set, bool no_folder_handler_set)
+{
+    return !portable && !takeover_test_root_set && !no_folder_handler_set;
+}
+
+FolderHandlerPair folder_handler_pair(Settings const& settings)
+{
+    return { .open_folders_in_vumo = settings.open_folders_in_vumo, .win_e_opens_vumo = settings.win_e_opens_vumo };
+}
+
+JumpListInputs jump_list_inputs(Settings const& settings)
+{
+    return { .favourites = settings.favorites.value_or(std::vector<Path> {}), .recent = settings.recent };
+}
+
+Result<void> StartServices::set_tray_icon(bool shown) { return app::set_tray_icon(shown); }
+
+std::optional<FolderHandler> StartServices::new_folder_handler(bool allowed)
+{
+    if (!allowed) {
+        VUMO_LOG_INFO("vumo_app::platform::windows::folder_handler", "folder handler: disabled by the environment");
+        return std::nullopt;
+    }
+    return FolderHandler { .executable = executable_path(),
+        .backup_file = roaming_data_file("folder-handler-backup.json") };
+}
+
+void StartServices::write_folder_handler(FolderHandler const&, Receiver<FolderHandlerPair> pairs)
+{
+    // Nothing is registered yet, so there is nothing to follow either.
+    while (pairs.recv()) { }
+}
+
+GlobalSearch StartServices::create_global_search(
+    std::optional<std::string> index_file, std::vector<std::string> skipped_drives, std::vector<std::string> excluded)
+{
+    return { .index_file = std::move(index_file),
+        .skipped_drives = std::move(skipped_drives),
+        .excluded = std::move(excluded) };
+}
+
+void StartServices::follow_global_search(GlobalSearch& search, Settings const& settings)
+{
+    search.skipped_drives = settings.search_skipped_drives;
+    search.excluded = settings.search_excluded;
+}
+
+void StartServices::set_update_route(std::string const& route)
+{
+    updater_route().with_locked([&](std::string& current) {
+        if (current != route)
+            current = route;
+    });
+}
+
+void StartServices::wait_quiet_update()
+{
+    // No quiet update is ever pending before the updater exists; the reason is still taken.
+    (void)g_quit_reason.exchange(0, std::memory_order_acq_rel);
+}
+
+std::shared_ptr<StartServices> default_start_services()
+{
+    static auto const services = std::make_shared<StartServices>();
+    return services;
+}
+
+std::string update_route()
+{
+    return updater_route().with_locked([](std::string const& route) { return route; });
+}
+
+std::optional<bool> AutostartFollower::next(bool autostart)
+{
+    bool const first = !m_last;
+    if (!first && *m_last == autostart)
+        return std::nullopt;
+    m_last = autostart;
+    if (first && !autostart)
+        return std::nullopt;
+    return autostart;
+}
+
+} // namespace vumo::app
