@@ -1,6 +1,7 @@
 #include "app/display_prefs.h"
 
 #include "ui/motion/motion.h"
+#include "ui/overlay_scrollbar.h"
 
 #include <atomic>
 
@@ -23,6 +24,7 @@ void set_display_prefs(DisplayPrefs prefs)
     // The UI components check the same preference for the motion they run themselves.
     ui::set_animations_enabled(prefs.motion_enabled);
     g_scrollbars_always_visible.store(prefs.scrollbars_always_visible, std::memory_order_relaxed);
+    ui::set_always_show_scrollbars(prefs.scrollbars_always_visible);
 }
 
 DisplayPrefs display_prefs_from(DisplayFacts const& facts)
