@@ -1,10 +1,12 @@
 #pragma once
 
 // The actions of the single-line text field and of the dialog component, which the default
-// keymap binds. They belong with those components; until the components exist, their names are
+// keymap binds. The text field's belong with that component; until it exists, their names are
 // declared here so that the keymap is complete and every name in the program stays distinct.
+// The dialog's are declared with the dialog (ui/components/dialog_actions.h).
 
 #include "gui/keys/action.h"
+#include "ui/components/dialog_actions.h"
 
 namespace vumo::app {
 
@@ -35,7 +37,7 @@ GUI_ACTION(text_input, OpenMenu, "")
 GUI_ACTION(text_input, MenuUp, "")
 GUI_ACTION(text_input, MenuDown, "")
 
-GUI_ACTION(dialog, DialogNext, "Moves the keyboard to the dialog's next control, staying in the dialog.")
-GUI_ACTION(dialog, DialogPrev, "Moves the keyboard to the dialog's previous control, staying in the dialog.")
+// The dialog component's own actions, under the names the keymap uses.
+namespace dialog = ui::dialog;
 
 } // namespace vumo::app
