@@ -408,11 +408,12 @@ void leave_resident_mode()
 // The resident copy when its last window has closed: it quits when the user turned background
 // residency off, else it stays with its caches freed and its priority lowered. The windows are
 // looked at twice a second; the framework tells nobody when one closes.
-void watch_last_window(gui::App& app, bool already_resident)
+void watch_last_window(gui::App& app, bool already_resident, std::shared_ptr<StartServices> services)
 {
     if (!dynamic_cast<gui::Win32Platform*>(&app.platform()))
         return;
-    app.spawn([resident = already_resident](gui::AsyncApp async) mutable -> gui::Task<void> {
+    app.spawn([resident = already_resident, services = std::move(services)](
+                  gui::AsyncApp async) mutable -> gui::Task<void> {
            for (;;) {
                co_await gui::timer(500ms);
                gui::App& app = async.app();
@@ -429,6 +430,9 @@ void watch_last_window(gui::App& app, bool already_resident)
                    co_return;
                }
                enter_resident_mode();
+               // Nobody is looking: the time for an update to install itself.
+               if (services->quiet_update_allowed(app))
+                   services->start_quiet_update(app);
                resident = true;
            }
        })
@@ -663,7 +667,7 @@ void start_app_after_probes(
         start_resident_service(app, std::move(*start.resident_pipe));
         if (start.start_hidden)
             enter_resident_mode();
-        watch_last_window(app, start.start_hidden);
+        watch_last_window(app, start.start_hidden, services);
     }
 
     // 43. Warming: a spare shell host after one second, the recycle bins' usage, the menu icons.

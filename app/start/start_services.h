@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace vumo::gui {
+class App;
+}
+
 namespace vumo::app {
 
 // Read once at start.
@@ -141,6 +145,9 @@ public:
     virtual void set_update_route(std::string const& route);
     // The quit handler of the quiet update; reads and clears the quit reason.
     virtual void wait_quiet_update();
+    // Whether an available release may install itself without a window, and the start of that.
+    virtual bool quiet_update_allowed(gui::App&) { return false; }
+    virtual void start_quiet_update(gui::App&) { }
     // The body of "bin-usage-warm".
     virtual void warm_bin_usage() { }
 };
