@@ -200,7 +200,6 @@ void step_dialog_focus(gui::FocusHandle const& dialog, FocusStep step, gui::Wind
     // Back here, the whole order was tried. Without focus at the start the first stop reached
     // stands in for it.
     std::optional<gui::FocusId> start = had_focus ? keyboard.focused() : std::nullopt;
-    mark_keyboard_focus_move();
     for (int i = 0; i < g_max_focus_steps; ++i) {
         bool const moved = step == FocusStep::Forward ? window.focus_next() : window.focus_prev();
         if (!moved || keyboard.contains_focused(dialog))
@@ -215,8 +214,13 @@ void step_dialog_focus(gui::FocusHandle const& dialog, FocusStep step, gui::Wind
         if (!start)
             start = keyboard.focused();
     }
+    // The control that now has the focus is scrolled into view when it is next laid out. The
+    // panel itself is not marked: it takes no part in that, and a mark left standing would
+    // scroll whatever the pointer focuses next.
     if (!keyboard.contains_focused(dialog))
         window.focus(dialog);
+    else if (!keyboard.is_focused(dialog))
+        mark_keyboard_focus_move();
     window.refresh();
 }
 

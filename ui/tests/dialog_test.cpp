@@ -12,6 +12,7 @@
 #include "ui/components/button.h"
 #include "ui/components/checkbox.h"
 #include "ui/components/dialog_buttons.h"
+#include "ui/components/keyboard_scroll.h"
 #include "ui/motion/motion.h"
 #include "ui/tests/gallery.h"
 #include "ui/tests/pixel_checks.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -442,6 +444,62 @@ TEST(Dialog, TheLeavingDialogLetsTheWindowBehindReact)
         if (leaving) {
             EXPECT_EQ(cover->bounds, f.bounds("confirm"));
         }
+    }
+}
+
+// The control the step lands on comes into view in a scrolled page; a step that ends on the
+// panel leaves nothing behind that would scroll the page when the pointer focuses a row later.
+TEST(Dialog, TheStepScrollsTheControlItLandsOnIntoView)
+{
+    for (bool buttons : { true, false }) {
+        SCOPED_TRACE(buttons ? "lands on a button" : "lands on the panel");
+        LookGuard guard;
+        gui::test::TestApp app;
+        gui::ScrollHandle page;
+        std::array<gui::FocusHandle, 10> rows;
+        gui::FocusHandle dialog_focus;
+        bool shown = true;
+        gui::test::TestWindow window(app, [&](gui::Window&, gui::App&) {
+            register_keyboard_scroll_area(page);
+            auto body = gui::div()
+                            .id("page")
+                            .flex()
+                            .flex_col()
+                            .gap(gui::px(10))
+                            .h(gui::px(100))
+                            .overflow_y_scroll()
+                            .track_scroll(page);
+            for (size_t i = 0; i < rows.size(); ++i)
+                std::move(body).child(
+                    Button(SharedString("row"), i, fmt::format("Row {}", i)).focusable(true).track_focus(rows[i]));
+            // The dialog lies inside the page, as a page's own dialog does, under the last row.
+            if (shown) {
+                auto d = Dialog("confirm", "Title").track_focus(dialog_focus);
+                if (buttons)
+                    std::move(d).footer(DialogButtons(Button("cancel", "Cancel"), Button("ok", "OK")).into_element());
+                std::move(body).child(gui::div().relative().h(gui::px(300)).flex_none().child(std::move(d)));
+            }
+            return gui::into_any_element(std::move(body));
+        });
+        window.window().focus(dialog_focus);
+        window.settle();
+        float const before = page.offset().y;
+        step_dialog_focus(dialog_focus, FocusStep::Forward, window.window());
+        window.settle();
+        EXPECT_EQ(window.focused_id(), buttons ? "cancel" : "confirm");
+        if (buttons) {
+            EXPECT_LT(page.offset().y, before);
+        } else {
+            EXPECT_EQ(page.offset().y, before);
+        }
+        shown = false;
+        page.set_offset({ 0, 0 });
+        window.window().refresh();
+        window.settle();
+        window.window().focus(rows.back());
+        window.settle();
+        EXPECT_EQ(page.offset().y, 0);
+        clear_keyboard_scroll_area();
     }
 }
 
