@@ -50,6 +50,14 @@ public:
         m_glide.reset();
     }
 
+    // The drag is over: the tracker no longer holds its items while nothing moves; moves under
+    // way run on to their end.
+    void end_drag()
+    {
+        Borrow borrow(*this);
+        m_active = false;
+    }
+
     // The item's next move starts from under the pointer, held at `grab` from its top-left corner
     // and drawn at `scale` (1.1 for an item lifted by a drag).
     void set_glide(K key, gui::Point pointer, gui::Point grab, float scale)
