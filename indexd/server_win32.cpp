@@ -186,6 +186,11 @@ Result<void> serve_index_pipe(std::shared_ptr<IndexdServer> const& server)
         instance = create_pipe_instance(config.pipe_name, descriptor.descriptor, false);
         if (!instance)
             return finish(Error::from_kind(ErrorKind::Other, "cannot create the next pipe instance"));
+        // A stop asked for while no instance was listening had nothing to connect to, so it could
+        // not wake the wait below: look at the flag again now that an instance listens. A stop
+        // asked for after this look finds the instance and wakes the wait.
+        if (server->stopping())
+            return finish({});
     }
 }
 
