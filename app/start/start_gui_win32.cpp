@@ -1,11 +1,12 @@
+#include "app/display_prefs.h"
 #include "app/logging.h"
 #include "app/start/app_start.h"
 #include "app/start/app_startup.h"
 #include "app/start/hand_off.h"
 #include "app/start/start_checks.h"
 #include "app/start/start_gui.h"
-#include "app/start/window_identity.h"
 #include "app/start/start_steps.h"
+#include "app/start/window_identity.h"
 #include "gui/app/app.h"
 #include "gui/platform/win32/win32_platform.h"
 #include "platform/current_locale.h"
@@ -220,6 +221,8 @@ void start_gui(StartOptions options)
     auto const executable = executable_path();
     set_taskbar_identity(executable);
     clear_identity_when_windows_end();
+    // 7. Windows' display preferences, before anything draws or animates.
+    read_dynamic_scrollbars();
     // 8. The UI language.
     set_current_locale(ui_language());
     // 10. The path in its absolute form.
