@@ -110,7 +110,7 @@ public:
         track.thumb_length
             = std::min(std::max(track.viewport / (track.viewport + track.overflow) * length, scaled_px(24)), length);
 
-        bool const inside = bounds.contains(window.mouse_position());
+        bool const inside = state.pointer_in_window && bounds.contains(window.mouse_position());
         float const target = inside || state.dragging || always_show_scrollbars() ? 1.0f : 0.0f;
         fade(state, target, app.clock().now(), window);
 
@@ -179,6 +179,7 @@ private:
                 gui::MouseMoveEvent const& e, gui::DispatchPhase phase, gui::Window& w, gui::App&) {
                 if (phase != gui::DispatchPhase::Capture)
                     return;
+                state->pointer_in_window = true;
                 if (!state->dragging) {
                     if (track.bounds.contains(e.position) != painted_inside)
                         w.refresh();
@@ -198,6 +199,14 @@ private:
                 w.stop_propagation();
                 w.refresh();
             });
+        window.on_mouse<gui::MouseExitedEvent>([state = m_state, painted_inside](gui::MouseExitedEvent const&,
+                                                   gui::DispatchPhase phase, gui::Window& w, gui::App&) {
+            if (phase != gui::DispatchPhase::Capture)
+                return;
+            state->pointer_in_window = false;
+            if (painted_inside)
+                w.refresh();
+        });
         window.on_mouse<gui::MouseUpEvent>(
             [state = m_state](gui::MouseUpEvent const&, gui::DispatchPhase phase, gui::Window& w, gui::App&) {
                 if (phase != gui::DispatchPhase::Capture || !state->dragging)

@@ -37,6 +37,9 @@ struct ScrollbarState {
     float visibility = 0;
     // The previous paint while a fade runs.
     std::optional<gui::Instant> last_frame;
+    // Cleared when the pointer leaves the window, whose last pointer position then stays where
+    // the pointer went out: over the area, the bar would stay shown.
+    bool pointer_in_window = true;
 };
 
 // Windows keeps scroll bars visible (its accessibility setting, and every build before Windows 11):

@@ -8,7 +8,7 @@
 //     begin_reorder(state, order, pointer, key);            // the drag starts
 //     set_pending_order(state, order_with_key_at(slot));    // the pointer passes another slot
 //     ... the rows, drawn in the pending order, each through motion_item(state.tracker(), key, row)
-//     commit(*state.pending_order()); state.tracker()->set_glide(key, pointer, grab, 1.1f);
+//     commit(state.shown_order(order)); state.tracker()->set_glide(key, pointer, grab, 1.1f);
 //     state.tracker()->set_pending({ key }); end_reorder(state);   // the drop
 //     state.tracker()->end_frame(now, state.dragging());     // once per frame
 //

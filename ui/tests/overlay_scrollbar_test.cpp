@@ -213,6 +213,12 @@ TEST(OverlayScrollbar, TheBarFadesInAndOutIn120MsOrAtOnceWithoutMotion)
         EXPECT_EQ(f.thumb_thickness(), 6);
         f.window.simulate_mouse_move({ 250, 150 });
         EXPECT_EQ(f.thumb_thickness(), 2);
+        // Out of the window straight from the area: the last position known lies inside it.
+        f.window.simulate_mouse_move({ 100, 50 });
+        f.window.send(gui::MouseExitedEvent {});
+        EXPECT_EQ(f.thumb_thickness(), 2);
+        f.window.simulate_mouse_move({ 100, 60 });
+        EXPECT_EQ(f.thumb_thickness(), 6);
     }
     {
         SCOPED_TRACE("always shown");
