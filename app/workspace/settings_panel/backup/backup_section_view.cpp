@@ -1,0 +1,154 @@
+#include "app/workspace/settings_panel/backup/backup_section_view.h"
+
+#include "app/workspace/settings_panel/rows.h"
+#include "gui/element/div.h"
+#include "ui/components/button.h"
+#include "ui/theme/theme.h"
+
+#include <utility>
+
+namespace vumo::app {
+
+namespace {
+
+ui::Color colour_of(SectionColour colour)
+{
+    return ui::with_alpha(ui::unpack(ui::PackedColor(colour.rgb)), colour.opacity);
+}
+
+// Every control's click goes through the section's one dispatcher; the count is the one the row
+// was drawn with, so a button drawn disabled stays so for its click.
+gui::ClickListener click_of(BackupSectionContext const& context, std::string id)
+{
+    return [panel = context.panel, changed = context.changed, actions = context.actions, id = std::move(id)](
+               gui::ClickEvent const&, gui::Window&, gui::App& app) {
+        backup_section_click(app, panel, id, changed, *actions);
+    };
+}
+
+gui::AnyElement button_of(BackupSectionContext const& context, SectionButton const& button)
+{
+    return gui::into_any_element(ui::Button(gui::ElementId(std::string_view(button.id)), SharedString(button.label))
+                                     .focusable(true)
+                                     .disabled(!button.enabled)
+                                     .on_click(click_of(context, button.id)));
+}
+
+void edit_import_path(
+    BackupSectionContext const& context, FieldEdit edit, std::string_view typed, gui::Window& window, gui::App& app)
+{
+    switch (edit) {
+    case FieldEdit::Type:
+    case FieldEdit::Backspace:
+        context.panel.update(app, [&](BackupPanel& panel, gui::Context<BackupPanel>& cx) {
+            panel.import_path = edit == FieldEdit::Type ? panel.import_path + std::string(typed)
+                                                        : without_last_character(panel.import_path);
+            cx.notify();
+        });
+        return;
+    case FieldEdit::Confirm:
+        import_path_confirmed(app, context.panel);
+        break;
+    case FieldEdit::Cancel:
+        context.panel.update(app, [](BackupPanel& panel, gui::Context<BackupPanel>& cx) {
+            panel.has_focus = true;
+            cx.notify();
+        });
+        break;
+    }
+    // Both hand the keyboard back to the page.
+    window.focus(context.page);
+}
+
+gui::AnyElement note_view(BackupSectionContext const& context, SectionNote const& note)
+{
+    // FIXME: the note's roles (an alert for a failure, a status for the others) wait for
+    // accessibility in the framework; `note.alert` says which.
+    auto row = gui::div()
+                   .id(gui::ElementId(std::string_view(note.id)))
+                   .flex()
+                   .flex_row()
+                   .items_center()
+                   .gap(gui::px(note.gap))
+                   .p_x(gui::px(ui::scaled_px(16)))
+                   .p_y(gui::px(note.gap))
+                   .child(gui::div()
+                              .flex_1()
+                              .min_w(gui::px(0))
+                              .truncate()
+                              .text_size(gui::px(note.text_size))
+                              .text_color(ui::to_hsla(colour_of(note.colour)))
+                              .child(SharedString(note.text)));
+    if (note.button)
+        std::move(row).child(button_of(context, *note.button));
+    return gui::into_any_element(std::move(row));
+}
+
+} // namespace
+
+gui::AnyElement backup_section_body_view(gui::Window& window, gui::App& app, BackupSectionContext const& context)
+{
+    auto const& panel = context.panel.read(app);
+    BackupSection section = backup_section(panel, context.style);
+    auto body = gui::div().flex().flex_col();
+    for (auto const& row : section.rows) {
+        gui::AnyElement control = button_of(context, row.button);
+        if (row.import_field) {
+            LineField field {
+                .id = "backup-import-path",
+                .text = panel.import_path,
+                .placeholder = backup_text("backup.import_placeholder"),
+                .focus = context.import_field,
+                .on_edit = [context](FieldEdit edit, std::string_view typed, gui::Window& window,
+                               gui::App& app) { edit_import_path(context, edit, typed, window, app); },
+            };
+            control = gui::into_any_element(gui::div()
+                                                .flex()
+                                                .flex_row()
+                                                .items_center()
+                                                .gap(gui::px(ui::scaled_px(8)))
+                                                .child(line_field(std::move(field), window))
+                                                .child(std::move(control)));
+        }
+        std::move(body).child(
+            titled_settings_row(SharedString(row.title), SharedString(row.description), std::move(control)));
+    }
+    if (section.note)
+        std::move(body).child(note_view(context, *section.note));
+    return gui::into_any_element(std::move(body));
+}
+
+gui::AnyElement backup_section_view(gui::Window& window, gui::App& app, BackupSectionContext const& context)
+{
+    BackupSection section = backup_section(context.panel.read(app), context.style);
+    ExpandableGroup group {
+        .id = section.id,
+        .icon = section.icon,
+        .title = std::move(section.title),
+        .description = std::move(section.description),
+        .summary = std::move(section.summary),
+        .summary_size = section.summary_size,
+        .summary_colour = colour_of(section.summary_colour),
+        .open = section.open,
+        .body = std::nullopt,
+        .on_toggle =
+            [panel = context.panel, id = section.id](gui::Window&, gui::App& app) {
+                panel.update(app, [&](BackupPanel& p, gui::Context<BackupPanel>& cx) {
+                    if (!p.open_groups.erase(id))
+                        p.open_groups.insert(id);
+                    cx.notify();
+                });
+            },
+    };
+    if (section.open)
+        group.body = backup_section_body_view(window, app, context);
+    return expandable_settings_group(std::move(group));
+}
+
+gui::AnyElement reset_all_row_view(BackupSectionContext const& context)
+{
+    ResetAllRow row = reset_all_row(context.changed);
+    return titled_settings_row(SharedString(row.title), SharedString(row.description), button_of(context, row.button));
+}
+
+} // namespace vumo::app

@@ -1,0 +1,41 @@
+#pragma once
+
+// The backup and reset section of the Settings page as elements: the expandable "backup" group
+// with its export row, import row (path field and Browse) and status note, and the reset-all
+// row. They draw the section's models (backup_section.h) and route every click through
+// backup_section_click, so what a control does is decided in one place.
+//
+// UI thread only.
+
+#include "app/prefs/theme.h"
+#include "app/workspace/settings_panel/backup/backup_section.h"
+#include "gui/element/element.h"
+#include "gui/input/focus.h"
+#include "gui/window/window.h"
+
+#include <memory>
+
+namespace vumo::app {
+
+// What the section's elements need of the Settings page.
+struct BackupSectionContext {
+    gui::Entity<BackupPanel> panel;
+    StyleSnapshot style; // the published style values
+    // The import path field's focus, and the page's own, where Enter and Escape send the keys.
+    gui::FocusHandle import_field;
+    gui::FocusHandle page;
+    // The number of settings that differ from their defaults.
+    size_t changed = 0;
+    // Shared by the listeners of every control: they outlive the frame that made them.
+    std::shared_ptr<BackupSectionActions const> actions;
+};
+
+// The group, open or closed as the panel's open groups say; a click on its header opens or
+// closes it.
+gui::AnyElement backup_section_view(gui::Window& window, gui::App& app, BackupSectionContext const& context);
+// The rows and the status note of the open group.
+gui::AnyElement backup_section_body_view(gui::Window& window, gui::App& app, BackupSectionContext const& context);
+// The reset-all row; its button is disabled while no setting differs from its default.
+gui::AnyElement reset_all_row_view(BackupSectionContext const& context);
+
+} // namespace vumo::app

@@ -1,0 +1,228 @@
+#include "app/workspace/settings_panel/rows.h"
+
+#include "gui/element/div.h"
+#include "gui/element/picture.h"
+#include "gui/element/style.h"
+#include "gui/layout/layout_engine.h"
+#include "gui/text/text_system.h"
+#include "ui/icons/icons.h"
+#include "ui/surfaces/surfaces.h"
+#include "ui/theme/colors.h"
+
+#include <algorithm>
+#include <memory>
+#include <numbers>
+#include <utility>
+
+namespace vumo::app {
+
+namespace {
+
+// Text broken into lines at the width its box gets, in the inherited text style: descriptions
+// are sentences that must not run under the row's control.
+class Paragraph final : public gui::Element {
+public:
+    explicit Paragraph(SharedString text)
+        : m_text(std::move(text))
+    {
+    }
+
+    gui::LayoutId request_layout(gui::Window& window, gui::App&) override
+    {
+        gui::TextStyle const style = window.text_style();
+        m_font_size = style.font_size_px(window.rem_size());
+        m_line_height = style.line_height_px(window.rem_size());
+        m_run = style.run(static_cast<uint32_t>(m_text.size()));
+        m_system = &window.text().text_system();
+        return window.request_measured_layout(
+            gui::Style {}, [this](gui::KnownSize known, gui::AvailableSize available) {
+                std::optional<float> width = known.width;
+                if (!width && available.width.is_definite())
+                    width = available.width.value;
+                else if (!width && available.width.kind == gui::AvailableSpace::Kind::MinContent)
+                    width = 0;
+                auto const wrapped = wrap(width);
+                return gui::Size { known.width.value_or(wrapped.width), wrapped.height() };
+            });
+    }
+
+    void prepaint(gui::Bounds, gui::Window&, gui::App&) override { }
+
+    void paint(gui::Bounds bounds, gui::Window& window, gui::App&) override
+    {
+        // A device pixel of slack: snapping the box to device pixels must not break a line that fits.
+        auto const wrapped = wrap(bounds.width() + 1 / window.scale_factor());
+        float const thickness = std::max(1.0f / window.scale_factor(), m_font_size / 16);
+        for (auto const& line : wrapped.lines) {
+            float const leading = (m_line_height - (line.line.ascent + line.line.descent)) / 2;
+            gui::Point const origin { bounds.left(), bounds.top() + line.top + leading + line.line.ascent };
+            window.paint_line(std::make_shared<gui::ShapedLine const>(line.line), origin, thickness);
+        }
+    }
+
+private:
+    gui::WrappedText wrap(std::optional<float> width) const
+    {
+        return m_system->layout(m_text.view(), m_font_size, { &m_run, 1 }, width, m_line_height);
+    }
+
+    SharedString m_text;
+    float m_font_size = 0;
+    float m_line_height = 0;
+    gui::TextRun m_run;
+    gui::TextSystem* m_system = nullptr;
+};
+
+gui::Length spx(float n) { return gui::px(ui::scaled_px(n)); }
+
+gui::Hsla text_at(float opacity) { return ui::to_hsla(ui::with_alpha(ui::current_palette().text, opacity)); }
+
+// The title over the description, taking the row's free width.
+gui::Div title_block(SharedString title, std::optional<SharedString> description)
+{
+    auto block = gui::div().flex().flex_col().flex_1().min_w(gui::px(0)).gap(spx(2));
+    std::move(block).child(gui::div().text_size(spx(14)).child(std::move(title)));
+    if (description)
+        std::move(block).child(gui::div()
+                                   .text_size(spx(12))
+                                   .text_color(text_at(ui::current_palette().secondary_text))
+                                   .child(gui::AnyElement(Paragraph(std::move(*description)))));
+    return block;
+}
+
+} // namespace
+
+gui::AnyElement titled_settings_row(
+    SharedString title, std::optional<SharedString> description, gui::AnyElement control)
+{
+    return gui::into_any_element(
+        gui::div()
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(spx(16))
+            .min_h(spx(56))
+            .p_x(spx(16))
+            .p_y(spx(10))
+            .child(title_block(std::move(title), std::move(description)))
+            .child(gui::div().flex().flex_row().items_center().gap(spx(8)).flex_none().child(std::move(control))));
+}
+
+gui::AnyElement expandable_settings_group(ExpandableGroup group)
+{
+    ui::Palette const& p = ui::current_palette();
+    float const icon_side = ui::scaled_px(20);
+    auto chevron = gui::svg_icon(ui::icon_document(ui::Icon::ChevronRight))
+                       .size(spx(16))
+                       .flex_none()
+                       .text_color(text_at(p.muted_text));
+    // The chevron points down while the group is open.
+    if (group.open)
+        std::move(chevron).rotate(std::numbers::pi_v<float> / 2);
+
+    auto summary = gui::div()
+                       .flex_none()
+                       .text_size(gui::px(group.summary_size))
+                       .text_color(ui::to_hsla(group.summary_colour))
+                       .child(SharedString(group.summary));
+
+    auto header = gui::div()
+                      .id(gui::ElementId(std::string_view(group.id)))
+                      .flex()
+                      .flex_row()
+                      .items_center()
+                      .gap(spx(12))
+                      .min_h(spx(64))
+                      .p_x(spx(16))
+                      .p_y(spx(10))
+                      .cursor(gui::Cursor::PointingHand)
+                      .hover([&](gui::StyleBuilder& s) { s.bg(text_at(p.control_fill)); })
+                      .child(gui::svg_icon(ui::icon_document(group.icon))
+                                 .size(gui::px(icon_side))
+                                 .flex_none()
+                                 .text_color(text_at(p.secondary_text)))
+                      .child(title_block(SharedString(group.title), SharedString(group.description)))
+                      .child(std::move(summary))
+                      .child(std::move(chevron));
+    if (group.on_toggle)
+        std::move(header).on_click([toggle = std::move(group.on_toggle)](gui::ClickEvent const&, gui::Window& window,
+                                       gui::App& app) { toggle(window, app); });
+
+    auto box = gui::div()
+                   .flex()
+                   .flex_col()
+                   .rounded(ui::scaled_px(8))
+                   .border(1)
+                   .border_color(text_at(p.divider))
+                   .bg(ui::to_hsla(ui::surface_color()))
+                   .overflow_hidden()
+                   .child(std::move(header));
+    if (group.open && group.body)
+        std::move(box).child(gui::div()
+                                 .id(gui::ElementId(std::string_view(group.id + "-body")))
+                                 .flex()
+                                 .flex_col()
+                                 .border_t(1)
+                                 .border_color(text_at(p.divider))
+                                 .child(std::move(*group.body)));
+    return gui::into_any_element(std::move(box));
+}
+
+std::string without_last_character(std::string_view text)
+{
+    size_t end = text.size();
+    // Back over the continuation bytes to the first byte of the last character.
+    while (end > 0 && (static_cast<unsigned char>(text[end - 1]) & 0xC0) == 0x80)
+        --end;
+    if (end > 0)
+        --end;
+    return std::string(text.substr(0, end));
+}
+
+gui::AnyElement line_field(LineField field, gui::Window& window)
+{
+    ui::Palette const& p = ui::current_palette();
+    bool const focused = window.keyboard().is_focused(field.focus);
+    bool const empty = field.text.empty();
+    auto content = gui::div()
+                       .flex_1()
+                       .min_w(gui::px(0))
+                       .truncate()
+                       .text_size(spx(13))
+                       .text_color(empty ? text_at(p.muted_text) : ui::to_hsla(p.text))
+                       .child(SharedString(empty ? field.placeholder : field.text));
+
+    auto on_edit = std::make_shared<FieldListener>(std::move(field.on_edit));
+    auto box = ui::field_frame(focused)
+                   .id(field.id)
+                   .w(spx(240))
+                   .flex_none()
+                   .cursor(gui::Cursor::IBeam)
+                   .track_focus(field.focus)
+                   .child(std::move(content));
+    if (*on_edit) {
+        std::move(box)
+            .on_text_input([on_edit](std::string_view typed, gui::Window& window, gui::App& app) {
+                (*on_edit)(FieldEdit::Type, typed, window, app);
+            })
+            .on_key_down([on_edit](gui::KeyDownEvent const& event, gui::DispatchControl& control, gui::Window& window,
+                             gui::App& app) {
+                if (event.keystroke.mods.command())
+                    return;
+                std::optional<FieldEdit> edit;
+                if (event.keystroke.key == "enter")
+                    edit = FieldEdit::Confirm;
+                else if (event.keystroke.key == "escape")
+                    edit = FieldEdit::Cancel;
+                else if (event.keystroke.key == "backspace")
+                    edit = FieldEdit::Backspace;
+                if (!edit)
+                    return;
+                control.stop_propagation();
+                (*on_edit)(*edit, {}, window, app);
+            });
+    }
+    return gui::into_any_element(std::move(box));
+}
+
+} // namespace vumo::app
