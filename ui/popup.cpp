@@ -12,7 +12,6 @@
 
 #include <fmt/format.h>
 
-#include <type_traits>
 #include <utility>
 
 namespace vumo::ui {
@@ -100,20 +99,17 @@ void on_release(PopupView& view, gui::MouseUpEvent const& event, gui::App& app)
 
 std::optional<gui::MonitorInfo> anchor_monitor(PopupAnchor const& anchor, gui::App& app)
 {
+    gui::ScreenPoint probe;
     if (auto const* submenu = std::get_if<PopupSubmenuAnchor>(&anchor)) {
         auto const parent = submenu->parent.lock();
         if (!parent)
             return std::nullopt;
         return parent->monitor;
+    } else if (auto const* point = std::get_if<gui::PointAnchor>(&anchor)) {
+        probe = gui::anchor_probe_point(*point);
+    } else {
+        probe = gui::anchor_probe_point(std::get<gui::RectAnchor>(anchor));
     }
-    gui::ScreenPoint const probe = std::visit(
-        [](auto const& a) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(a)>, PopupSubmenuAnchor>)
-                return gui::ScreenPoint {};
-            else
-                return gui::anchor_probe_point(a);
-        },
-        anchor);
     auto const monitors = app.platform().monitors();
     return gui::monitor_at(monitors, probe.x, probe.y);
 }
@@ -166,30 +162,32 @@ std::shared_ptr<PopupHandle> open_popup(gui::WindowId parent, PopupAnchor anchor
     return handle;
 }
 
+gui::PlacementAnchor placement_anchor(PopupHandle const& handle)
+{
+    auto const* submenu = std::get_if<PopupSubmenuAnchor>(&handle.anchor);
+    if (!submenu) {
+        if (auto const* point = std::get_if<gui::PointAnchor>(&handle.anchor))
+            return *point;
+        return std::get<gui::RectAnchor>(handle.anchor);
+    }
+    gui::SubmenuAnchor resolved;
+    resolved.offset = submenu->offset;
+    auto const parent = submenu->parent.lock();
+    if (parent && parent->placed && parent->window_rect)
+        resolved.parent = gui::SubmenuParent {
+            *parent->placed,
+            *parent->window_rect,
+            parent->opened_left,
+            parent->monitor.scale,
+        };
+    if (auto const row = submenu->row_position ? submenu->row_position() : std::nullopt)
+        resolved.row_y = row->y;
+    return resolved;
+}
+
 std::optional<gui::PopupPlacement> compute_popup_rect(PopupHandle const& handle, gui::Size size)
 {
-    gui::PlacementAnchor const anchor = std::visit(
-        [](auto const& a) -> gui::PlacementAnchor {
-            if constexpr (std::is_same_v<std::decay_t<decltype(a)>, PopupSubmenuAnchor>) {
-                gui::SubmenuAnchor resolved;
-                resolved.offset = a.offset;
-                auto const parent = a.parent.lock();
-                if (parent && parent->placed && parent->window_rect)
-                    resolved.parent = gui::SubmenuParent {
-                        *parent->placed,
-                        *parent->window_rect,
-                        parent->opened_left,
-                        parent->monitor.scale,
-                    };
-                if (auto const row = a.row_position ? a.row_position() : std::nullopt)
-                    resolved.row_y = row->y;
-                return resolved;
-            } else {
-                return a;
-            }
-        },
-        handle.anchor);
-    return gui::compute_popup_rect(anchor, handle.monitor, handle.follow_rect, size);
+    return gui::compute_popup_rect(placement_anchor(handle), handle.monitor, handle.follow_rect, size);
 }
 
 gui::AnyElement render_popup_view(std::shared_ptr<PopupView> const& view, gui::Window& window, gui::App& app)

@@ -106,6 +106,9 @@ std::shared_ptr<PopupHandle> open_popup(gui::WindowId parent, PopupAnchor anchor
 // rectangle: the content's rectangle on the screen and whether a submenu went left. Nothing for a
 // submenu whose parent is gone or not yet placed, or whose row cannot say where it is.
 std::optional<gui::PopupPlacement> compute_popup_rect(PopupHandle const& handle, gui::Size size);
+// The handle's anchor as the placement arithmetic takes it, with a submenu's parent and row read
+// as they are now.
+gui::PlacementAnchor placement_anchor(PopupHandle const& handle);
 
 // What a popup window draws each frame. open_popup makes one; exposed for tests and tools.
 struct PopupView {

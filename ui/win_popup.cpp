@@ -19,16 +19,7 @@ void on_popup_content_measured(
     if (!placement)
         return;
     if (!handle->opens_upward)
-        handle->opens_upward = gui::popup_opens_upward(
-            std::visit(
-                [](auto const& a) -> gui::PlacementAnchor {
-                    if constexpr (std::is_same_v<std::decay_t<decltype(a)>, PopupSubmenuAnchor>)
-                        return gui::SubmenuAnchor {};
-                    else
-                        return a;
-                },
-                handle->anchor),
-            placement->rect);
+        handle->opens_upward = gui::popup_opens_upward(placement_anchor(*handle), placement->rect);
     // Measured again at the same place: nothing moves and nothing redraws, or every frame would
     // ask for the next.
     if (handle->placed == placement->rect && handle->opened_left == placement->opened_left)
