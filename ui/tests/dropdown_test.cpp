@@ -242,6 +242,11 @@ TEST(Dropdown, GalleryRowsInEveryLook)
             window.move_mouse(row->center());
     };
     test::shoot_all("dropdown-hover", { 280, 200 }, view, hover);
+    auto press = [](test::GalleryWindow& window) {
+        if (auto row = window.bounds_of("font#0"))
+            window.press(row->center());
+    };
+    test::shoot_all("dropdown-pressed", { 280, 200 }, view, press);
 }
 
 // ---- A choice field that shows its list in a popup
