@@ -1,0 +1,434 @@
+#include "core/index/name_search.h"
+
+#include "platform/utf.h"
+
+#include <algorithm>
+#include <bit>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+namespace vumo::core::index {
+
+namespace {
+
+constexpr uint64_t chunk_entries = 16'384;
+
+std::string_view trim_white(std::string_view text)
+{
+    size_t begin = text.size();
+    size_t end = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t const here = i;
+        auto const c = decode_utf8(text, i, Surrogates::Allow);
+        if (c && is_white_space(*c))
+            continue;
+        begin = std::min(begin, here);
+        end = i;
+    }
+    return begin >= end ? std::string_view() : text.substr(begin, end - begin);
+}
+
+template<class F> void for_each_word(std::string_view text, F&& visit)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t const here = i;
+        auto const c = decode_utf8(text, i, Surrogates::Allow);
+        if (c && is_white_space(*c)) {
+            if (here > start)
+                visit(text.substr(start, here - start));
+            start = i;
+        }
+    }
+    if (start < text.size())
+        visit(text.substr(start));
+}
+
+bool has_filters(ParsedQuery const& query)
+{
+    return query.size_range || query.modified_range || !query.extensions.empty() || !query.categories.empty()
+        || query.entry_kind != EntryKindFilter::Any;
+}
+
+// A word of three characters or more makes matching rare enough that matching each distinct name
+// once, up front, is cheaper than matching names entry by entry.
+bool has_long_word(std::string_view name_part)
+{
+    bool found = false;
+    for_each_word(name_part, [&](std::string_view word) {
+        while (!word.empty() && (word.front() == '!' || word.front() == '\'' || word.front() == '^'))
+            word.remove_prefix(1);
+        while (word.ends_with('$'))
+            word.remove_suffix(1);
+        size_t characters = 0;
+        for (size_t i = 0; i < word.size();) {
+            (void)decode_utf8(word, i, Surrogates::Allow);
+            ++characters;
+        }
+        found |= characters >= 3;
+    });
+    return found;
+}
+
+// The arena end of name block k: the next block's start, or the arena's end for the last block.
+uint64_t block_end(GlobalIndex const& index, size_t k)
+{
+    auto const offsets = index.name_block_offsets.as_slice();
+    uint64_t const arena = index.names.size();
+    return k + 1 < offsets.size() ? std::min<uint64_t>(offsets[k + 1], arena) : arena;
+}
+
+// Reads the records of block k from its start, handing each with its offset to `visit` until it
+// returns false, the block ends, or a record does not read.
+template<class F> void for_each_record_of_block(GlobalIndex const& index, size_t k, F&& visit)
+{
+    auto const names = index.names.as_slice();
+    uint64_t const end = block_end(index, k);
+    uint64_t offset = index.name_block_offsets[k];
+    while (offset < end && names.size() - offset >= 5) {
+        auto const record = read_name_record(names, offset);
+        if (!record || !visit(offset, *record))
+            return;
+        offset = record->next_offset;
+    }
+}
+
+// Whether a short query should still get a NameMap: only when a sample of names spread over the
+// whole arena shows that the mask test turns most of them away.
+bool sample_says_map(GlobalIndex const& index, QueryMask const& mask)
+{
+    size_t const blocks = index.name_block_offsets.size();
+    if (blocks == 0)
+        return false;
+    size_t const quota = blocks <= records_per_block ? records_per_block / blocks : 1;
+    uint64_t sampled = 0;
+    uint64_t passing = 0;
+    for (size_t k = 0; k < blocks; ++k) {
+        size_t taken = 0;
+        for_each_record_of_block(index, k, [&](uint64_t, NameView const& record) {
+            ++sampled;
+            passing += passes_mask_test(mask, record) ? 1 : 0;
+            return ++taken < quota;
+        });
+    }
+    return 16 * passing < 8 * sampled;
+}
+
+using BlockResults = std::pair<size_t, std::vector<NameResult>>;
+
+// Matches every name record once, a block of records at a time from a shared counter. None when
+// the scan was cancelled.
+std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest const& request, QueryMask const& mask,
+    Pattern const& pattern, Pattern const* exact, SearchJobRunner& runner, std::function<bool()> const& cancelled)
+{
+    size_t const blocks = index.name_block_offsets.size();
+    NameMap map;
+    map.matched_units.assign(NameMap::word_count(index.names.size()), 0);
+    std::atomic<size_t> next_block { 0 };
+    std::mutex results_lock;
+    std::vector<BlockResults> all_results;
+
+    auto const job = [&](size_t, Matcher& matcher) {
+        std::vector<BlockResults> mine;
+        for (;;) {
+            size_t const k = next_block.fetch_add(1, std::memory_order_relaxed);
+            if (k >= blocks || cancelled())
+                break;
+            std::vector<NameResult> results;
+            uint64_t word_index = UINT64_MAX;
+            uint64_t word_bits = 0;
+            auto const flush = [&] {
+                if (word_bits != 0)
+                    std::atomic_ref(map.matched_units[word_index]).fetch_or(word_bits, std::memory_order_relaxed);
+                word_bits = 0;
+            };
+            for_each_record_of_block(index, k, [&](uint64_t offset, NameView const& record) {
+                ScoredMatch const match = match_name_record(mask, pattern, record, matcher);
+                if (!match.matched)
+                    return true;
+                bool const is_exact = exact && match_name_record(mask, *exact, record, matcher).matched;
+                uint64_t const word = offset / 256;
+                if (word != word_index) {
+                    flush();
+                    word_index = word;
+                }
+                word_bits |= uint64_t { 1 } << (offset / 4 % 64);
+                results.push_back(make_name_result(match.score, record.name.size(), is_exact));
+                return true;
+            });
+            flush();
+            mine.emplace_back(k, std::move(results));
+        }
+        std::lock_guard lock(results_lock);
+        for (auto& block : mine)
+            all_results.push_back(std::move(block));
+    };
+    size_t const threads = std::max<uint64_t>(1, request.threads);
+    runner.run(std::min(threads, std::max<size_t>(1, blocks)), job);
+    if (cancelled())
+        return std::nullopt;
+
+    std::sort(all_results.begin(), all_results.end(),
+        [](BlockResults const& a, BlockResults const& b) { return a.first < b.first; });
+    size_t count = 0;
+    for (auto const& block : all_results)
+        count += block.second.size();
+    map.results.reserve(count);
+    for (auto const& block : all_results)
+        map.results.insert(map.results.end(), block.second.begin(), block.second.end());
+    map.compute_ranks();
+    return map;
+}
+
+std::optional<FileTime> modified_of(GlobalIndex const& index, uint32_t entry)
+{
+    if (entry >= index.mtimes.size() || index.mtimes[entry] == 0)
+        return std::nullopt;
+    return file_time_of(index.mtimes[entry]);
+}
+
+uint32_t mtime_at(GlobalIndex const& index, uint32_t entry)
+{
+    return entry < index.mtimes.size() ? index.mtimes[entry] : 0;
+}
+
+// Whether the path of an entry's parent matches a folder pattern, asked once per parent in a scan.
+class ParentMatches {
+public:
+    ParentMatches(GlobalIndex const& index, Pattern const& pattern)
+        : m_index(index)
+        , m_pattern(pattern)
+    {
+    }
+
+    bool matches(uint32_t entry, Matcher& matcher)
+    {
+        uint32_t const parent = m_index.entries[entry].parent();
+        uint32_t const key = parent == no_parent ? UINT32_MAX : parent;
+        if (auto const it = m_answers.find(key); it != m_answers.end())
+            return it->second;
+        bool const answer
+            = key != UINT32_MAX && matcher.score(m_pattern, entry_path(m_index, parent), nullptr).has_value();
+        m_answers.emplace(key, answer);
+        return answer;
+    }
+
+private:
+    GlobalIndex const& m_index;
+    Pattern const& m_pattern;
+    std::unordered_map<uint32_t, bool> m_answers;
+};
+
+SearchOutcome cancelled_outcome()
+{
+    SearchOutcome outcome;
+    outcome.cancelled = true;
+    return outcome;
+}
+
+} // namespace
+
+WorkerResult run_index_query(std::atomic<uint64_t>& cursor, uint64_t total, std::function<bool()> const& cancelled,
+    GlobalIndex const& index, SearchRequest const& request, ScanSetup const& setup, Matcher& matcher)
+{
+    WorkerResult result;
+    CandidateHeap heap(setup.heap_capacity);
+    auto const entries = index.entries.as_slice();
+    auto const names = index.names.as_slice();
+    ParsedQuery const& query = request.query;
+
+    // The name of an entry, for the filters; empty when its record does not read.
+    auto const name_of = [&](uint32_t offset) -> std::string_view {
+        if (offset % 4 != 0)
+            return {};
+        auto const record = read_name_record(names, offset);
+        return record ? record->name : std::string_view();
+    };
+    auto const passes_filters = [&](uint32_t entry, std::string_view name) {
+        return passes_query_filters(
+            query, name, (entries[entry].kind() & kind::folder) != 0, entry_size(index, entry), mtime_at(index, entry));
+    };
+
+    for (;;) {
+        uint64_t const start = cursor.fetch_add(chunk_entries, std::memory_order_relaxed);
+        if (start >= total || cancelled())
+            break;
+        uint64_t const end = std::min(start + chunk_entries, total);
+        for (uint64_t p = start; p < end; ++p) {
+            uint32_t const entry = request.candidates ? (*request.candidates)[p] : static_cast<uint32_t>(p);
+            if (entry >= entries.size())
+                continue;
+            EntryRecord const record = entries[entry];
+            if (!request.include_hidden && (record.kind() & kind::hidden))
+                continue;
+            uint32_t score = 0;
+            uint64_t name_length = 0;
+            bool exact = false;
+            if (setup.name_map) {
+                auto const found = setup.name_map->lookup(record.name_offset);
+                if (!found)
+                    continue;
+                if (setup.has_filters && !passes_filters(entry, name_of(record.name_offset)))
+                    continue;
+                score = static_cast<uint32_t>(*found);
+                name_length = *found >> 32 & 0xFFFF;
+                exact = (*found >> 48 & 1) != 0;
+            } else {
+                if (record.name_offset % 4 != 0
+                    || names.size() - std::min<uint64_t>(names.size(), record.name_offset) < 5)
+                    continue;
+                auto const view = read_name_record(names, record.name_offset);
+                if (!view || !passes_mask_test(setup.mask, *view))
+                    continue;
+                if (setup.has_filters && !passes_filters(entry, view->name))
+                    continue;
+                if (setup.name_pattern) {
+                    ScoredMatch const match = match_name_record(setup.mask, *setup.name_pattern, *view, matcher);
+                    if (!match.matched)
+                        continue;
+                    score = match.score;
+                } else {
+                    // Without name text the newest entries come first.
+                    score = mtime_at(index, entry);
+                }
+                exact = setup.exact_name_pattern
+                    && match_name_record(setup.mask, *setup.exact_name_pattern, *view, matcher).matched;
+                name_length = view->name.size();
+            }
+            if (request.collect_all)
+                result.matches.push_back(entry);
+            if (!exact)
+                heap.offer(RankedEntry::of(score, entry, name_length));
+        }
+    }
+    result.ranked = heap.take_sorted();
+    return result;
+}
+
+SearchOutcome scan_names_parallel(GlobalIndex const& index, SearchRequest const& request)
+{
+    return scan_names_parallel(index, request, search_pool());
+}
+
+SearchOutcome scan_names_parallel(GlobalIndex const& index, SearchRequest const& request, SearchJobRunner& runner)
+{
+    ParsedQuery const& query = request.query;
+    bool const filters = has_filters(query);
+    if (query.text.empty() && !filters && (!query.content || trim_white(*query.content).empty()))
+        return {};
+    if (index.entry_count() == 0)
+        return {};
+
+    QueryPathParts const parts = split_query_path(trim_white(query.text));
+    ScanSetup setup;
+    setup.has_filters = filters;
+    if (parts.name.empty()) {
+        if (!filters || query.match_mode == 2)
+            return {};
+        setup.mask.kind = QueryMask::NoName;
+    } else {
+        setup.name_pattern = build_name_pattern(parts.name, query.match_mode);
+        setup.mask = query_char_mask(parts.name);
+    }
+    auto exact = build_exact_patterns(
+        parts.folder ? std::optional<std::string_view>(*parts.folder) : std::nullopt, parts.name, query.match_mode);
+    if (exact && !exact->exact_folder)
+        setup.exact_name_pattern = exact->exact_name;
+
+    uint64_t const capacity = parts.folder && request.limit > UINT64_MAX / 20 ? UINT64_MAX
+        : parts.folder                                                        ? request.limit * 20
+                                                                              : request.limit;
+    setup.heap_capacity = static_cast<size_t>(std::min<uint64_t>(capacity, SIZE_MAX));
+
+    auto const cancelled = [&] { return request.cancel != nullptr && request.cancel->load(std::memory_order_relaxed); };
+
+    if (setup.name_pattern && !request.candidates
+        && (has_long_word(parts.name) || sample_says_map(index, setup.mask))) {
+        setup.name_map = build_name_map(index, request, setup.mask, *setup.name_pattern,
+            setup.exact_name_pattern ? &*setup.exact_name_pattern : nullptr, runner, cancelled);
+        if (!setup.name_map)
+            return cancelled_outcome();
+    }
+
+    uint64_t const total = request.candidates ? request.candidates->size() : index.entry_count();
+    uint64_t const chunks = std::max<uint64_t>(1, (total + chunk_entries - 1) / chunk_entries);
+    size_t const jobs = static_cast<size_t>(std::min(chunks, std::max<uint64_t>(1, request.threads)));
+    std::atomic<uint64_t> cursor { 0 };
+    std::vector<WorkerResult> results(jobs);
+    std::mutex results_lock;
+    size_t finished = 0;
+    runner.run(jobs, [&](size_t, Matcher& matcher) {
+        WorkerResult found = run_index_query(cursor, total, cancelled, index, request, setup, matcher);
+        std::lock_guard lock(results_lock);
+        results[finished++] = std::move(found);
+    });
+    if (cancelled())
+        return cancelled_outcome();
+
+    std::vector<RankedEntry> ranked;
+    for (WorkerResult& result : results)
+        ranked.insert(ranked.end(), result.ranked.begin(), result.ranked.end());
+    std::sort(ranked.begin(), ranked.end(), ranks_before);
+    // An entry named twice in a candidate list is one hit; its two candidates are equal, so adjacent.
+    ranked.erase(std::unique(ranked.begin(), ranked.end()), ranked.end());
+
+    SearchOutcome outcome;
+    if (request.collect_all) {
+        std::vector<uint32_t> all;
+        for (WorkerResult const& result : results)
+            all.insert(all.end(), result.matches.begin(), result.matches.end());
+        std::sort(all.begin(), all.end());
+        // A candidate list may name an entry twice; a match is listed once.
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        outcome.all_matches = std::move(all);
+    }
+
+    Matcher matcher;
+    std::optional<Pattern> folder_pattern;
+    std::optional<ParentMatches> in_folder;
+    if (parts.folder) {
+        folder_pattern = build_folder_pattern(*parts.folder, query.match_mode);
+        in_folder.emplace(index, *folder_pattern);
+    }
+    std::optional<ParentMatches> in_exact_folder;
+    if (exact && exact->exact_folder)
+        in_exact_folder.emplace(index, *exact->exact_folder);
+
+    std::vector<uint32_t> positions;
+    for (RankedEntry const& candidate : ranked) {
+        if (outcome.hits.size() >= request.limit)
+            break;
+        uint32_t const entry = candidate.entry_index();
+        if (in_folder && !in_folder->matches(entry, matcher))
+            continue;
+        std::string_view const name = entry_name(index, entry);
+        if (in_exact_folder && fuzzy_score_with_pinyin(exact->exact_name, name, matcher).matched
+            && in_exact_folder->matches(entry, matcher))
+            continue;
+        SearchHit hit;
+        hit.path = entry_path(index, entry);
+        if (setup.name_pattern) {
+            positions.clear();
+            (void)score_name_with_positions(*setup.name_pattern, name, matcher, positions);
+            hit.name_ranges = match_positions_to_ranges(name, positions);
+        }
+        EntryRecord const record = index.entries[entry];
+        hit.size = entry_size(index, entry);
+        hit.modified = modified_of(index, entry);
+        hit.score = candidate.score;
+        hit.is_folder = (record.kind() & kind::folder) != 0;
+        hit.offline = record.is_offline_file();
+        hit.attributes = entry < index.attributes.size() ? index.attributes[entry] : 0;
+        outcome.hits.push_back(std::move(hit));
+    }
+    return outcome;
+}
+
+void sort_hits_by_score(std::vector<SearchHit>& hits)
+{
+    std::stable_sort(
+        hits.begin(), hits.end(), [](SearchHit const& a, SearchHit const& b) { return a.score > b.score; });
+}
+
+} // namespace vumo::core::index

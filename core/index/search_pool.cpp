@@ -1,0 +1,156 @@
+#include "core/index/search_pool.h"
+
+#include "core/collate.h"
+#include "platform/latch.h"
+#include "platform/log.h"
+#include "platform/thread.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vumo::core::index {
+
+void CallingThreadRunner::run(size_t jobs, SearchJob const& job)
+{
+    if (jobs == 0)
+        return;
+    Matcher matcher;
+    job(0, matcher);
+}
+
+namespace {
+
+// One pass's jobs, waited for by the thread that started them.
+struct Pass {
+    SearchJob const* job = nullptr;
+    Latch done;
+
+    explicit Pass(size_t jobs)
+        : done(static_cast<ptrdiff_t>(jobs))
+    {
+    }
+};
+
+struct Task {
+    Pass* pass = nullptr;
+    size_t job = 0;
+};
+
+class SearchPool final : public SearchJobRunner {
+public:
+    Result<void> start(size_t threads)
+    {
+        for (size_t i = 0; i < threads; ++i) {
+            auto thread = Thread::spawn(fmt::format("index-scan-{}", i), [this](std::stop_token) { work(); });
+            if (!thread) {
+                stop_all();
+                return std::unexpected(thread.error());
+            }
+            m_threads.push_back(std::move(*thread));
+        }
+        return {};
+    }
+
+    void run(size_t jobs, SearchJob const& job) override
+    {
+        if (jobs == 0)
+            return;
+        Pass pass(jobs);
+        pass.job = &job;
+        {
+            std::lock_guard lock(m_mutex);
+            for (size_t i = 0; i < jobs; ++i)
+                m_tasks.push_back({ &pass, i });
+        }
+        m_ready.notify_all();
+        // The caller works on its own pass's jobs instead of sleeping, so that a pass started from
+        // a pool thread (or while every pool thread is busy with other searches) still moves.
+        Matcher matcher;
+        while (auto task = take_task_of(&pass)) {
+            job(task->job, matcher);
+            pass.done.count_down();
+        }
+        pass.done.wait();
+    }
+
+private:
+    std::optional<Task> take_task_of(Pass* pass)
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
+            if (it->pass == pass) {
+                Task const task = *it;
+                m_tasks.erase(it);
+                return task;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void work()
+    {
+        Matcher matcher;
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [&] { return m_stopping || !m_tasks.empty(); });
+                if (m_stopping)
+                    return;
+                task = m_tasks.front();
+                m_tasks.pop_front();
+            }
+            (*task.pass->job)(task.job, matcher);
+            task.pass->done.count_down();
+        }
+    }
+
+    void stop_all()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_ready.notify_all();
+        m_threads.clear(); // joins
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    bool m_stopping = false;
+    std::deque<Task> m_tasks;
+    std::vector<Thread> m_threads;
+};
+
+SearchJobRunner* make_pool()
+{
+    size_t threads = logical_processor_count();
+    if (threads == 0)
+        threads = 4;
+    // Never freed: the pool serves until the process ends, and joining its threads from a static
+    // destructor at exit could wait on threads the system has already stopped.
+    auto* pool = new SearchPool;
+    if (auto started = pool->start(threads); !started) {
+        VUMO_LOG_WARN("vumo_core::index::search", "no search thread pool, scanning on one thread: {}",
+            started.error().to_string());
+        delete pool;
+        return nullptr;
+    }
+    return pool;
+}
+
+} // namespace
+
+SearchJobRunner& search_pool()
+{
+    static SearchJobRunner* const pool = make_pool();
+    if (pool)
+        return *pool;
+    static CallingThreadRunner fallback;
+    return fallback;
+}
+
+} // namespace vumo::core::index
