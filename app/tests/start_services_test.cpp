@@ -284,6 +284,29 @@ TEST(StartServices, TheFolderHandlerNeedsAnInstalledNonPortableCopyWithoutTestVa
     EXPECT_EQ(log.starting_with("folder handler: disabled by the environment").size(), 1u);
 }
 
+// A variable counts as set whatever its value, the empty one included.
+TEST(StartServices, TheEnvironmentCountsVariablesThatAreSetEvenWhenEmpty)
+{
+    {
+        vumo::test::EnvVarGuard no_tray("VUMO_NO_TRAY", "");
+        vumo::test::EnvVarGuard hook("VUMO_WIN_E_HOOK", "");
+        vumo::test::EnvVarGuard frames("VUMO_FRAME_LOG", "C:\\frames.tsv");
+        vumo::test::EnvVarGuard no_handler("VUMO_NO_FOLDER_HANDLER", "");
+        auto const facts = read_start_environment();
+        EXPECT_TRUE(facts.no_tray);
+        EXPECT_TRUE(facts.win_e_hook);
+        EXPECT_EQ(facts.frame_log, "C:\\frames.tsv");
+        EXPECT_FALSE(facts.folder_handler_allowed);
+    }
+    vumo::test::EnvVarGuard no_tray("VUMO_NO_TRAY", std::nullopt);
+    vumo::test::EnvVarGuard hook("VUMO_WIN_E_HOOK", std::nullopt);
+    vumo::test::EnvVarGuard frames("VUMO_FRAME_LOG", std::nullopt);
+    auto const facts = read_start_environment();
+    EXPECT_FALSE(facts.no_tray);
+    EXPECT_FALSE(facts.win_e_hook);
+    EXPECT_FALSE(facts.frame_log);
+}
+
 TEST(StartServices, TheUpdateRouteChangesOnlyWhenItDiffers)
 {
     auto services = default_start_services();
