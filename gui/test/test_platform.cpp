@@ -116,6 +116,8 @@ Result<WindowId> TestPlatform::open_window(App& app, WindowOptions const& option
     }
     auto window = std::make_unique<ScreenWindow>(*this, app, m_text_system, options, std::move(root), rect, scale);
     WindowId const id = window->window().id();
+    window->window().set_appearance(m_appearance);
+    window->window().report_system_settings(m_settings);
     m_windows.emplace(id, std::move(window));
     if (options.kind == WindowKind::Popup) {
         m_order.push_back(id);
@@ -123,6 +125,8 @@ Result<WindowId> TestPlatform::open_window(App& app, WindowOptions const& option
         auto const first_popup = std::ranges::find_if(
             m_order, [&](WindowId w) { return screen_window(w)->window().kind() == WindowKind::Popup; });
         m_order.insert(first_popup, id);
+        if (options.show)
+            activate_window(id);
     }
     return id;
 }
@@ -133,6 +137,7 @@ void TestPlatform::close_windows()
     auto windows = std::move(m_windows);
     m_windows.clear();
     m_order.clear();
+    m_active.reset();
     windows.clear();
 }
 
@@ -156,6 +161,9 @@ void TestPlatform::close_window(WindowId id)
     auto closing = std::move(it->second);
     m_windows.erase(it);
     std::erase(m_order, id);
+    bool const was_active = m_active == id;
+    if (was_active)
+        m_active.reset();
     // Owned popups go with their owner.
     std::vector<WindowId> owned;
     for (auto const& [other, window] : m_windows)
@@ -163,6 +171,56 @@ void TestPlatform::close_window(WindowId id)
             owned.push_back(other);
     for (WindowId const other : owned)
         close_window(other);
+    // As on Windows, the activation goes to the topmost window left.
+    if (was_active)
+        for (auto next = m_order.rbegin(); next != m_order.rend(); ++next)
+            if (auto* window = screen_window(*next);
+                window->window().kind() == WindowKind::Normal && window->is_visible()) {
+                activate_window(*next);
+                break;
+            }
+}
+
+void TestPlatform::activate_window(WindowId id)
+{
+    ScreenWindow* const window = screen_window(id);
+    if (!window || window->window().kind() == WindowKind::Popup)
+        return;
+    if (!window->is_visible())
+        window->place(window->screen_rect());
+    // Above the other normal windows, below the popups.
+    std::erase(m_order, id);
+    auto const first_popup = std::ranges::find_if(
+        m_order, [&](WindowId w) { return screen_window(w)->window().kind() == WindowKind::Popup; });
+    m_order.insert(first_popup, id);
+    if (m_active == id)
+        return;
+    deactivate_windows();
+    m_active = id;
+    window->window().set_active(true);
+}
+
+void TestPlatform::deactivate_windows()
+{
+    if (auto const previous = std::exchange(m_active, std::nullopt))
+        if (auto* window = screen_window(*previous))
+            window->window().set_active(false);
+}
+
+void TestPlatform::set_appearance(Appearance const& appearance)
+{
+    m_appearance = appearance;
+    for (WindowId const id : windows())
+        if (auto* window = screen_window(id))
+            window->window().set_appearance(appearance);
+}
+
+void TestPlatform::set_system_settings(SystemSettings const& settings)
+{
+    m_settings = settings;
+    for (WindowId const id : windows())
+        if (auto* window = screen_window(id))
+            window->window().report_system_settings(settings);
 }
 
 bool TestPlatform::settle_windows()

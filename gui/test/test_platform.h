@@ -88,6 +88,16 @@ public:
     // The window that a press at the screen point goes to: the topmost visible window there,
     // unless it is a popup whose hit testing lets the press through.
     std::optional<WindowId> window_at(int32_t x, int32_t y) const;
+    // Makes the window the active one, shown and above the other normal windows; the window that
+    // was active is told it no longer is. Popups never take the activation.
+    void activate_window(WindowId id);
+    // The user went to another program: no window of ours is active.
+    void deactivate_windows();
+    std::optional<WindowId> active_window() const { return m_active; }
+    // The system's look or settings changed: every window is told, as on Windows.
+    void set_appearance(Appearance const& appearance);
+    void set_system_settings(SystemSettings const& settings);
+
     // A press and release at the screen point, delivered to window_at in its logical pixels, then
     // the loop parks; the window that got them.
     std::optional<WindowId> simulate_screen_click(
@@ -106,6 +116,9 @@ private:
     std::vector<MonitorInfo> m_monitors;
     std::map<WindowId, std::unique_ptr<ScreenWindow>> m_windows;
     std::vector<WindowId> m_order;
+    std::optional<WindowId> m_active;
+    Appearance m_appearance;
+    SystemSettings m_settings;
 };
 
 } // namespace vumo::gui::test

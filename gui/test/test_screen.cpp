@@ -3,6 +3,7 @@
 #include "gui/test/test_platform.h"
 
 #include <cmath>
+#include <vector>
 
 namespace vumo::gui::test {
 
@@ -43,10 +44,36 @@ void ScreenWindow::move_and_show(ScreenRect rect)
 void ScreenWindow::apply_move(ScreenRect rect)
 {
     ++m_moves;
+    place(rect);
+}
+
+void ScreenWindow::place(ScreenRect rect)
+{
     m_rect = rect;
     m_visible = true;
     m_window->resize(
         { static_cast<float>(rect.x1 - rect.x0) / m_scale, static_cast<float>(rect.y1 - rect.y0) / m_scale }, m_scale);
+    m_window->report_bounds_changed();
+}
+
+void ScreenWindow::activate() { m_platform.activate_window(m_window->id()); }
+
+void ScreenWindow::set_fullscreen(bool fullscreen)
+{
+    if (fullscreen == m_windowed_rect.has_value() || m_window->kind() == WindowKind::Popup)
+        return;
+    ScreenRect target;
+    if (fullscreen) {
+        auto const monitors = m_platform.monitors();
+        std::vector<MonitorInfo> const known = monitors.empty() ? std::vector { default_monitor() } : monitors;
+        target = monitor_at(known, (m_rect.x0 + m_rect.x1) / 2, (m_rect.y0 + m_rect.y1) / 2).monitor;
+        m_windowed_rect = m_rect;
+    } else {
+        target = *m_windowed_rect;
+        m_windowed_rect.reset();
+    }
+    m_window->set_fullscreen_state(fullscreen);
+    place(target);
 }
 
 } // namespace vumo::gui::test

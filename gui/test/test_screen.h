@@ -7,7 +7,9 @@
 // window beneath (gui/popup/popup_hit_test.h). Presses at screen points go to the window the
 // system would give them to (TestPlatform::simulate_screen_click).
 //
-// A window here has no frame: its client area is its rectangle.
+// A window here has no frame: its client area is its rectangle. As on Windows, one normal window at
+// most is active: the last one shown or activated, until the test deactivates them all (the user
+// went to another program).
 
 #include "gui/scene/renderer.h"
 #include "gui/window/window.h"
@@ -34,6 +36,9 @@ public:
     size_t move_count() const { return m_moves; }
     // What a move does once its task runs.
     void apply_move(ScreenRect rect);
+    // Puts the window at the rectangle and shows it, as the system does by itself (full screen,
+    // activation): not counted as a move.
+    void place(ScreenRect rect);
 
     ScreenRect screen_rect() const override { return m_rect; }
     ScreenRect client_rect() const override { return m_rect; }
@@ -44,6 +49,9 @@ public:
     void set_hit_test_transparent(bool transparent) override { m_transparent = transparent; }
     bool hit_test_transparent() const override { return m_transparent; }
     void* native_handle() const override { return nullptr; }
+    void activate() override;
+    // Over the whole monitor the window's centre lies on; back to the rectangle it had.
+    void set_fullscreen(bool fullscreen) override;
 
 private:
     TestPlatform& m_platform;
@@ -56,6 +64,8 @@ private:
     size_t m_moves = 0;
     std::optional<ScreenRect> m_content_region;
     bool m_transparent = false;
+    // In full screen: the rectangle to return to.
+    std::optional<ScreenRect> m_windowed_rect;
 };
 
 } // namespace vumo::gui::test

@@ -30,6 +30,7 @@
 #include "gui/text/line_cache.h"
 #include "gui/window/mouse_event.h"
 #include "gui/window/root_builder.h"
+#include "gui/window/window_services.h"
 
 #include <chrono>
 #include <cstdint>
@@ -174,6 +175,38 @@ public:
     // Asks the platform to close the window once the current update (or frame) is over.
     void remove() { m_remove_requested = true; }
     bool remove_requested() const { return m_remove_requested; }
+
+    // ---- The window on screen: activation, bounds, look, settings, full screen, the system's
+    // messages (window_services.cpp; see gui/window/window_services.h) ----
+
+    bool is_active() const { return m_services.active; }
+    // Brings the window to the front with the keyboard, restoring it when it is minimised.
+    void activate();
+    // The window's rectangle on the screen, frame included; none without a host.
+    std::optional<ScreenRect> bounds_on_screen() const;
+    Appearance const& appearance() const { return m_services.appearance; }
+    SystemSettings const& system_settings() const { return m_services.settings; }
+    bool is_fullscreen() const { return m_services.fullscreen; }
+    // Fills the monitor the window is on, without a frame; toggled again, the window returns to
+    // the bounds and state (maximised or not) it had.
+    void toggle_fullscreen();
+    // The system's handle of the window (an HWND on Windows); null without one.
+    void* native_handle() const;
+    Subscription observe_activation(WindowObserver observer);
+    Subscription observe_bounds(WindowObserver observer);
+    Subscription observe_appearance(WindowObserver observer);
+    Subscription observe_system_settings(WindowObserver observer);
+    // Hooks see the messages in the order they were added; the first to take one ends its round.
+    Subscription add_message_hook(MessageHook hook);
+
+    // The platform's reports. Observers hear a change of activation, bounds or look; they hear
+    // every report of the settings, as the system's notice may concern one not kept here.
+    void set_active(bool active);
+    void report_bounds_changed();
+    void set_appearance(Appearance const& appearance);
+    void report_system_settings(SystemSettings const& settings);
+    void set_fullscreen_state(bool fullscreen);
+    std::optional<intptr_t> run_message_hooks(NativeMessage const& message);
 
     // Asks for another frame.
     void refresh();
@@ -458,6 +491,7 @@ private:
     bool m_reduced_motion = false;
     WindowHost* m_host = nullptr;
     bool m_remove_requested = false;
+    detail::WindowServiceState m_services;
     // Marks the window dirty when the next animation frame is due; cancelled with the window.
     Task<void> m_animation_frame;
 };

@@ -40,6 +40,12 @@ public:
 
     // The system's handle of the window (an HWND on Windows); null where there is none.
     virtual void* native_handle() const = 0;
+
+    // Brings the window to the front and gives it the keyboard, restoring it when minimised.
+    virtual void activate() { }
+    // Enters or leaves full screen; the host reports the state it reached to its Window
+    // (Window::set_fullscreen_state) and the bounds that came with it.
+    virtual void set_fullscreen(bool) { }
 };
 
 } // namespace vumo::gui

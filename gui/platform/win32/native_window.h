@@ -71,6 +71,9 @@ public:
     void set_hit_test_transparent(bool transparent) override { m_hit_test_transparent = transparent; }
     bool hit_test_transparent() const override { return m_hit_test_transparent; }
     void* native_handle() const override { return m_hwnd; }
+    // Window services (native_window_services_win32.cpp).
+    void activate() override;
+    void set_fullscreen(bool fullscreen) override;
 
     // Draws and presents a frame when the window is dirty; whether it drew.
     bool draw_if_dirty();
@@ -113,6 +116,9 @@ private:
     void dispatch(PlatformInput const& input);
     // The system's drag distance, and the window as a target of drops (native_drop_win32.cpp).
     void register_drag_and_drop();
+    // The system's look and settings, read again and reported to the Window.
+    void read_system_look();
+    std::optional<LRESULT> run_message_hooks(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
     Win32Platform& m_platform;
     App& m_app;
@@ -143,6 +149,12 @@ private:
     bool m_destroying = false;
     // Files dragged over the window from any program; revoked as the window goes.
     std::unique_ptr<DropTargetRegistration> m_drop_target;
+    // In full screen: the style and placement to return to.
+    struct SavedPlacement {
+        DWORD style = 0;
+        WINDOWPLACEMENT placement {};
+    };
+    std::optional<SavedPlacement> m_fullscreen;
 };
 
 } // namespace vumo::gui

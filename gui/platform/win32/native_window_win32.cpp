@@ -2,6 +2,7 @@
 #include "gui/platform/win32/frame_hit_test.h"
 #include "gui/platform/win32/native_window.h"
 #include "gui/platform/win32/popup_surface.h"
+#include "gui/platform/win32/system_look.h"
 #include "gui/platform/win32/virtual_keys.h"
 #include "gui/platform/win32/wheel.h"
 #include "gui/platform/win32/win32_platform.h"
@@ -263,6 +264,7 @@ Result<void> NativeWindow::open(WindowOptions const& options, RootBuilder root)
     m_window = std::make_unique<Window>(
         m_app, m_platform.text_system(), window_options, std::move(root), m_timed_renderer.get());
     m_window->set_host(this);
+    read_system_look();
     register_drag_and_drop();
     if (options.show) {
         ShowWindow(m_hwnd, SW_SHOWNORMAL);
@@ -393,8 +395,8 @@ LRESULT NativeWindow::on_nc_calc_size(WPARAM wparam, LPARAM lparam)
         return result;
     params->rgrc[0].top = top;
     // A maximized window reaches past the screen's edges by its frame: keep the top row on
-    // screen.
-    if (IsZoomed(m_hwnd))
+    // screen. In full screen there is no frame.
+    if (IsZoomed(m_hwnd) && !m_fullscreen)
         params->rgrc[0].top += resize_border();
     return 0;
 }
@@ -409,7 +411,7 @@ LRESULT NativeWindow::on_nc_hit_test(LPARAM lparam)
     RECT client {};
     GetClientRect(m_hwnd, &client);
     FrameGeometry const frame { { static_cast<float>(client.right), static_cast<float>(client.bottom) },
-        static_cast<float>(resize_border()), IsZoomed(m_hwnd) != FALSE };
+        static_cast<float>(resize_border()), IsZoomed(m_hwnd) != FALSE || m_fullscreen.has_value() };
     auto const control = m_window->window_control_at(logical(point.x, point.y));
     return to_hit_code(frame_hit_test({ static_cast<float>(point.x), static_cast<float>(point.y) }, frame, control));
 }
@@ -572,6 +574,8 @@ LRESULT NativeWindow::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPA
     // Messages sent while CreateWindowExW runs come before it has returned the handle.
     if (!m_hwnd && message != WM_NCDESTROY)
         m_hwnd = hwnd;
+    if (auto const hooked = run_message_hooks(hwnd, message, wparam, lparam))
+        return *hooked;
     switch (message) {
     case WM_NCCALCSIZE:
         if (m_custom_titlebar && wparam)
@@ -726,7 +730,24 @@ LRESULT NativeWindow::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPA
     }
     case WM_SETTINGCHANGE:
         m_clicks.set_rules(double_click_rules(m_dpi));
+        read_system_look();
         break;
+    case WM_DWMCOLORIZATIONCOLORCHANGED:
+        if (m_window)
+            m_window->set_appearance(read_appearance());
+        break;
+    case WM_ACTIVATE:
+        if (m_window)
+            m_window->set_active(LOWORD(wparam) != WA_INACTIVE);
+        break;
+    case WM_WINDOWPOSCHANGED: {
+        // The system's handling sends WM_SIZE and WM_MOVE: observers then see the new size.
+        UINT const flags = reinterpret_cast<WINDOWPOS const*>(lparam)->flags;
+        LRESULT const result = DefWindowProcW(hwnd, message, wparam, lparam);
+        if (m_window && (flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
+            m_window->report_bounds_changed();
+        return result;
+    }
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
