@@ -158,6 +158,8 @@ TEST(SettingsPageEvents, TheImportPickerAndTheReportStartInDownloadsWhenThereIsO
         std::lock_guard lock(host->requests_lock);
         return host->requests.size() == 2;
     }));
+    // Each picker runs on a thread of its own, so the two requests may arrive in either order.
+    std::ranges::sort(host->requests, {}, &PickRequest::folder);
     EXPECT_EQ(host->requests[0].folder, std::nullopt);
     EXPECT_EQ(host->requests[1].folder, "C:\\Users\\a\\Downloads");
     EXPECT_EQ(host->requests[1].title, "Choose an Vumo settings file");

@@ -18,6 +18,19 @@ using namespace vumo;
 
 namespace {
 
+// Other test programs running at the same time make windows of the same class: only ours will do.
+HWND own_window_of_class(wchar_t const* class_name)
+{
+    for (HWND window = FindWindowExW(nullptr, nullptr, class_name, nullptr); window;
+         window = FindWindowExW(nullptr, window, class_name, nullptr)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId())
+            return window;
+    }
+    return nullptr;
+}
+
 // A drive table over fake drives: handles are numbers, every call is written down.
 struct FakeDrives {
     std::map<char, vumo::DriveType> types;
@@ -240,7 +253,7 @@ TEST(DeviceNotify, ThreadTurnsBroadcastsIntoNotices)
     HWND window = nullptr;
     for (int i = 0; i < 200 && !window; ++i) {
         Sleep(25);
-        window = FindWindowW(device_notify_window_class, nullptr);
+        window = own_window_of_class(device_notify_window_class);
     }
     ASSERT_TRUE(window);
     // Wait for the message loop: the table's first log line comes just before it.
