@@ -270,12 +270,81 @@ std::optional<uint32_t> Matcher::score_fuzzy(std::u32string const& needle, std::
     return static_cast<uint32_t>(std::max<int32_t>(total, 0));
 }
 
+namespace {
+
+char ascii_fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether an atom that must hold can hold in a text of ASCII only, whose folded form is its bytes
+// folded one by one. A needle character that folds to something outside ASCII never matches
+// there. Answers the same as the full match would about matching at all, for a fraction of the
+// cost: most names of a search fail here, before they are decoded and classified.
+bool may_hold_in_ascii(MatchAtom const& atom, std::string_view text)
+{
+    for (char32_t c : atom.needle) {
+        if (c >= 0x80)
+            return false;
+    }
+    auto const& needle = atom.needle;
+    size_t const m = needle.size();
+    size_t const n = text.size();
+    auto const same = [&](size_t j, size_t k) { return static_cast<char32_t>(ascii_fold(text[j])) == needle[k]; };
+    auto const run_at = [&](size_t start) {
+        for (size_t k = 0; k < m; ++k) {
+            if (!same(start + k, k))
+                return false;
+        }
+        return true;
+    };
+    switch (atom.kind) {
+    case MatchAtom::Kind::Fuzzy: {
+        size_t k = 0;
+        for (size_t j = 0; j < n && k < m; ++j)
+            k += same(j, k) ? 1 : 0;
+        return k == m;
+    }
+    case MatchAtom::Kind::Substring:
+        for (size_t start = 0; start + m <= n; ++start) {
+            if (run_at(start))
+                return true;
+        }
+        return false;
+    case MatchAtom::Kind::Prefix:
+        return m <= n && run_at(0);
+    case MatchAtom::Kind::Suffix:
+        return m <= n && run_at(n - m);
+    case MatchAtom::Kind::Whole:
+        return m == n && run_at(0);
+    }
+    return true;
+}
+
+bool is_ascii(std::string_view text)
+{
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<uint32_t> Matcher::score(Pattern const& pattern, std::string_view text, std::vector<uint32_t>* positions)
 {
+    if (is_ascii(text)) {
+        for (MatchAtom const& atom : pattern.atoms) {
+            if (!atom.negated && !may_hold_in_ascii(atom, text))
+                return std::nullopt;
+        }
+    }
     m_folded.clear();
     m_classes.clear();
     for (size_t i = 0; i < text.size();) {
-        char32_t const c = decode_utf8(text, i, Surrogates::Allow).value_or(0xFFFD);
+        char32_t c;
+        if (static_cast<unsigned char>(text[i]) < 0x80)
+            c = static_cast<unsigned char>(text[i++]);
+        else
+            c = decode_utf8(text, i, Surrogates::Allow).value_or(0xFFFD);
         char32_t const folded = fold_match_char(c);
         m_folded += folded;
         CharClass kind = CharClass::Other;

@@ -1,0 +1,245 @@
+// The name index on 1,000,000 synthetic entries, end to end: building it from a listing (folders
+// before their children, as a volume listing delivers them), its memory beside the names, the
+// index file's size and load time, and the latency of the five kinds of query users type, run on
+// every core as the computer-wide search runs them. A plain timing program: the query figures
+// are percentiles over many runs, which Google Benchmark's means would hide.
+//
+//     tools/wine-exec build build/bench/bench_index_query.exe [--paths FILE] [--runs N]
+//
+// --paths writes every entry's path, with "/" separators, one a line, for plocate-build
+// (bench/plocate_compare.sh runs plocate on the same names).
+
+#include "core/collate.h"
+#include "core/index/name_search.h"
+#include "core/index/persist.h"
+#include "core/index/tree.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vumo::core;
+using namespace vumo::core::index;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t entry_target = 1'000'000;
+
+struct Listed {
+    uint32_t parent;
+    std::string name;
+    bool folder;
+    uint64_t size;
+    uint32_t mtime;
+};
+
+// A tree of folders as people and tools make them: user folders, projects with sources and build
+// output, photo folders, a share of Chinese names; files named by stem, number or date and
+// extension. Folders are listed before their children, breadth first.
+std::vector<Listed> synthetic_listing()
+{
+    static char const* const folder_names[] = { "Documents", "Pictures", "Music", "Projects", "src", "lib", "include",
+        "tests", "assets", "images", "node_modules", "build", "Release", "Debug", "data", "backup", "Invoices",
+        "Photos", "Reports", "config", "docs", "vendor", "scripts", "drafts", "archive", "Screenshots", "Downloads",
+        "2019", "2020", "2021", "2022", "2023", "2024", "\xE6\x96\x87\xE6\xA1\xA3", // 文档
+        "\xE9\xA1\xB9\xE7\x9B\xAE" }; // 项目
+    static char const* const stems[] = { "report", "invoice", "IMG", "DSC", "Screenshot", "meeting notes", "budget",
+        "contract", "presentation", "README", "main", "index", "utils", "setup", "CHANGELOG", "summary", "thesis",
+        "draft", "resume", "letter", "config", "test_parser", "quarterly report", "holiday photo",
+        "\xE6\x8A\xA5\xE5\x91\x8A", // 报告
+        "\xE7\x85\xA7\xE7\x89\x87", // 照片
+        "\xE4\xBC\x9A\xE8\xAE\xAE\xE8\xAE\xB0\xE5\xBD\x95" }; // 会议记录
+    static char const* const extensions[] = { "jpg", "png", "pdf", "docx", "xlsx", "txt", "cpp", "h", "js", "json",
+        "md", "mp3", "mp4", "zip", "dll", "exe", "py", "html", "css", "log", "jpg", "jpg", "png", "js" };
+    constexpr size_t folder_count = std::size(folder_names);
+    constexpr size_t stem_count = std::size(stems);
+    constexpr size_t extension_count = std::size(extensions);
+
+    std::mt19937 random(20240517);
+    std::vector<Listed> out;
+    out.reserve(entry_target);
+    out.push_back({ no_parent, "C:\\", true, 0, 0 });
+    std::vector<uint32_t> queue = { 0 };
+    for (size_t next = 0; next < queue.size() && out.size() < entry_target; ++next) {
+        uint32_t const parent = queue[next];
+        uint32_t const subfolders = random() % 9;
+        uint32_t const files = random() % 4 == 0 ? random() % 150 : random() % 20;
+        for (uint32_t i = 0; i < subfolders && out.size() < entry_target; ++i) {
+            std::string name = folder_names[random() % folder_count];
+            if (random() % 3 == 0)
+                name += fmt::format(" {}", random() % 100);
+            queue.push_back(static_cast<uint32_t>(out.size()));
+            out.push_back({ parent, std::move(name), true, 0, 1'500'000'000 + random() % 230'000'000 });
+        }
+        for (uint32_t i = 0; i < files && out.size() < entry_target; ++i) {
+            std::string name = stems[random() % stem_count];
+            switch (random() % 4) {
+            case 0:
+                name += fmt::format("_{:04}", random() % 10000);
+                break;
+            case 1:
+                name += fmt::format(" 20{:02}-{:02}-{:02}", random() % 25, 1 + random() % 12, 1 + random() % 28);
+                break;
+            case 2:
+                name += fmt::format("{}", random() % 100);
+                break;
+            default:
+                break;
+            }
+            name += '.';
+            name += extensions[random() % extension_count];
+            uint64_t const size = uint64_t { 1 } << (random() % 34);
+            out.push_back(
+                { parent, std::move(name), false, size + random() % size, 1'500'000'000 + random() % 230'000'000 });
+        }
+    }
+    return out;
+}
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Percentiles {
+    double p50 = 0;
+    double p95 = 0;
+};
+
+Percentiles percentiles(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    auto at = [&](double q) { return samples[std::min(samples.size() - 1, static_cast<size_t>(q * samples.size()))]; };
+    return { at(0.50), at(0.95) };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string paths_file;
+    int runs = 40;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string_view const option = argv[i];
+        if (option == "--paths")
+            paths_file = argv[i + 1];
+        else if (option == "--runs")
+            runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+
+    std::vector<Listed> const listing = synthetic_listing();
+    uint64_t depth_sum = 0;
+    std::vector<uint8_t> depth(listing.size(), 0);
+    for (size_t e = 1; e < listing.size(); ++e) {
+        depth[e] = static_cast<uint8_t>(depth[listing[e].parent] + 1);
+        depth_sum += depth[e];
+    }
+    fmt::print("listing    {} entries, mean depth {:.1f}, deepest {}\n", listing.size(),
+        double(depth_sum) / listing.size(), *std::max_element(depth.begin(), depth.end()));
+
+    auto start = Clock::now();
+    GlobalIndex index;
+    index.roots = { "C:\\" };
+    index.name_dedup.emplace();
+    for (Listed const& item : listing)
+        push_entry(index, item.parent, item.name, item.folder ? kind::folder : 0, item.size, item.mtime, 0);
+    index.name_dedup.reset();
+    double const build_ms = ms_since(start);
+    start = Clock::now();
+    index.child_lists = make_child_lists(index);
+    double const child_ms = ms_since(start);
+    double const column_bytes = index.entries.size() * 8.0 + index.sizes.size() * 4.0 + index.mtimes.size() * 4.0
+        + index.attributes.size() + index.large_size_entries.size() * 12.0 + index.name_block_offsets.size() * 4.0;
+    fmt::print("build      {:.0f} ms (child lists {:.0f} ms more)\n", build_ms, child_ms);
+    fmt::print("memory     {:.1f} bytes per entry beside the names; names {:.1f} bytes per entry ({} distinct)\n",
+        column_bytes / index.entry_count(), double(index.names.size()) / index.entry_count(), index.name_record_count);
+
+    auto const file
+        = (std::filesystem::temp_directory_path() / fmt::format("vumo-bench-query-{}.bin", std::random_device {}()))
+              .string();
+    if (auto written = write_index_file_at(index, file); !written) {
+        fmt::print("error: {}\n", written.error().to_string());
+        return 1;
+    }
+    fmt::print("file       {:.1f} MB\n", std::filesystem::file_size(file) / 1048576.0);
+    std::vector<double> loads;
+    for (int i = 0; i < 5; ++i) {
+        start = Clock::now();
+        auto loaded = map_index_file(file);
+        loads.push_back(ms_since(start));
+        if (!loaded) {
+            fmt::print("error: {}\n", loaded.error().to_string());
+            return 1;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    fmt::print("load       {:.0f} ms (median of 5: map and check)\n", percentiles(loads).p50);
+
+    size_t const threads = std::max<size_t>(1, logical_processor_count());
+    struct {
+        char const* label;
+        char const* text;
+        uint8_t mode;
+    } const queries[] = {
+        { "3 letters fuzzy", "rep", 0 },
+        { "3 letters exact", "rep", 1 },
+        { "10 letters fuzzy", "screenshot", 0 },
+        { "10 letters exact", "screenshot", 1 },
+        { "extension", "*.pdf", 0 },
+        { "pinyin", "baogao", 0 },
+        { "no match", "qzxv", 0 },
+    };
+    fmt::print("queries    {} threads, limit 200, {} runs each\n", threads, runs);
+    for (auto const& q : queries) {
+        ParsedQuery query = parse_query(q.text, 1'730'000'000, 0);
+        query.match_mode = q.mode;
+        SearchRequest const request { .limit = 200, .threads = threads, .query = query, .collect_all = true };
+        size_t matches = scan_names_parallel(index, request).all_matches->size(); // warms the pool
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            start = Clock::now();
+            auto outcome = scan_names_parallel(index, request);
+            times.push_back(ms_since(start));
+            matches = outcome.all_matches->size();
+        }
+        auto const p = percentiles(times);
+        fmt::print("query      {:<18} p50 {:7.2f} ms  p95 {:7.2f} ms  ({} matches)\n", q.label, p.p50, p.p95, matches);
+    }
+    {
+        ParsedQuery const query = parse_query("rep", 0, 0);
+        std::vector<double> times;
+        for (int i = 0; i < std::max(3, runs / 8); ++i) {
+            start = Clock::now();
+            CallingThreadRunner one;
+            (void)scan_names_parallel(index, { .limit = 200, .query = query }, one);
+            times.push_back(ms_since(start));
+        }
+        fmt::print("one thread 3 letters fuzzy p50 {:.2f} ms\n", percentiles(times).p50);
+    }
+
+    if (!paths_file.empty()) {
+        std::FILE* out = std::fopen(paths_file.c_str(), "wb");
+        if (!out) {
+            fmt::print("error: cannot write {}\n", paths_file);
+            return 1;
+        }
+        std::string path;
+        for (uint32_t e = 1; e < index.entry_count(); ++e) {
+            path = entry_path(index, e).substr(2);
+            std::replace(path.begin(), path.end(), '\\', '/');
+            path += '\n';
+            std::fwrite(path.data(), 1, path.size(), out);
+        }
+        std::fclose(out);
+        fmt::print("paths      written to {}\n", paths_file);
+    }
+    return 0;
+}
