@@ -21,6 +21,8 @@ packages=(
   wine wine64 xvfb xauth fonts-noto-core fonts-noto-cjk fonts-dejavu-core
   # The HTTP client's tests: a local HTTPS server with a TLS front for raw replies, and its certificates.
   nginx libnginx-mod-stream openssl
+  # The name index benchmark's comparison: plocate over the same names (bench/plocate_compare.sh).
+  plocate
 )
 # With its recommended packages this one pulls in the win32-thread compilers, which take over the
 # unsuffixed compiler names; it is installed on its own without them.

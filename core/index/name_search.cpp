@@ -349,6 +349,13 @@ SearchOutcome scan_names_parallel(GlobalIndex const& index, SearchRequest const&
             setup.exact_name_pattern ? &*setup.exact_name_pattern : nullptr, runner, cancelled);
         if (!setup.name_map)
             return cancelled_outcome();
+        // No name matched, so no entry can: the record pass would only look every entry up in vain.
+        if (setup.name_map->results.empty()) {
+            SearchOutcome outcome;
+            if (request.collect_all)
+                outcome.all_matches.emplace();
+            return outcome;
+        }
     }
 
     uint64_t const total = request.candidates ? request.candidates->size() : index.entry_count();
