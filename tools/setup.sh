@@ -23,6 +23,8 @@ packages=(
   nginx libnginx-mod-stream openssl
   # The name index benchmark's comparison: plocate over the same names (bench/plocate_compare.sh).
   plocate
+  # The index daemon's tests read NTFS images that ntfs-3g's mkntfs and library make.
+  ntfs-3g ntfs-3g-dev
 )
 # With its recommended packages this one pulls in the win32-thread compilers, which take over the
 # unsuffixed compiler names; it is installed on its own without them.
