@@ -116,6 +116,9 @@ private:
     void dispatch(PlatformInput const& input);
     // The system's drag distance, and the window as a target of drops (native_drop_win32.cpp).
     void register_drag_and_drop();
+    // The Window's first look, settings and activation: the window may have been activated
+    // before the Window was made.
+    void start_services();
     // The system's look and settings, read again and reported to the Window.
     void read_system_look();
     std::optional<LRESULT> run_message_hooks(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

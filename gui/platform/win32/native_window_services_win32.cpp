@@ -54,6 +54,12 @@ void NativeWindow::set_fullscreen(bool fullscreen)
     m_window->refresh();
 }
 
+void NativeWindow::start_services()
+{
+    read_system_look();
+    m_window->set_active(GetActiveWindow() == m_hwnd);
+}
+
 void NativeWindow::read_system_look()
 {
     if (!m_window)

@@ -264,7 +264,7 @@ Result<void> NativeWindow::open(WindowOptions const& options, RootBuilder root)
     m_window = std::make_unique<Window>(
         m_app, m_platform.text_system(), window_options, std::move(root), m_timed_renderer.get());
     m_window->set_host(this);
-    read_system_look();
+    start_services();
     register_drag_and_drop();
     if (options.show) {
         ShowWindow(m_hwnd, SW_SHOWNORMAL);
