@@ -1,4 +1,5 @@
 #include "indexd/client_session.h"
+#include "indexd/listing.h"
 #include "indexd/pipe_stream.h"
 #include "indexd/protocol.h"
 #include "platform/log.h"
@@ -98,11 +99,13 @@ Result<void> serve_requests(IndexdServer& server, HANDLE pipe)
         }
         if (std::holds_alternative<request::Hello>(request))
             return {};
-        // Following a journal and listing a volume need raw volume reads, which this daemon does
-        // not do yet: the client hears that following is lost, or why the listing failed.
+        // Following a journal needs the journal reader, which this daemon does not have yet: the
+        // client hears that following is lost.
         if (std::holds_alternative<request::Follow>(request))
             return write_index_reply(stream, reply::Lost {});
-        return write_index_reply(stream, reply::ListFailed { "volume listing is not available" });
+        auto const& list = std::get<request::List>(request);
+        return list_volume_for_client(
+            server, stream, list.volume, list.low_priority, scope, client_alive_probe(server, pipe));
     }
 }
 
