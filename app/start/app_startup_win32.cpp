@@ -674,6 +674,12 @@ void start_app_after_probes(
     spawn_quietly(plan, StartThread::ShellHostPrewarm, [](std::stop_token) { prewarm_shell_host(1s); });
     spawn_quietly(plan, StartThread::BinUsageWarm, [services](std::stop_token) { services->warm_bin_usage(); });
     spawn_quietly(plan, StartThread::MenuIconsLoad, [services](std::stop_token) { services->load_menu_pin_looks(); });
+
+    // 44. The first window comes to the front with the keyboard: the user just started the program.
+    if (!start.start_hidden && window) {
+        if (auto* const first = app.platform().find_window(*window))
+            first->activate();
+    }
 }
 
 void run_application(AppStart start)

@@ -195,7 +195,8 @@ TEST(StartServices, EachKindOfStartCallsItsServicesInOrder)
         EXPECT_TRUE(app.global<StartTablesGlobal>().tables.remote_files->remote());
         EXPECT_EQ(app.has_global<GlobalSearch>(), !c.bench);
         app.run_until_parked();
-        EXPECT_EQ(app.test_platform().windows().size(), 1u);
+        ASSERT_EQ(app.test_platform().windows().size(), 1u);
+        EXPECT_EQ(app.test_platform().active_window(), app.test_platform().windows().front());
     }
 }
 
