@@ -154,7 +154,7 @@ HttpHandle open_remote_http_transport()
 
 // Drive and folder notices from the "device-notify" thread; the views that follow drives and
 // renamed folders are drawn again.
-void start_device_notices(gui::App& app, StartThreadPlan const& plan, StartServices& services)
+void start_device_notices(gui::App& app, StartThreadPlan const& plan, std::shared_ptr<StartServices> const& services)
 {
     if (!plan.starts(StartThread::DeviceNotify))
         return;
@@ -163,9 +163,9 @@ void start_device_notices(gui::App& app, StartThreadPlan const& plan, StartServi
         .reopen = core::reopen_volume_watches,
         .forget = core::forget_released_volume };
     spawn_start_thread(std::string(start_thread_name(StartThread::DeviceNotify)),
-        [context = DeviceNotifyContext { std::move(sender), std::move(registry) }](
-            std::stop_token) mutable { device_notify_thread(std::move(context)); });
-    services.start_portable_device_watch();
+        [services, context = DeviceNotifyContext { std::move(sender), std::move(registry) }](
+            std::stop_token) mutable { services->watch_device_notices(std::move(context)); });
+    services->start_portable_device_watch();
     app.spawn([rx = gui::Receiver<DeviceNotice>(std::move(receiver))](gui::AsyncApp async) -> gui::Task<void> {
            for (;;) {
                auto next = rx.recv();
@@ -631,7 +631,7 @@ void start_app_after_probes(
 
     if (!bench) {
         // 24. Drive and folder notices.
-        start_device_notices(app, plan, *services);
+        start_device_notices(app, plan, services);
         WindowsFollowers followers;
         // 25. The notification-area icon of the resident copy.
         start_tray_icon(app, store, start, environment, services, followers);

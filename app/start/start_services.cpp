@@ -80,6 +80,8 @@ void StartServices::write_folder_handler(FolderHandler const&, Receiver<FolderHa
     while (pairs.recv()) { }
 }
 
+void StartServices::watch_device_notices(DeviceNotifyContext context) { device_notify_thread(std::move(context)); }
+
 GlobalSearch StartServices::create_global_search(
     std::optional<std::string> index_file, std::vector<std::string> skipped_drives, std::vector<std::string> excluded)
 {

@@ -12,6 +12,7 @@
 #include "app/settings/settings.h"
 #include "platform/channel.h"
 #include "platform/error.h"
+#include "platform/windows/devnotify.h"
 
 #include <memory>
 #include <optional>
@@ -139,6 +140,9 @@ public:
     // The computer search follows the settings.
     virtual void follow_global_search(GlobalSearch& search, Settings const& settings);
 
+    // The body of "device-notify": Windows' drive, device and rename notices, sent on until the
+    // process ends.
+    virtual void watch_device_notices(DeviceNotifyContext context);
     virtual void start_portable_device_watch() { }
 
     // The updater's route: replaced only when it differs.

@@ -77,6 +77,8 @@ public:
         return StartServices::create_global_search(std::move(index_file), std::move(skipped), std::move(excluded));
     }
     void start_portable_device_watch() override { ui_calls.push_back("device watch"); }
+    // No window of ours may answer the system's device broadcasts meant for other test programs.
+    void watch_device_notices(DeviceNotifyContext) override { }
     void set_update_route(std::string const& route) override { ui_calls.push_back("update route " + route); }
 
     void write_autostart_entry(bool on) override { thread(on ? "autostart on" : "autostart off"); }
