@@ -1,5 +1,6 @@
 #include "gui/element/interactivity.h"
 
+#include "gui/a11y/window_a11y.h"
 #include "gui/app/fatal.h"
 
 #include <algorithm>
@@ -249,6 +250,14 @@ void Interactivity::register_mouse_listeners(Window& window)
                     listener(click, *w, *app);
             });
         }
+        // A client's "invoke" is a click from the keyboard: no pointer position goes with it.
+        if (A11yTreeBuilder* builder = window.a11y().builder(); builder && m_a11y_node) {
+            builder->set_default_action([listeners, w = &window, app = &window.app()] {
+                ClickEvent const click { {}, {}, true };
+                for (auto& listener : *listeners)
+                    listener(click, *w, *app);
+            });
+        }
     }
 
     for (auto& entry : button_listeners) {
@@ -344,6 +353,53 @@ void Interactivity::fill_dispatch_node(Window& window, App& app)
             [f = std::move(listener), w = &window, a = &app](std::string_view text) mutable { f(text, *w, *a); });
 }
 
+void Interactivity::open_a11y_node(Bounds bounds, Window& window)
+{
+    m_a11y_node = false;
+    m_a11y_scroller = false;
+    A11yTreeBuilder* builder = window.a11y().builder();
+    if (!builder)
+        return;
+    if (a11y || focus) {
+        builder->push(m_global_id, a11y.value_or(A11y {}), bounds);
+        m_a11y_node = true;
+        if (focus)
+            builder->set_focus(focus->downgrade(), window.keyboard().is_focused(*focus));
+    }
+    if (m_scroll) {
+        builder->push_scroller(*m_scroll);
+        m_a11y_scroller = true;
+    }
+}
+
+void Interactivity::close_a11y_node(Window& window)
+{
+    A11yTreeBuilder* builder = window.a11y().builder();
+    if (!builder)
+        return;
+    if (m_a11y_scroller)
+        builder->pop_scroller();
+    if (m_a11y_node)
+        builder->pop();
+    m_a11y_scroller = false;
+    m_a11y_node = false;
+}
+
+void Interactivity::paint_child(size_t index, AnyElement& child, Window& window, App& app)
+{
+    A11yTreeBuilder* builder = window.a11y().builder();
+    if (!builder || !m_a11y_items) {
+        child.paint(window, app);
+        return;
+    }
+    auto const [first, count] = *m_a11y_items;
+    size_t const row = first + index;
+    GlobalElementId const item = (m_global_id ? *m_global_id : window.global_id()).child({ "a11y-item", row });
+    builder->begin_item(item.value, row + 1, count);
+    child.paint(window, app);
+    builder->end_item(child.bounds());
+}
+
 void Interactivity::paint_with_children(Bounds bounds, Window& window, App& app, std::span<AnyElement> children)
 {
     if (m_style.display == Display::None)
@@ -352,8 +408,8 @@ void Interactivity::paint_with_children(Bounds bounds, Window& window, App& app,
         paint(bounds, window, app, [&] {
             window.with_content_mask(clip(bounds), [&] {
                 window.with_text_style(m_style.text, [&] {
-                    for (auto& child : children)
-                        child.paint(window, app);
+                    for (size_t i = 0; i < children.size(); ++i)
+                        paint_child(i, children[i], window, app);
                 });
             });
         });

@@ -13,6 +13,7 @@
 // handle are kept under the element's global id, so all of these need an id: an element that
 // asks for them without one is a programming error, and stops the program.
 
+#include "gui/a11y/a11y.h"
 #include "gui/element/element.h"
 #include "gui/element/element_id.h"
 #include "gui/element/scroll_handle.h"
@@ -102,6 +103,9 @@ public:
     std::vector<std::move_only_function<void(std::string_view, Window&, App&)>> text_input_listeners;
     std::vector<LayoutListener> focused_layout_listeners;
     DragListeners drag;
+    // What the element tells assistive technology; an element with a focus handle gets a node
+    // without it too, so that clients can follow the focus.
+    std::optional<A11y> a11y;
 
     // ---- The phases, for the element that owns this.
 
@@ -136,6 +140,10 @@ public:
         return m_style.overflow_x == Overflow::Scroll || m_style.overflow_y == Overflow::Scroll;
     }
 
+    // The children painted next are rows `first`... of a list of `count`: each stands for a list
+    // item to accessibility.
+    void set_a11y_items(size_t first, size_t count) { m_a11y_items = { first, count }; }
+
 private:
     bool needs_hitbox() const;
     // Outer shadows, the background and border, then inset shadows: all below the children.
@@ -143,12 +151,19 @@ private:
     void register_mouse_listeners(Window& window);
     bool has_dispatch_node() const;
     void fill_dispatch_node(Window& window, App& app);
+    // The element's accessibility node, while the frame builds a tree.
+    void open_a11y_node(Bounds bounds, Window& window);
+    void close_a11y_node(Window& window);
+    void paint_child(size_t index, AnyElement& child, Window& window, App& app);
 
     Style m_style;
     std::optional<GlobalElementId> m_global_id;
     std::shared_ptr<InteractiveState> m_state;
     ScrollHandle* m_scroll = nullptr;
     HitboxId m_hitbox;
+    bool m_a11y_node = false;
+    bool m_a11y_scroller = false;
+    std::optional<std::pair<size_t, size_t>> m_a11y_items;
 };
 
 // The interaction builder methods, as a mixin over `D::interactivity()`.
@@ -184,6 +199,11 @@ public:
     template<class F> D&& group_hover(SharedString name, F&& f)
     {
         return edit([&](Interactivity& i) { i.group_hover_styles.push_back({ std::move(name), build(f) }); });
+    }
+    // What the element tells assistive technology: role, name, states.
+    D&& a11y(A11y description)
+    {
+        return edit([&](Interactivity& i) { i.a11y = std::move(description); });
     }
     // Hides what lies beneath from hover and presses.
     D&& occlude()
@@ -393,10 +413,12 @@ template<class F> void Interactivity::paint(Bounds bounds, Window& window, App& 
             window.dispatch_tree().push_node();
             fill_dispatch_node(window, app);
         }
+        open_a11y_node(bounds, window);
         paint_box(bounds, window);
         register_mouse_listeners(window);
         drag.paint(bounds, m_hitbox, m_global_id, window);
         paint_children();
+        close_a11y_node(window);
         if (node)
             window.dispatch_tree().pop_node();
     });

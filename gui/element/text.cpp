@@ -1,5 +1,6 @@
 #include "gui/element/text.h"
 
+#include "gui/a11y/window_a11y.h"
 #include "gui/window/window.h"
 
 #include <algorithm>
@@ -26,6 +27,9 @@ void Text::prepaint(Bounds, Window&, App&) { }
 
 void Text::paint(Bounds bounds, Window& window, App&)
 {
+    // The whole text names an element that was given no name, cut short on screen or not.
+    if (A11yTreeBuilder* builder = window.a11y().builder())
+        builder->add_text(m_text.view());
     m_painted = m_line;
     // A device pixel of slack: snapping the box to device pixels must not cut a line that fits.
     if (m_style.text_overflow == TextOverflow::Ellipsis && m_line->width > bounds.width() + 1 / window.scale_factor())

@@ -131,6 +131,10 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app)
 
 void UniformList::paint(Bounds bounds, Window& window, App& app)
 {
+    // Each row is an item of the list to assistive technology, numbered in the whole list.
+    if (!m_interactivity.a11y)
+        m_interactivity.a11y = A11y { .role = Role::List };
+    m_interactivity.set_a11y_items(m_first, m_count);
     m_interactivity.paint_with_children(bounds, window, app, m_rows);
 }
 

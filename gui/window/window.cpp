@@ -1,5 +1,6 @@
 #include "gui/window/window.h"
 
+#include "gui/a11y/window_a11y.h"
 #include "gui/app/fatal.h"
 
 #include <algorithm>
@@ -25,12 +26,14 @@ Window::Window(App& app, TextSystem& text_system, WindowOptions options, RootBui
     , m_root(std::make_unique<RootBuilder>(std::move(root)))
     , m_renderer(renderer)
     , m_line_cache(text_system)
+    , m_a11y(std::make_shared<WindowA11y>(*this))
 {
     m_mask_stack.push_back({ { {}, m_options.viewport } });
 }
 
 Window::~Window()
 {
+    m_a11y->detach();
     // Listeners and element state may hold entity handles: release them while the App lives.
     m_rendered.clear();
     m_next.clear();
@@ -106,6 +109,7 @@ void Window::draw()
     m_deferred_order.clear();
     m_tooltip_element = {};
     m_keyboard.begin_frame();
+    m_a11y->begin_frame({ {}, m_options.viewport }, SharedString(m_options.title));
 
     ElementArena::Scope arena_scope(m_arena);
     m_app.update([&](App& app) {
@@ -134,6 +138,8 @@ void Window::draw()
     m_keyboard.end_frame();
     m_line_cache.end_frame();
     ++m_frame_count;
+    // Clients hear of the frame once it is the one on screen.
+    m_a11y->end_frame();
     update_hover();
     // The element under the tooltip moved away or went.
     if (m_tooltip.owner && tooltip_under_pointer() != m_tooltip.owner)

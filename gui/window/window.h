@@ -49,6 +49,7 @@
 namespace vumo::gui {
 
 class Window;
+class WindowA11y;
 class WindowHost;
 
 struct HitboxId {
@@ -172,6 +173,12 @@ public:
     // for windows without one.
     WindowHost* host() const { return m_host; }
     void set_host(WindowHost* host) { m_host = host; }
+    // Accessibility: the node tree of the frame on screen while a client listens, and its events
+    // (gui/a11y/window_a11y.h). Shared with the nodes handed to clients, which may outlive the
+    // window.
+    WindowA11y& a11y() { return *m_a11y; }
+    std::shared_ptr<WindowA11y> const& a11y_handle() const { return m_a11y; }
+
     // Asks the platform to close the window once the current update (or frame) is over.
     void remove() { m_remove_requested = true; }
     bool remove_requested() const { return m_remove_requested; }
@@ -494,6 +501,7 @@ private:
     detail::WindowServiceState m_services;
     // Marks the window dirty when the next animation frame is due; cancelled with the window.
     Task<void> m_animation_frame;
+    std::shared_ptr<WindowA11y> m_a11y;
 };
 
 // ---- Templates
