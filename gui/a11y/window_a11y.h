@@ -60,7 +60,7 @@ public:
     void set_listening_query(std::function<bool()> query) { m_listening = std::move(query); }
     // A client asked for the window's tree: build it from the next frame on.
     void note_client_request();
-    void set_sink(A11yEventSink* sink) { m_sink = sink; }
+    void set_sink(std::unique_ptr<A11yEventSink> sink) { m_sink = std::move(sink); }
 
     // For Window::draw: a builder while the frame builds a tree; at the end, the new tree and its
     // events.
@@ -80,7 +80,7 @@ private:
     Window* m_window;
     std::function<bool()> m_listening;
     std::optional<std::chrono::steady_clock::time_point> m_client_request;
-    A11yEventSink* m_sink = nullptr;
+    std::unique_ptr<A11yEventSink> m_sink;
     std::optional<A11yTreeBuilder> m_builder;
     A11yTree m_tree;
 };

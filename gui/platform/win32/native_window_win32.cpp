@@ -1,3 +1,4 @@
+#include "gui/a11y/uia.h"
 #include "gui/platform/win32/dpi_win32.h"
 #include "gui/platform/win32/frame_hit_test.h"
 #include "gui/platform/win32/native_window.h"
@@ -265,6 +266,7 @@ Result<void> NativeWindow::open(WindowOptions const& options, RootBuilder root)
         m_app, m_platform.text_system(), window_options, std::move(root), m_timed_renderer.get());
     m_window->set_host(this);
     start_services();
+    uia::attach(*m_window, m_hwnd);
     register_drag_and_drop();
     if (options.show) {
         ShowWindow(m_hwnd, SW_SHOWNORMAL);
@@ -315,6 +317,7 @@ Result<void> NativeWindow::open_popup(WindowOptions const& options, RootBuilder 
     m_window = std::make_unique<Window>(
         m_app, m_platform.text_system(), window_options, std::move(root), m_timed_renderer.get());
     m_window->set_host(this);
+    uia::attach(*m_window, m_hwnd);
     // Hidden until its content has placed it (move_and_show); drawn by the loop while hidden, so
     // that the content is measured first.
     m_window->refresh();
@@ -781,7 +784,14 @@ LRESULT NativeWindow::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPA
     case WM_CLOSE:
         DestroyWindow(m_hwnd);
         return 0;
+    case WM_GETOBJECT:
+        if (m_window) {
+            if (auto answer = uia::answer_get_object(*m_window, m_hwnd, wparam, lparam))
+                return *answer;
+        }
+        break;
     case WM_DESTROY:
+        uia::detach(m_hwnd);
         m_drop_target.reset();
         if (!m_destroying && m_platform.window_destroyed(*this))
             m_app.quit();
