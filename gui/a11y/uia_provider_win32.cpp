@@ -129,8 +129,11 @@ bool supports(A11yNode const& node, PATTERNID pattern)
     A11y const& d = node.data;
     bool const item = d.role == Role::ListItem || d.role == Role::ListBoxOption || d.role == Role::Tab;
     switch (pattern) {
-    case invoke_pattern:
-        return node.default_action && !d.toggled && !d.expanded && !item;
+    case invoke_pattern: {
+        // A disabled button still is one: it answers that it is not enabled.
+        bool const clickable = d.role == Role::Button || d.role == Role::Link || d.role == Role::MenuItem;
+        return (node.default_action || clickable) && !d.toggled && !d.expanded && !item;
+    }
     case toggle_pattern:
         return d.toggled.has_value();
     case expand_collapse_pattern:

@@ -126,8 +126,6 @@ gui::AnyElement render_button(Button button)
         group = SharedString(
             "button-" + (button.m_group_name ? std::string(button.m_group_name->view()) : button.m_id.to_string()));
 
-    // FIXME: the button role, the accessible name from the label (and from the enclosing
-    // context when `in_context` is set) wait for accessibility in the framework.
     auto box = gui::div()
                    .id(button.m_id)
                    .flex()
@@ -144,6 +142,19 @@ gui::AnyElement render_button(Button button)
                    .text_size(gui::px(len.text))
                    .text_color(to_hsla(colors.text))
                    .focus_visible([&](gui::StyleBuilder& s) { s.shadow({ focus_ring_shadow() }); });
+    gui::A11y a11y { .role = gui::Role::Button, .name = button.m_label };
+    if (gui::a11y_client_active()) {
+        a11y.disabled = disabled;
+        // The enclosing view's context goes first: "Network, Connect".
+        if (button.m_in_context) {
+            gui::A11yContext const& context = gui::a11y_context();
+            if (context.label)
+                a11y.name = SharedString(context.label->to_string() + ", " + button.m_label.to_string());
+            if (context.description)
+                a11y.description = context.description;
+        }
+    }
+    std::move(box).a11y(std::move(a11y));
     if (group)
         std::move(box).group(*group);
 

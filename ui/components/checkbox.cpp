@@ -36,9 +36,25 @@ gui::AnyElement render_checkbox(Checkbox checkbox)
     if (enabled)
         group = SharedString("checkbox-" + std::string(checkbox.m_id.view()));
 
-    // FIXME: the check box role, its toggled state and name wait for accessibility in the
-    // framework.
     auto row = gui::div().id(checkbox.m_id).flex().flex_row().items_center().gap(gui::px(scaled_px(8)));
+    gui::A11y a11y { .role = gui::Role::CheckBox };
+    switch (checkbox.m_state) {
+    case CheckState::Unchecked:
+        a11y.toggled = gui::Toggled::False;
+        break;
+    case CheckState::Checked:
+        a11y.toggled = gui::Toggled::True;
+        break;
+    case CheckState::Mixed:
+        a11y.toggled = gui::Toggled::Mixed;
+        break;
+    }
+    if (gui::a11y_client_active()) {
+        // The label names the row even when the caller's children replace it on screen.
+        a11y.name = checkbox.m_label;
+        a11y.disabled = !enabled;
+    }
+    std::move(row).a11y(std::move(a11y));
     if (enabled && checkbox.m_focusable)
         std::move(row).focus_visible([&](gui::StyleBuilder& b) { b.shadow({ focus_ring_shadow() }); });
     if (group)

@@ -76,8 +76,6 @@ gui::AnyElement render_icon_button(IconButton button)
     else if (button.m_color)
         icon_color = *button.m_color;
 
-    // FIXME: the button role, its name, disabled flag and expanded state wait for accessibility
-    // in the framework.
     auto box = gui::div()
                    .id(button.m_id)
                    .w(gui::px(len.side))
@@ -88,6 +86,10 @@ gui::AnyElement render_icon_button(IconButton button)
                    .justify_center()
                    .rounded(len.radius)
                    .focus_visible([&](gui::StyleBuilder& s) { s.shadow({ focus_ring_shadow() }); });
+    std::move(box).a11y({ .role = gui::Role::Button,
+        .name = button.m_label,
+        .expanded = button.m_expanded,
+        .disabled = gui::a11y_client_active() && button.m_disabled });
     if (group)
         std::move(box).group(*group);
     if (button.m_selected)

@@ -21,9 +21,9 @@ gui::AnyElement Link::into_element() && { return render_link(std::move(*this)); 
 
 gui::AnyElement render_link(Link link)
 {
-    // FIXME: the link role and its name wait for accessibility in the framework.
     auto box = gui::div()
                    .id(link.m_id)
+                   .a11y({ .role = gui::Role::Link, .name = link.m_label })
                    .flex_none()
                    .cursor(gui::Cursor::PointingHand)
                    .text_color(to_hsla(accent_color()))

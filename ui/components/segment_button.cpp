@@ -25,9 +25,11 @@ gui::AnyElement render_segment_button(SegmentButton segment)
     bool const disabled = segment.disabled;
     SharedString const group = segment.group_name ? *segment.group_name : SharedString(segment.id.to_string());
 
-    // FIXME: the button role, its name and disabled flag wait for accessibility in the framework.
     auto box = gui::div()
                    .id(segment.id)
+                   .a11y({ .role = gui::Role::Button,
+                       .name = segment.label,
+                       .disabled = gui::a11y_client_active() && disabled })
                    .group(group)
                    .flex()
                    .flex_row()

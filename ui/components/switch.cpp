@@ -128,9 +128,21 @@ gui::AnyElement render_switch(Switch s)
     else
         thumb = thumb_part(on ? 1.0f : 0.0f);
 
-    // FIXME: the switch role, its toggled state, name and the active descendant wait for
-    // accessibility in the framework.
     auto track = switch_track(on, enabled).id(s.m_id);
+    gui::A11y a11y { .role = gui::Role::Switch,
+        .toggled = on ? gui::Toggled::True : gui::Toggled::False,
+        .active_descendant = s.m_active_descendant };
+    if (gui::a11y_client_active()) {
+        // Without a label of its own the switch takes the name its row gives the context.
+        if (s.m_label) {
+            a11y.name = s.m_label;
+        } else {
+            a11y.name = gui::a11y_context().label;
+            a11y.description = gui::a11y_context().description;
+        }
+        a11y.disabled = !enabled;
+    }
+    std::move(track).a11y(std::move(a11y));
     if (enabled && s.m_focusable)
         std::move(track).focus_visible([&](gui::StyleBuilder& b) { b.shadow({ focus_ring_shadow() }); });
     std::move(track).child(std::move(thumb));
