@@ -1,0 +1,253 @@
+#include "core/fs/windows_file_system.h"
+#include "core/index/build.h"
+#include "core/tests/index_walk_fakes.h"
+#include "core/tests/log_capture.h"
+#include "platform/testing/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+namespace vumo::core::index {
+namespace {
+
+using test::fake_file;
+using test::fake_folder;
+using test::FakeFolders;
+
+struct Seen {
+    uint32_t entry = 0;
+    uint8_t kind = 0;
+    uint64_t size = 0;
+    uint32_t mtime = 0;
+};
+
+// Every entry by its full path; also checks that each parent comes before its children.
+std::map<std::string, Seen> by_path(GlobalIndex const& index)
+{
+    std::map<std::string, Seen> seen;
+    for (uint32_t e = 0; e < index.entry_count(); ++e) {
+        auto const parent = index.entries[e].parent();
+        EXPECT_TRUE(parent == no_parent || parent < e) << "entry " << e << " before its parent";
+        seen[entry_path(index, e)] = { e, index.entries[e].kind(), entry_size(index, e), index.mtimes[e] };
+    }
+    return seen;
+}
+
+struct Build {
+    IndexBuildSettings settings;
+    unsigned workers = 2;
+    std::atomic<bool> cancel { false };
+    BuildProgress progress;
+
+    GlobalIndex run(SharedFileSystem const& file_system, std::vector<std::string> const& roots)
+    {
+        return build_index(file_system, roots, workers, cancel, progress, nullptr, settings);
+    }
+};
+
+constexpr FileTime some_time = 133'000'000'000'000'000; // in 2022
+
+TEST(IndexWalk, RealFolderTree)
+{
+    test::TempDir dir;
+    dir.write_file("a.txt", "12345");
+    dir.write_file("docs\\b.md", "abc");
+    dir.write_file("docs\\deep\\c.bin", "x");
+    dir.write_file("node_modules\\pkg\\x.js", "1");
+    dir.write_file("excluded\\y.txt", "1");
+    dir.write_file("$RECYCLE.BIN\\z", "1");
+    std::filesystem::create_directories(std::filesystem::u8path(dir.join("empty")));
+
+    Build build;
+    build.workers = 3;
+    build.settings.skip_build_dirs = true;
+    build.settings.excluded_paths = { dir.join("EXCLUDED") };
+    int started = 0;
+    std::mutex started_mutex;
+    auto const index = build_index(
+        local_file_system(), { dir.path() }, build.workers, build.cancel, build.progress,
+        [&] {
+            std::lock_guard lock(started_mutex);
+            ++started;
+        },
+        build.settings);
+
+    EXPECT_EQ(started, 3);
+    auto const seen = by_path(index);
+    std::vector<std::string> paths;
+    for (auto const& [path, _] : seen)
+        paths.push_back(path);
+    std::vector<std::string> expected;
+    for (auto name : { "", "$RECYCLE.BIN", "a.txt", "docs", "docs\\b.md", "docs\\deep", "docs\\deep\\c.bin", "empty",
+             "excluded", "node_modules" })
+        expected.push_back(*name ? dir.join(name) : dir.path());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(paths, expected);
+
+    EXPECT_EQ(seen.at(dir.path()).kind, kind::folder);
+    EXPECT_EQ(seen.at(dir.join("a.txt")).size, 5u);
+    EXPECT_NE(seen.at(dir.join("a.txt")).mtime, 0u);
+    EXPECT_EQ(seen.at(dir.join("docs\\deep\\c.bin")).kind, 0);
+    EXPECT_EQ(seen.at(dir.join("docs")).kind, kind::folder);
+    EXPECT_EQ(seen.at(dir.join("docs")).size, 0u);
+    for (auto name : { "$RECYCLE.BIN", "excluded", "node_modules" }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(seen.at(dir.join(name)).kind, kind::folder | kind::not_indexed);
+    }
+    // The walk keeps no summary of what it leaves out.
+    EXPECT_TRUE(index.summary_entries.empty());
+    EXPECT_EQ(build.progress.items_seen.load(), 9u);
+    EXPECT_EQ(build.progress.roots_failed.load(), 0u);
+    EXPECT_EQ(index.roots, std::vector<std::string> { dir.path() });
+    EXPECT_FALSE(index.name_dedup);
+    EXPECT_NE(index.generation, 0u);
+}
+
+TEST(IndexWalk, FailedRootsAndUnreadableItems)
+{
+    auto const folders = std::make_shared<FakeFolders>();
+    std::vector<test::FakeItem> items;
+    for (int i = 0; i < 10; ++i) {
+        if (i == 4)
+            items.push_back(IoError::from_os_code(5));
+        else
+            items.push_back(fake_file(fmt::format("f{}", i), 10));
+    }
+    folders->add("D:\\", { fake_folder("part", 0x10, some_time), fake_folder("whole", 0x10, some_time) });
+    folders->add("D:\\part", items);
+    folders->add("D:\\whole", { fake_file("one") });
+
+    Build build;
+    build.workers = 0;
+    auto const index = build.run(folders, { "C:\\", "D:\\" });
+    auto const seen = by_path(index);
+    EXPECT_EQ(build.progress.roots_failed.load(), 1u);
+    EXPECT_TRUE(seen.contains("C:\\"));
+    EXPECT_EQ(seen.size(), 2u + 2 + 9 + 1);
+    EXPECT_FALSE(seen.contains("D:\\part\\f4"));
+    EXPECT_TRUE(seen.contains("D:\\part\\f9"));
+    // A folder read in part must not pass as unchanged later; one read whole keeps its time.
+    EXPECT_EQ(seen.at("D:\\part").mtime, 0u);
+    EXPECT_EQ(seen.at("D:\\whole").mtime, mtime_of(some_time));
+}
+
+TEST(IndexWalk, FoldersThatAreNotDescended)
+{
+    auto const folders = std::make_shared<FakeFolders>();
+    folders->add("R:\\",
+        {
+            fake_folder("cloud", 0x10 | 0x1000),
+            fake_folder("recall", 0x10 | 0x400000),
+            fake_folder("system", 0x10 | 0x2 | 0x4),
+            fake_folder("System Volume Information"),
+            new_entry("junction", EntryKind::link(true), 0, std::nullopt, 0x10 | 0x400),
+            fake_folder("obj"),
+            fake_file("app.csproj"),
+            fake_folder("plain", 0x10 | 0x2),
+            fake_file("offline.doc", 7, 0x1000),
+        });
+    for (auto name : { "cloud", "recall", "system", "System Volume Information", "junction", "obj", "plain" })
+        folders->add(fmt::format("R:\\{}", name), { fake_file("inside") });
+
+    Build build;
+    build.settings.skip_build_dirs = true;
+    auto const seen = by_path(build.run(folders, { "R:\\" }));
+
+    struct {
+        char const* name;
+        uint8_t kind;
+    } const cases[] = {
+        { "cloud", kind::folder | kind::not_indexed },
+        { "recall", kind::folder | kind::not_indexed },
+        { "system", kind::folder | kind::hidden | kind::not_indexed },
+        { "System Volume Information", kind::folder | kind::not_indexed },
+        { "junction", kind::folder | kind::link },
+        { "obj", kind::folder | kind::not_indexed },
+        { "plain", kind::folder | kind::hidden },
+        { "offline.doc", kind::not_indexed },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const path = fmt::format("R:\\{}", c.name);
+        ASSERT_TRUE(seen.contains(path));
+        EXPECT_EQ(seen.at(path).kind, c.kind);
+        bool const descended = std::string_view(c.name) == "plain";
+        EXPECT_EQ(folders->listed(path), descended ? 1 : 0);
+        EXPECT_EQ(seen.contains(path + "\\inside"), descended);
+    }
+    EXPECT_EQ(seen.at("R:\\offline.doc").size, 7u);
+}
+
+TEST(IndexWalk, ItemLimitIsCheckedBeforeEachFolder)
+{
+    auto const folders = std::make_shared<FakeFolders>();
+    std::vector<test::FakeItem> root_items { fake_folder("big"), fake_folder("more") };
+    for (int i = 0; i < 7; ++i)
+        root_items.push_back(fake_file(fmt::format("r{}", i)));
+    std::vector<test::FakeItem> big;
+    for (int i = 0; i < 150; ++i)
+        big.push_back(fake_file(fmt::format("b{}", i)));
+    folders->add("R:\\", root_items);
+    folders->add("R:\\big", big);
+    folders->add("R:\\more", { fake_file("m") });
+
+    test::LogCapture log;
+    Build build;
+    build.workers = 1; // jobs in order: big, then more
+    build.settings.item_limit = 100;
+    auto const seen = by_path(build.run(folders, { "R:\\" }));
+    EXPECT_EQ(seen.size(), 160u);
+    EXPECT_FALSE(seen.contains("R:\\more\\m"));
+    bool warned = false;
+    for (auto const& record : log.records())
+        warned |= record.message == "global search: R:\\ has more than 160 items, indexing stops there"
+            && record.level == log::Level::Warn && record.target == "vumo_core::index::build";
+    EXPECT_TRUE(warned);
+}
+
+TEST(IndexWalk, CancelledBeforeTheStartKeepsTheRootsAlone)
+{
+    auto const folders = std::make_shared<FakeFolders>();
+    folders->add("R:\\", { fake_file("a") });
+    Build build;
+    build.cancel = true;
+    // A lone surrogate (kept in the path's lossless form) cannot go into a name record.
+    auto const index = build.run(folders, { "R:\\", "S:\\\xED\xA0\x80" });
+    EXPECT_EQ(index.entry_count(), 2u);
+    EXPECT_EQ(entry_name(index, 1), "S:\\\xEF\xBF\xBD");
+    EXPECT_EQ(folders->listed("R:\\"), 0);
+}
+
+TEST(IndexWalk, PartialCopiesArePublishedOnlyWhenAsked)
+{
+    for (bool const publish : { false, true }) {
+        SCOPED_TRACE(publish);
+        auto const folders = std::make_shared<FakeFolders>();
+        folders->add("R:\\", { fake_folder("sub"), fake_file("a") });
+        folders->add("R:\\sub", { fake_file("b") });
+        Build build;
+        build.progress.publish_snapshots = publish;
+        std::optional<uint32_t> copy_entries;
+        folders->before_listing = [&](std::string_view path) {
+            if (path != "R:\\sub")
+                return;
+            // The copy is published after the root's items are added, while this job is queued.
+            auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (publish && !build.progress.snapshot() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (auto copy = build.progress.snapshot())
+                copy_entries = copy->entry_count();
+        };
+        auto const index = build.run(folders, { "R:\\" });
+        EXPECT_EQ(index.entry_count(), 4u);
+        EXPECT_EQ(copy_entries, publish ? std::optional<uint32_t>(3) : std::nullopt);
+        EXPECT_FALSE(build.progress.snapshot());
+    }
+}
+
+} // namespace
+} // namespace vumo::core::index
