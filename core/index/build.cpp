@@ -1,6 +1,7 @@
 #include "core/index/build.h"
 
 #include "core/index/walk.h"
+#include "core/index/walk_reuse.h"
 #include "core/index_service/cache.h"
 #include "platform/utf.h"
 
@@ -21,8 +22,12 @@ uint64_t seconds_since_1970()
 
 GlobalIndex build_index(SharedFileSystem const& file_system, std::vector<std::string> const& roots,
     unsigned worker_count, std::atomic<bool> const& cancel, BuildProgress& progress,
-    std::function<void()> const& on_worker_start, IndexBuildSettings const& settings)
+    std::function<void()> const& on_worker_start, IndexBuildSettings const& settings,
+    std::optional<PreviousIndex> const& previous)
 {
+    std::optional<PreviousIndexView> view;
+    if (previous && previous->index)
+        view.emplace(*previous);
     GlobalIndex index;
     index.generation = seconds_since_1970();
     index.settings_fingerprint = index_service::index_settings_fingerprint(settings.excluded_paths);
@@ -44,14 +49,18 @@ GlobalIndex build_index(SharedFileSystem const& file_system, std::vector<std::st
         // its place while the walk still gets the path as given.
         auto const name = is_valid_utf8(root) ? root : to_utf8(to_wide_nul(root));
         auto const root_entry = push_entry(index, no_parent, name, kind::folder, 0, 0, 0);
-        if (!root_entry.added || cancel.load(std::memory_order_relaxed))
+        if (!root_entry.added)
+            continue;
+        if (view)
+            view->match_root(index, root_entry.entry);
+        if (cancel.load(std::memory_order_relaxed))
             continue;
         ++pending;
         jobs.send({ root_entry.entry, root });
     }
 
-    walk_unlisted_roots(
-        index, jobs, pending, worker_count, *file_system, cancel, on_worker_start, progress, settings, roots, nullptr);
+    walk_unlisted_roots(index, jobs, pending, worker_count, *file_system, cancel, on_worker_start, progress, settings,
+        roots, view ? &*view : nullptr);
 
     progress.exchange_snapshot(nullptr).reset();
     index.name_dedup.reset();

@@ -5,8 +5,8 @@
 // calling thread alone adds what the workers found. A running build reports through a shared
 // BuildProgress that other threads read.
 //
-// Defined in build.cpp (the build), build_items.cpp (the rules for adding one item) and walk.cpp
-// (the walk of the roots).
+// Defined in build.cpp (the build), build_items.cpp (the rules for adding one item), walk.cpp
+// (the walk of the roots) and walk_reuse.cpp (what a walk takes over from the previous index).
 
 #include "core/fs/file_system.h"
 #include "core/index/storage.h"
@@ -64,12 +64,20 @@ private:
     std::shared_ptr<GlobalIndex const> m_snapshot;
 };
 
+// The index a rebuild replaces, and the paths known to have changed since it was built.
+struct PreviousIndex {
+    std::shared_ptr<GlobalIndex const> index;
+    std::vector<std::string> changed_paths;
+};
+
 // Blocks until the index is complete; there is no failure: a root that can be neither listed nor
 // walked ends up with its root entry alone. `worker_count` 0 counts as 1. `cancel` abandons the
 // build: what was added before it was seen is returned. `on_worker_start` runs once on each
-// walk worker thread before it takes work.
+// walk worker thread before it takes work. With a previous index, folders that cannot have
+// changed are copied from it rather than listed.
 GlobalIndex build_index(SharedFileSystem const& file_system, std::vector<std::string> const& roots,
     unsigned worker_count, std::atomic<bool> const& cancel, BuildProgress& progress,
-    std::function<void()> const& on_worker_start, IndexBuildSettings const& settings);
+    std::function<void()> const& on_worker_start, IndexBuildSettings const& settings,
+    std::optional<PreviousIndex> const& previous = std::nullopt);
 
 } // namespace vumo::core::index

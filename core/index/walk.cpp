@@ -3,6 +3,7 @@
 #include "core/index/build_folders.h"
 #include "core/index/build_items.h"
 #include "core/index/file_kinds.h"
+#include "core/index/walk_reuse.h"
 #include "platform/channel.h"
 #include "platform/log.h"
 
@@ -140,7 +141,6 @@ void walk_unlisted_roots(GlobalIndex& index, WalkJobQueue& jobs, uint64_t pendin
     BuildProgress& progress, IndexBuildSettings const& settings, std::vector<std::string> const& roots,
     PreviousIndexView* previous)
 {
-    (void)previous;
     std::atomic<bool> stop { false };
     auto [result_sender, results] = channel<WalkResult>();
     std::vector<std::jthread> workers;
@@ -167,6 +167,8 @@ void walk_unlisted_roots(GlobalIndex& index, WalkJobQueue& jobs, uint64_t pendin
         if (result.status == WalkStatus::Failed) {
             if (index.entries[folder].parent() == no_parent)
                 progress.roots_failed.fetch_add(1, std::memory_order_relaxed);
+            else if (previous)
+                previous->copy_unlisted_folder(index, folder, progress);
             continue;
         }
         // A folder read only in part must not look unchanged to the next rebuild.
@@ -184,6 +186,8 @@ void walk_unlisted_roots(GlobalIndex& index, WalkJobQueue& jobs, uint64_t pendin
             continue;
         }
         progress.items_seen.fetch_add(result.items.size(), std::memory_order_relaxed);
+        if (previous)
+            previous->begin_folder(folder);
 
         if (settings.skip_build_dirs) {
             siblings.clear();
@@ -202,9 +206,13 @@ void walk_unlisted_roots(GlobalIndex& index, WalkJobQueue& jobs, uint64_t pendin
                 mark_not_indexed(index, added.entry);
                 continue;
             }
+            if (previous && previous->take_unchanged(added.entry, item, path))
+                continue;
             ++pending;
             jobs.send({ added.entry, std::move(path) });
         }
+        if (previous)
+            previous->end_folder(index, progress);
         throttle.consider(index, progress);
     }
     jobs.close();

@@ -43,9 +43,10 @@ struct Build {
     std::atomic<bool> cancel { false };
     BuildProgress progress;
 
-    GlobalIndex run(SharedFileSystem const& file_system, std::vector<std::string> const& roots)
+    GlobalIndex run(SharedFileSystem const& file_system, std::vector<std::string> const& roots,
+        std::optional<PreviousIndex> previous = std::nullopt)
     {
-        return build_index(file_system, roots, workers, cancel, progress, nullptr, settings);
+        return build_index(file_system, roots, workers, cancel, progress, nullptr, settings, previous);
     }
 };
 
@@ -247,6 +248,107 @@ TEST(IndexWalk, PartialCopiesArePublishedOnlyWhenAsked)
         EXPECT_EQ(copy_entries, publish ? std::optional<uint32_t>(3) : std::nullopt);
         EXPECT_FALSE(build.progress.snapshot());
     }
+}
+
+// A rebuild over a tree it walked before: which folders it lists again, and what it copies.
+TEST(IndexWalk, RebuildReusesUnchangedLeafFolders)
+{
+    uint32_t const t = mtime_of(some_time);
+    uint32_t const generation = t + 10 * 86400;
+    auto const at = [](uint32_t seconds) { return std::optional<FileTime>(file_time_of(seconds)); };
+    auto const tree = [&](FakeFolders& folders, char const* case_name) {
+        folders.add("R:\\",
+            {
+                fake_folder("leaf", 0x10, at(t)),
+                fake_folder("recent", 0x10, at(generation - 1800)),
+                fake_folder("unknown", 0x10),
+                fake_folder("changed", 0x10, at(t)),
+                fake_folder("parent", 0x10, at(t)),
+                fake_folder(case_name, 0x10, at(t)),
+                fake_folder("gone", 0x10, at(t)),
+                fake_folder("empty", 0x10, at(t)),
+            });
+        folders.add("R:\\leaf", { fake_file("a", 3, 0x21, some_time), fake_folder("node_modules") });
+        for (auto name : { "recent", "unknown", "changed" })
+            folders.add(fmt::format("R:\\{}", name), { fake_file("x") });
+        folders.add("R:\\parent", { fake_folder("child", 0x10, at(t)) });
+        folders.add("R:\\parent\\child", { fake_file("w") });
+        folders.add(fmt::format("R:\\{}", case_name), { fake_file("q") });
+        folders.add("R:\\empty", {});
+    };
+    auto const folders = std::make_shared<FakeFolders>();
+    tree(*folders, "Case");
+    folders->add("R:\\gone", { fake_folder("l1", 0x10, at(t)) });
+    folders->add("R:\\gone\\l1", { fake_folder("l2", 0x10, at(t)), fake_file("f1") });
+    folders->add("R:\\gone\\l1\\l2", { fake_file("f2", 9) });
+
+    Build first;
+    first.settings.skip_build_dirs = true;
+    auto old = std::make_shared<GlobalIndex>(first.run(folders, { "R:\\" }));
+    old->generation = generation;
+    auto const before = by_path(*old);
+
+    // Now "gone" cannot be listed and "Case" is spelled "CASE".
+    auto const now = std::make_shared<FakeFolders>();
+    tree(*now, "CASE");
+    Build second;
+    second.settings.skip_build_dirs = true;
+    auto const index = second.run(now, { "R:\\" }, PreviousIndex { old, { "r:/CHANGED" } });
+    auto const after = by_path(index);
+
+    struct {
+        char const* path;
+        int listings;
+    } const cases[] = {
+        { "R:\\leaf", 0 }, // unchanged long before the old build
+        { "R:\\recent", 1 }, // changed within the hour before it
+        { "R:\\unknown", 1 }, // no time
+        { "R:\\changed", 1 }, // among the changed paths
+        { "R:\\parent", 1 }, // not a leaf
+        { "R:\\parent\\child", 0 }, // a leaf below a matched folder
+        { "R:\\CASE", 1 }, // no counterpart by exact name
+        { "R:\\gone", 1 }, { "R:\\empty", 1 }, // had no children to copy
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(now->listed(c.path), c.listings);
+    }
+    EXPECT_EQ(second.progress.folders_reused.load(), 2u);
+
+    // The copied children keep their size, time, attributes and flags.
+    ASSERT_TRUE(after.contains("R:\\leaf\\a"));
+    EXPECT_EQ(after.at("R:\\leaf\\a").size, 3u);
+    EXPECT_EQ(after.at("R:\\leaf\\a").mtime, t);
+    EXPECT_EQ(index.attributes[after.at("R:\\leaf\\a").entry], index_attributes(0x21));
+    EXPECT_EQ(after.at("R:\\leaf\\node_modules").kind, kind::folder | kind::not_indexed);
+    EXPECT_TRUE(after.contains("R:\\parent\\child\\w"));
+    // What could not be listed keeps all its old levels.
+    for (auto path : { "R:\\gone\\l1", "R:\\gone\\l1\\f1", "R:\\gone\\l1\\l2", "R:\\gone\\l1\\l2\\f2" }) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(after.contains(path));
+    }
+    EXPECT_EQ(after.at("R:\\gone\\l1\\l2\\f2").size, 9u);
+    EXPECT_TRUE(after.contains("R:\\CASE\\q"));
+    EXPECT_FALSE(after.contains("R:\\Case"));
+    EXPECT_EQ(after.size(), before.size());
+}
+
+TEST(IndexWalk, RebuildWithoutCounterpartsCopiesNothing)
+{
+    // The old root has another name, so a folder failing now has nothing to fall back on.
+    auto const folders = std::make_shared<FakeFolders>();
+    folders->add("S:\\", { fake_folder("gone", 0x10, file_time_of(1'000'000)) });
+    folders->add("S:\\gone", { fake_file("f") });
+    Build first;
+    auto old = std::make_shared<GlobalIndex>(first.run(folders, { "S:\\" }));
+    old->generation = 2'000'000;
+
+    auto const now = std::make_shared<FakeFolders>();
+    now->add("R:\\", { fake_folder("gone", 0x10, file_time_of(1'000'000)) });
+    Build second;
+    auto const index = second.run(now, { "R:\\" }, PreviousIndex { old, {} });
+    EXPECT_EQ(index.entry_count(), 2u);
+    EXPECT_EQ(now->listed("R:\\gone"), 1);
 }
 
 } // namespace
