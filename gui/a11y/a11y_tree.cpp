@@ -20,6 +20,33 @@ uint64_t mix(uint64_t a, uint64_t b)
 
 A11yNodeId non_zero(A11yNodeId id) { return id == 0 ? 1 : id; }
 
+// Controls and items read out their visible text when they were given no name; containers do
+// not, or a pane would read out everything in it.
+bool named_by_content(Role role)
+{
+    switch (role) {
+    case Role::Button:
+    case Role::Link:
+    case Role::Switch:
+    case Role::CheckBox:
+    case Role::MenuItem:
+    case Role::ListItem:
+    case Role::ListBoxOption:
+    case Role::Tab:
+    case Role::Label:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void append_text(std::string& to, std::string_view text)
+{
+    if (!to.empty())
+        to += ' ';
+    to += text;
+}
+
 } // namespace
 
 A11yNode const* A11yTree::find(A11yNodeId id) const
@@ -135,12 +162,15 @@ void A11yTreeBuilder::add_text(std::string_view text)
 {
     if (text.empty())
         return;
-    A11yNode& node = current();
-    if (node.data.name || node.id == m_tree.m_root)
+    // A list row that opened no node of its own: its item node comes at its end.
+    if (m_item && !m_item->taken && m_item->depth == m_stack.size()) {
+        append_text(m_item->text, text);
         return;
-    if (!node.content_text.empty())
-        node.content_text += ' ';
-    node.content_text += text;
+    }
+    A11yNode& node = current();
+    if (node.data.name || node.id == m_tree.m_root || !named_by_content(node.data.role))
+        return;
+    append_text(node.content_text, text);
 }
 
 void A11yTreeBuilder::set_focus(WeakFocusHandle handle, bool focused)
@@ -162,7 +192,7 @@ void A11yTreeBuilder::end_item(Bounds bounds)
 {
     if (!m_item)
         return;
-    PendingItem const item = *m_item;
+    PendingItem item = std::move(*m_item);
     m_item.reset();
     if (item.taken)
         return;
@@ -170,7 +200,7 @@ void A11yTreeBuilder::end_item(Bounds bounds)
     data.role = Role::ListItem;
     data.pos_in_set = item.position;
     data.set_size = item.count;
-    insert(item.id, std::move(data), bounds);
+    insert(item.id, std::move(data), bounds).content_text = std::move(item.text);
 }
 
 A11yTree A11yTreeBuilder::finish() &&

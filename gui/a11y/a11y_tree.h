@@ -106,6 +106,7 @@ private:
         uint64_t count;
         size_t depth;
         bool taken = false;
+        std::string text;
     };
     A11yNode& insert(A11yNodeId id, A11y data, Bounds bounds);
 

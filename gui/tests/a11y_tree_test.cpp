@@ -93,7 +93,7 @@ TEST_F(A11yTreeTest, ElementsThatDescribeThemselvesBecomeNestedNodes)
                                .child("Paste"))))
             // A focusable element without a description still gets a node, so the focus can be
             // followed.
-            .child(div().id("field").h(px(20)).track_focus(field_focus));
+            .child(div().id("field").h(px(20)).track_focus(field_focus).child("Type here"));
     });
     A11yNode const& root = tree().root();
     ASSERT_EQ(root.children.size(), 2u);
@@ -114,6 +114,8 @@ TEST_F(A11yTreeTest, ElementsThatDescribeThemselvesBecomeNestedNodes)
     EXPECT_TRUE(paste.data.disabled);
     EXPECT_EQ(paste.data.shortcut, SharedString("Ctrl+V"));
     EXPECT_EQ(tree().node_at(paste.bounds.center()), paste.id);
+    // A container is not named by everything inside it.
+    EXPECT_EQ(node({ "root", "field" }).name(), "");
 
     EXPECT_FALSE(tree().focused());
     window->window().focus(field_focus);
@@ -232,6 +234,7 @@ TEST_F(A11yTreeTest, ListRowsAreNumberedItemsThatClientsCanClickAndScrollTo)
     EXPECT_EQ(odd->data.role, Role::ListItem);
     EXPECT_EQ(odd->data.pos_in_set, 4u);
     EXPECT_EQ(odd->data.set_size, 1000u);
+    EXPECT_EQ(odd->name(), "File 3");
 
     EXPECT_TRUE(window->window().a11y().invoke(even.id));
     EXPECT_EQ(clicked, (std::vector<size_t> { 4 }));
