@@ -211,20 +211,17 @@ int main(int argc, char** argv)
             matches = outcome.all_matches->size();
         }
         auto const p = percentiles(times);
-        fmt::print("query      {:<18} p50 {:7.2f} ms  p95 {:7.2f} ms  ({} matches)\n", q.label, p.p50, p.p95, matches);
-    }
-    {
-        ParsedQuery const query = parse_query("rep", 0, 0);
-        std::vector<double> times;
-        for (int i = 0; i < std::max(3, runs / 8); ++i) {
-            start = Clock::now();
+        // The same on the calling thread alone: the work itself, whatever else the machine runs.
+        std::vector<double> alone;
+        for (int i = 0; i < std::max(3, runs / 4); ++i) {
             CallingThreadRunner one;
-            (void)scan_names_parallel(index, { .limit = 200, .query = query }, one);
-            times.push_back(ms_since(start));
+            start = Clock::now();
+            (void)scan_names_parallel(index, request, one);
+            alone.push_back(ms_since(start));
         }
-        fmt::print("one thread 3 letters fuzzy p50 {:.2f} ms\n", percentiles(times).p50);
+        fmt::print("query      {:<18} p50 {:7.2f} ms  p95 {:7.2f} ms  ({} matches; one thread p50 {:.2f} ms)\n",
+            q.label, p.p50, p.p95, matches, percentiles(alone).p50);
     }
-
     if (!paths_file.empty()) {
         std::FILE* out = std::fopen(paths_file.c_str(), "wb");
         if (!out) {

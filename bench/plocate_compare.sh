@@ -40,7 +40,7 @@ for q in "${queries[@]}"; do
   sorted=$(printf '%s\n' "${samples[@]}" | sort -n)
   p50=$(echo "$sorted" | awk -v n="$runs" 'NR == int(n * 0.50) + 1 { printf "%.2f", $1 / 1e6 }')
   p95=$(echo "$sorted" | awk -v n="$runs" 'NR == (int(n * 0.95) + 1 > n ? n : int(n * 0.95) + 1) { printf "%.2f", $1 / 1e6 }')
-  ours=$(awk -v label="$label" 'index($0, "query      " label " ") == 1 { for (i = 1; i <= NF; ++i) if ($i == "p50") print $(i + 1) }' "$work/ours.txt")
+  ours=$(awk -v label="$label" 'index($0, "query      " label " ") == 1 { for (i = 1; i <= NF; ++i) if ($i == "p50") { print $(i + 1); exit } }' "$work/ours.txt")
   ratio=$(awk -v a="$p50" -v b="$ours" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
   printf 'plocate    %-18s p50 %7s ms  p95 %7s ms  (%s matches)  plocate/ours %s\n' "$label" "$p50" "$p95" "$count" "$ratio"
 done
