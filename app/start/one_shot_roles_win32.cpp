@@ -1,4 +1,5 @@
 #include "app/start/api_request.h"
+#include "app/start/file_picker.h"
 #include "app/start/one_shot_roles.h"
 #include "platform/com_ptr.h"
 #include "platform/data_folders.h"
@@ -74,7 +75,7 @@ int run_index_daemon_role(std::span<std::string const>) { return refuse_missing(
 
 int run_uninstall_role(std::span<std::string const>) { return refuse_missing("--uninstall", "the uninstaller"); }
 
-int run_pick_file_role() { return refuse_missing("--pick-file", "the file picker"); }
+int run_pick_file_role() { return run_file_picker(); }
 
 int run_com_check_role()
 {

@@ -249,7 +249,6 @@ TEST(AppMain, each_role_ends_with_its_exit_code)
         DWORD exit_code;
         char const* output; // a part of it; empty for no output at all
     } const cases[] = {
-        { L"--pick-file", 1, "vumo: --pick-file: the file picker is not part of this build" },
         { L"--api \"{}\"", 1, "vumo: --api: the automation interface is not part of this build" },
         { L"--indexd console", 1, "vumo: --indexd: the index daemon is not part of this build" },
         { L"--uninstall --dry-run", 1, "vumo: --uninstall: the uninstaller is not part of this build" },

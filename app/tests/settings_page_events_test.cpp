@@ -2,6 +2,8 @@
 
 #include "app/settings/settings_store.h"
 #include "gui/test/test_app.h"
+#include "platform/testing/log_capture.h"
+#include "platform/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -164,4 +166,38 @@ TEST(SettingsPageEvents, TheImportPickerAndTheReportStartInDownloadsWhenThereIsO
     EXPECT_EQ(host->requests[1].folder, "C:\\Users\\a\\Downloads");
     EXPECT_EQ(host->requests[1].title, "Choose an Vumo settings file");
     EXPECT_EQ(host->requests[1].patterns, "*.json");
+}
+
+// The backup events reach the open page: an export into the pane's Downloads folder and an
+// import of the chosen file each leave their status there; a failed dialog is only logged.
+TEST(SettingsPageEvents, ExportAndAChosenImportReportOnTheOpenPageAndAFailedDialogIsLogged)
+{
+    TestApp app;
+    vumo::test::TempDir downloads;
+    auto host = std::make_shared<FakeHost>();
+    host->known = { { known_folder_downloads, downloads.path() } };
+    auto panel = app.make<BackupPanel>([](gui::Context<BackupPanel>&) { return BackupPanel {}; });
+    host->page = panel.downgrade();
+    auto status = [&] { return panel.read(app).status ? panel.read(app).status->text() : std::string(); };
+
+    handle_file_pick(app, host, { SettingsPanelEvent::ExportSettings {} });
+    ASSERT_TRUE(run_until(app, [&] { return !status().empty(); }));
+    EXPECT_TRUE(status().starts_with("Exported: " + downloads.path() + "\\")) << status();
+
+    downloads.write_file("old.json", "{\"vumo_settings_export\": 1, \"font\": \"Old\"}");
+    host->answer = std::optional<std::string>(downloads.join("old.json"));
+    handle_file_pick(app, host, { SettingsPanelEvent::PickFile { PickKind::SettingsImport } });
+    ASSERT_TRUE(run_until(app, [&] { return status().starts_with("Imported"); }));
+    EXPECT_EQ(status(), "Imported settings from “old.json”");
+    EXPECT_EQ(settings_store(app).read(app).settings.font, "Old");
+
+    vumo::test::LogCapture log;
+    host->answer = Error::from_kind(ErrorKind::Other, "Class not registered");
+    handle_file_pick(app, host, { SettingsPanelEvent::PickFile { PickKind::SettingsImport } });
+    ASSERT_TRUE(run_until(app, [&] { return !log.starting_with("file dialog failed: ").empty(); }));
+    auto const warnings = log.starting_with("file dialog failed: ");
+    EXPECT_EQ(warnings.front().target, "vumo_app::workspace::settings_panel");
+    EXPECT_NE(warnings.front().message.find("Class not registered"), std::string::npos);
+    EXPECT_EQ(warnings.front().level, log::Level::Warn);
+    EXPECT_EQ(status(), "Imported settings from “old.json”");
 }

@@ -10,6 +10,7 @@
 // ("pick-file", "report-copy", "report-save", "report-email") whose one result a foreground task
 // applies.
 
+#include "app/start/file_picker.h"
 #include "app/workspace/settings_panel/backup/backup.h"
 #include "gui/app/app.h"
 #include "platform/error.h"
@@ -55,19 +56,6 @@ struct SettingsPanelEvent {
     std::variant<Dismiss, Reveal, PickFile, OpenWhatsNew, ExportSettings, Report, EditLayout> value;
 };
 
-// The file dialog's request.
-struct PickRequest {
-    void* owner = nullptr; // the native window, when the window is a Win32 one
-    std::string title;
-    std::string filter_name;
-    std::string patterns; // "*.json"
-    std::optional<std::string> folder;
-};
-
-// A picker's answer: the chosen path, none when the user cancelled, or the failure.
-using PickResult = Result<std::optional<std::string>>;
-using FilePicker = std::function<PickResult(PickRequest const&)>;
-
 // What a report action's thread gets and gives back.
 struct ReportRequest {
     ReportAction action;
@@ -91,8 +79,9 @@ public:
     virtual void* native_window() = 0;
     // The open Settings page's backup model, when a page is open.
     virtual std::optional<gui::WeakEntity<BackupPanel>> settings_page() = 0;
-    // Runs on the "pick-file" thread (the platform's dialog in a child process).
-    virtual FilePicker file_picker() = 0;
+    // Runs on the "pick-file" thread: the Open dialog in a child process, unless a host has
+    // another way to ask.
+    virtual FilePicker file_picker() { return pick_file; }
     // Builds the What's New page for the request and shows it in its tab.
     virtual void open_whats_new(std::optional<std::string> const& version) = 0;
     // The report page's worker (runs on its thread) and where its outcome goes back.
