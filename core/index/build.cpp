@@ -1,15 +1,29 @@
 #include "core/index/build.h"
 
+#include "core/index/build_folders.h"
+#include "core/index/build_items.h"
+#include "core/index/file_kinds.h"
 #include "core/index/walk.h"
 #include "core/index/walk_reuse.h"
 #include "core/index_service/cache.h"
+#include "core/lower_case.h"
+#include "platform/log.h"
 #include "platform/utf.h"
 
+#include <algorithm>
 #include <chrono>
+#include <unordered_set>
 
 namespace vumo::core::index {
 
 namespace {
+
+constexpr char const* log_target = "vumo_core::index::build";
+
+constexpr uint32_t dropped = 0xFFFFFFFF; // a record whose children are left out
+constexpr uint32_t summary_slot_base = 0x10000000; // + k: a record counted into summary slot k
+constexpr uint32_t wants_summary = 0x40000000; // on an entry number, until its slot is made
+constexpr uint64_t unusable = UINT64_MAX;
 
 uint64_t seconds_since_1970()
 {
@@ -18,11 +32,227 @@ uint64_t seconds_since_1970()
     return seconds < 0 ? 0 : static_cast<uint64_t>(seconds);
 }
 
+std::string ascii_lower(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+std::string join_path(std::string_view folder, std::string_view name)
+{
+    std::string path(folder);
+    if (!path.empty() && path.back() != '\\' && path.back() != '/')
+        path += '\\';
+    path += name;
+    return path;
+}
+
+uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+// The sizes of the index before a root's listing, so that a listing that fails leaves no trace.
+struct ListingMark {
+    uint32_t entries = 0;
+    uint64_t names = 0;
+    std::optional<NameDedup> dedup;
+};
+
+// One root's listing, turned group by group (the children of one folder) into entries.
+class RootListing {
+public:
+    RootListing(GlobalIndex& index, uint32_t root_entry, IndexBuildSettings const& settings)
+        : m_index(index)
+        , m_root_entry(root_entry)
+        , m_settings(settings)
+    {
+    }
+
+    void accept(std::span<Listed const> batch)
+    {
+        for (auto const& record : batch) {
+            if (!m_group.empty() && record.parent != m_group.back().parent)
+                flush();
+            m_group.push_back(record);
+        }
+    }
+
+    void flush();
+
+    // Folders with an offline attribute whose children the listing never showed.
+    void mark_offline_folders()
+    {
+        for (uint32_t folder : m_offline_folders)
+            mark_not_indexed(m_index, folder);
+    }
+
+private:
+    uint32_t add(uint32_t folder, Listed const& record, std::string const& folder_path,
+        std::vector<std::string> const& siblings);
+    uint32_t count(Listed const& record, uint32_t slot_value);
+
+    GlobalIndex& m_index;
+    uint32_t m_root_entry;
+    IndexBuildSettings const& m_settings;
+    std::vector<Listed> m_group;
+    std::vector<uint32_t> m_slots; // per record processed: what its children go under
+    std::unordered_set<uint32_t> m_offline_folders;
+};
+
+void RootListing::flush()
+{
+    if (m_group.empty())
+        return;
+    uint32_t const parent = m_group.front().parent;
+    uint32_t const folder = parent == Listed::in_root ? m_root_entry
+        : parent < m_slots.size()                     ? m_slots[parent]
+                                                      : dropped;
+    m_offline_folders.erase(folder);
+    if (folder == dropped) {
+        m_slots.insert(m_slots.end(), m_group.size(), dropped);
+    } else if (folder >= summary_slot_base) {
+        for (auto const& record : m_group)
+            m_slots.push_back(count(record, folder));
+    } else {
+        std::string folder_path;
+        if (!m_settings.excluded_paths.empty())
+            folder_path = entry_path(m_index, folder);
+        std::vector<std::string> siblings;
+        if (m_settings.skip_build_dirs) {
+            siblings.reserve(m_group.size());
+            for (auto const& record : m_group)
+                siblings.push_back(to_lower(record.name));
+        }
+        size_t const first = m_slots.size();
+        for (auto const& record : m_group)
+            m_slots.push_back(add(folder, record, folder_path, siblings));
+        for (size_t i = 0; i < m_group.size(); ++i) {
+            uint32_t const value = m_slots[first + i];
+            if ((value & wants_summary) == 0 && is_offline(m_group[i].attributes))
+                m_offline_folders.insert(value);
+        }
+        for (size_t i = first; i < m_slots.size(); ++i) {
+            uint32_t& value = m_slots[i];
+            if (value == dropped || (value & wants_summary) == 0)
+                continue;
+            size_t const slot = m_index.summary_entries.size();
+            if (slot > 0xEFFFFFFE) {
+                value = dropped;
+                continue;
+            }
+            m_index.summary_entries.push(value & ~wants_summary);
+            for (size_t v = 0; v < summary_value_count; ++v)
+                m_index.summary_values.push(0);
+            value = summary_slot_base + static_cast<uint32_t>(slot);
+        }
+    }
+    m_group.clear();
+}
+
+uint32_t RootListing::add(
+    uint32_t folder, Listed const& record, std::string const& folder_path, std::vector<std::string> const& siblings)
+{
+    auto const listing = listing_kind_of(record.attributes, record.link);
+    auto const added = add_item(m_index, folder, record.name, listing, record.size, record.mtime, record.attributes);
+    // Links are never followed.
+    if (!added.added || listing != ListingKind::Folder)
+        return dropped;
+    auto const lower = to_lower(record.name);
+    bool const summarised = (m_settings.skip_build_dirs && is_build_output_folder(lower, siblings))
+        || (!m_settings.excluded_paths.empty()
+            && is_excluded_location(m_settings.excluded_paths, join_path(folder_path, record.name)));
+    bool const skipped = is_skipped_system_name(lower);
+    bool const system = (record.attributes & (0x2 | 0x4)) == (0x2 | 0x4);
+    if (!summarised && !skipped && !system)
+        return added.entry;
+    mark_not_indexed(m_index, added.entry);
+    return summarised && !skipped && !system ? added.entry | wants_summary : dropped;
+}
+
+// A summarised folder's contents are counted, not indexed. Anything below it that cannot be
+// counted (a skipped, offline or system folder) makes the summary unusable.
+uint32_t RootListing::count(Listed const& record, uint32_t slot_value)
+{
+    size_t const base = size_t(slot_value - summary_slot_base) * summary_value_count;
+    auto& values = m_index.summary_values.owned();
+    if (values.size() < base + summary_value_count || record.link)
+        return dropped;
+    uint64_t* v = values.data() + base;
+    if (record.attributes & 0x10) {
+        if (is_offline(record.attributes) || (record.attributes & (0x2 | 0x4)) == (0x2 | 0x4)
+            || is_skipped_system_name(ascii_lower(record.name))) {
+            v[summary::total_bytes] = unusable;
+            return dropped;
+        }
+        if (v[summary::total_bytes] != unusable)
+            ++v[summary::folder_count];
+        return slot_value;
+    }
+    if (v[summary::total_bytes] == unusable)
+        return dropped;
+    std::string extension;
+    auto const dot = record.name.rfind('.');
+    if (dot != std::string::npos) {
+        std::string_view const after = std::string_view(record.name).substr(dot + 1);
+        if (after.size() <= 16 && is_valid_utf8(after))
+            extension = ascii_lower(after);
+    }
+    v[summary::total_bytes] += record.size;
+    if (!is_offline(record.attributes)) {
+        uint64_t const rounded = record.size > UINT64_MAX - 4095 ? unusable : (record.size + 4095) / 4096 * 4096;
+        v[summary::allocated_bytes] = saturating_add(v[summary::allocated_bytes], rounded);
+    }
+    ++v[summary::file_count];
+    v[summary::class_bytes + extension_index_class(extension)] += record.size;
+    return dropped;
+}
+
+ListingMark mark_of(GlobalIndex const& index) { return { index.entry_count(), index.names.size(), index.name_dedup }; }
+
+// Back to the state before a listing: its root entry stays, everything it added goes.
+void roll_back(GlobalIndex& index, ListingMark& mark)
+{
+    index.entries.owned().resize(mark.entries);
+    index.sizes.owned().resize(mark.entries);
+    index.mtimes.owned().resize(mark.entries);
+    index.attributes.owned().resize(mark.entries);
+    auto const cut_before = [&](IndexColumn<uint32_t>& column, uint64_t limit) {
+        auto& values = column.owned();
+        auto const first = std::lower_bound(values.begin(), values.end(), limit);
+        values.erase(first, values.end());
+        return values.size();
+    };
+    index.large_sizes.owned().resize(cut_before(index.large_size_entries, mark.entries));
+    index.summary_values.owned().resize(cut_before(index.summary_entries, mark.entries) * summary_value_count);
+    index.names.owned().resize(mark.names);
+    size_t const blocks = cut_before(index.name_block_offsets, mark.names);
+    uint64_t records = 0;
+    if (blocks != 0) {
+        records = uint64_t(blocks - 1) * records_per_block;
+        auto const names = index.names.as_slice();
+        for (uint64_t offset = index.name_block_offsets[blocks - 1]; offset < names.size(); ++records) {
+            auto const record = read_name_record(names, offset);
+            if (!record)
+                break;
+            offset = record->next_offset;
+        }
+    }
+    index.name_record_count = records;
+    index.name_dedup = std::move(mark.dedup);
+}
+
 } // namespace
+
+IoResult<void> decline_listing(std::string_view, ListingBatchStep const&)
+{
+    return std::unexpected(IoError::from_kind(IoErrorKind::Unsupported, "listing declined"));
+}
 
 GlobalIndex build_index(SharedFileSystem const& file_system, std::vector<std::string> const& roots,
     unsigned worker_count, std::atomic<bool> const& cancel, BuildProgress& progress,
-    std::function<void()> const& on_worker_start, IndexBuildSettings const& settings,
+    std::function<void()> const& on_worker_start, IndexBuildSettings const& settings, RootLister const& list_root,
     std::optional<PreviousIndex> const& previous)
 {
     std::optional<PreviousIndexView> view;
@@ -46,7 +276,7 @@ GlobalIndex build_index(SharedFileSystem const& file_system, std::vector<std::st
     uint64_t pending = 0;
     for (auto const& root : roots) {
         // A path may hold a lone surrogate, which a name record cannot: the entry shows U+FFFD in
-        // its place while the walk still gets the path as given.
+        // its place while the lister and the walk still get the path as given.
         auto const name = is_valid_utf8(root) ? root : to_utf8(to_wide_nul(root));
         auto const root_entry = push_entry(index, no_parent, name, kind::folder, 0, 0, 0);
         if (!root_entry.added)
@@ -55,8 +285,30 @@ GlobalIndex build_index(SharedFileSystem const& file_system, std::vector<std::st
             view->match_root(index, root_entry.entry);
         if (cancel.load(std::memory_order_relaxed))
             continue;
-        ++pending;
-        jobs.send({ root_entry.entry, root });
+
+        auto mark = mark_of(index);
+        RootListing listing(index, root_entry.entry, settings);
+        auto const listed = list_root ? list_root(root,
+                                [&](std::span<Listed const> batch) {
+                                    if (cancel.load(std::memory_order_relaxed))
+                                        return false;
+                                    progress.items_seen.fetch_add(batch.size(), std::memory_order_relaxed);
+                                    listing.accept(batch);
+                                    return true;
+                                })
+                                      : decline_listing(root, {});
+        listing.flush();
+        if (!listed) {
+            roll_back(index, mark);
+            if (listed.error().kind() != IoErrorKind::Unsupported)
+                VUMO_LOG_WARN(log_target, "global search: MFT listing failed for {}, walking instead: {}", root,
+                    listed.error().to_string());
+            ++pending;
+            jobs.send({ root_entry.entry, root });
+            continue;
+        }
+        listing.mark_offline_folders();
+        VUMO_LOG_INFO(log_target, "global search: {} MFT listing, {} items", root, index.entry_count() - mark.entries);
     }
 
     walk_unlisted_roots(index, jobs, pending, worker_count, *file_system, cancel, on_worker_start, progress, settings,

@@ -1,12 +1,14 @@
 #pragma once
 
-// Building a whole new name index of a list of roots. Each root gets its root entry; the roots
-// are then walked folder by folder through the FileSystem interface on worker threads while the
-// calling thread alone adds what the workers found. A running build reports through a shared
-// BuildProgress that other threads read.
+// Building a whole new name index of a list of roots. Each root gets its root entry and is
+// offered to a lister, which delivers the volume's whole listing in batches; the roots it does
+// not list are then walked folder by folder through the FileSystem interface on worker threads
+// while the calling thread alone adds what the workers found. A running build reports through a
+// shared BuildProgress that other threads read.
 //
-// Defined in build.cpp (the build), build_items.cpp (the rules for adding one item), walk.cpp
-// (the walk of the roots) and walk_reuse.cpp (what a walk takes over from the previous index).
+// Defined in build.cpp (the build and its listing phase), build_items.cpp (the rules for adding
+// one item), walk.cpp (the walk of the roots) and walk_reuse.cpp (what a walk takes over from the
+// previous index).
 
 #include "core/fs/file_system.h"
 #include "core/index/storage.h"
@@ -17,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,29 @@ private:
     std::shared_ptr<GlobalIndex const> m_snapshot;
 };
 
+// One record of a volume listing. The listing gives a folder's record before its children's, and
+// the children of one folder one after another.
+struct Listed {
+    // The position, counted from 0 over the records of this root's listing in delivery order, of
+    // the parent folder's record; in_root for an item directly in the root.
+    uint32_t parent = 0;
+    std::string name;
+    uint32_t attributes = 0; // Windows file attributes
+    uint64_t size = 0;
+    uint32_t mtime = 0; // whole seconds since 1970, 0 unknown
+    bool link = false; // a symbolic link or junction
+    static constexpr uint32_t in_root = 0xFFFFFFFF;
+};
+
+// Takes one batch of a root's listing; false asks the lister to stop.
+using ListingBatchStep = std::function<bool(std::span<Listed const> batch)>;
+// Delivers a root's listing in batches, one call at a time, and returns after the last. An error
+// of kind Unsupported means the root cannot be listed this way; either way the root is walked.
+using RootLister = std::function<IoResult<void>(std::string_view root, ListingBatchStep const& step)>;
+
+// A lister that declines every root, so that the whole build is a walk.
+IoResult<void> decline_listing(std::string_view root, ListingBatchStep const& step);
+
 // The index a rebuild replaces, and the paths known to have changed since it was built.
 struct PreviousIndex {
     std::shared_ptr<GlobalIndex const> index;
@@ -71,13 +97,14 @@ struct PreviousIndex {
 };
 
 // Blocks until the index is complete; there is no failure: a root that can be neither listed nor
-// walked ends up with its root entry alone. `worker_count` 0 counts as 1. `cancel` abandons the
+// walked ends up with its root entry alone. Each root is first offered to `list_root`; a root it
+// does not list is walked. `worker_count` 0 counts as 1. `cancel` abandons the
 // build: what was added before it was seen is returned. `on_worker_start` runs once on each
 // walk worker thread before it takes work. With a previous index, folders that cannot have
 // changed are copied from it rather than listed.
 GlobalIndex build_index(SharedFileSystem const& file_system, std::vector<std::string> const& roots,
     unsigned worker_count, std::atomic<bool> const& cancel, BuildProgress& progress,
-    std::function<void()> const& on_worker_start, IndexBuildSettings const& settings,
+    std::function<void()> const& on_worker_start, IndexBuildSettings const& settings, RootLister const& list_root,
     std::optional<PreviousIndex> const& previous = std::nullopt);
 
 } // namespace vumo::core::index

@@ -19,10 +19,14 @@ enum class ListingKind : uint8_t {
 };
 
 ListingKind listing_kind_of(EntryKind kind);
+ListingKind listing_kind_of(uint32_t attributes, bool link);
 
-// Adds the item under `parent` with its kind flags (offline for files whose data is elsewhere),
-// its size (0 for folders and links to folders), its time in seconds and its attribute byte.
-// Not added when push_entry refuses it.
+// Adds an item under `parent` with its kind flags (offline for files whose data is elsewhere),
+// its size (0 for folders and links to folders), its time and its attribute byte. Not added when
+// push_entry refuses it.
+PushResult add_item(GlobalIndex& index, uint32_t parent, std::string_view name, ListingKind listing, uint64_t size,
+    uint32_t mtime, uint32_t attributes);
+
 PushResult add_item(GlobalIndex& index, uint32_t parent, Entry const& item);
 
 // The folder's contents are left out of the index from now on.

@@ -46,7 +46,7 @@ struct Build {
     GlobalIndex run(SharedFileSystem const& file_system, std::vector<std::string> const& roots,
         std::optional<PreviousIndex> previous = std::nullopt)
     {
-        return build_index(file_system, roots, workers, cancel, progress, nullptr, settings, previous);
+        return build_index(file_system, roots, workers, cancel, progress, nullptr, settings, decline_listing, previous);
     }
 };
 
@@ -75,7 +75,7 @@ TEST(IndexWalk, RealFolderTree)
             std::lock_guard lock(started_mutex);
             ++started;
         },
-        build.settings);
+        build.settings, decline_listing);
 
     EXPECT_EQ(started, 3);
     auto const seen = by_path(index);
