@@ -22,7 +22,7 @@ int run_bench_mode(StartOptions const& options);
 // The list benchmark over the folder named (see run_list_bench).
 int run_list_bench_mode(std::optional<std::wstring> const& folder, std::optional<std::wstring> const& out);
 
-// The index benchmark. This build has no name index to build, so it says so and fails.
+// The index benchmark: a first build of the name index of the local fixed drives, timed.
 int run_index_bench_mode(std::optional<std::wstring> const& out);
 
 // Creates the file (or empties it) and writes the whole text; nothing at all without a path.

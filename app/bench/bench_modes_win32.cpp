@@ -1,5 +1,7 @@
 #include "app/bench/bench_list.h"
 #include "app/bench/bench_modes.h"
+#include "app/bench/index_bench_report.h"
+#include "app/bench/index_bench_run.h"
 #include "app/version.h"
 #include "core/fs/io_error.h"
 #include "platform/handle.h"
@@ -83,12 +85,23 @@ int run_list_bench_mode(std::optional<std::wstring> const& folder, std::optional
 int run_index_bench_mode(std::optional<std::wstring> const& out)
 {
     bool const attached = attach_parent_console();
-    auto const header = fmt::format("{}Vumo {} index benchmark\n", attached ? "\n" : "", version_text());
-    print(header);
-    auto const error = fmt::format("error: {}\n", "the name index is not part of this build");
-    print_error(error);
-    (void)write_bench_out(out, fmt::format("Vumo {} index benchmark\n{}\n", version_text(), error));
-    return 1;
+    auto const header = fmt::format("Vumo {} index benchmark\n", version_text());
+    // Out before the build starts, so that whoever watches knows what the wait is for.
+    print(attached ? "\n" + header : header);
+    auto const report = run_index_bench();
+    if (!report) {
+        auto const error = fmt::format("error: {}\n", report.error().to_string());
+        print_error(error);
+        (void)write_bench_out(out, header + error + "\n");
+        return 1;
+    }
+    auto const text = index_bench_text(*report);
+    print(text);
+    if (auto written = write_bench_out(out, header + text + "\n"); !written) {
+        print_error(fmt::format("error: {}\n", written.error().to_string()));
+        return 1;
+    }
+    return 0;
 }
 
 int run_bench_mode(StartOptions const& options)

@@ -261,7 +261,7 @@ TEST(AppMain, each_role_ends_with_its_exit_code)
         // Refused while the folder handler is switched off by the environment.
         { L"--restore-explorer", 1, "" },
         { L"C:\\ --restore-explorer", 1, "" },
-        { L"--bench index", 1, "error: " },
+        { L"--bench index", 0, "  items      " },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(to_utf8(c.arguments));

@@ -186,10 +186,6 @@ TEST(BenchModes, CommandLineFailuresEndWithOneAndAnErrorLine)
     } const cases[] = {
         { "list: the folder cannot be made", "--bench list \"" + dir.join("taken") + "\" --bench-out \"" + out + "\"",
             "error: " + core::IoError::from_os_code(ERROR_ALREADY_EXISTS).to_string() + "\n", std::nullopt },
-        { "index: not in this build", "--bench-out \"" + out + "\" --bench index",
-            fmt::format("Vumo {} index benchmark\nerror: the name index is not part of this build\n", version_text()),
-            fmt::format(
-                "Vumo {} index benchmark\nerror: the name index is not part of this build\n\n", version_text()) },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,4 +195,20 @@ TEST(BenchModes, CommandLineFailuresEndWithOneAndAnErrorLine)
         EXPECT_EQ(run.output, c.output);
         EXPECT_EQ(app::test::read_text(out), c.report);
     }
+}
+
+TEST(BenchModes, IndexBenchmarkBuildsTheIndexOfTheFixedDrives)
+{
+    vumo::test::TempDir dir;
+    auto const out = dir.join("report.txt");
+    auto const run = run_vumo(dir, to_wide_nul("--bench-out \"" + out + "\" --bench index"));
+    EXPECT_EQ(run.exit_code, 0u) << run.output;
+    auto const header = fmt::format("Vumo {} index benchmark\n", version_text());
+    ASSERT_TRUE(run.output.starts_with(header)) << run.output;
+    // Every drive is walked here: Wine has no search service.
+    EXPECT_NE(run.output.find("  C:\\  directory walk (search service not installed)\n"), std::string::npos);
+    for (auto const* line : { "\n  items      ", "\n  time       ", "\n  index file " })
+        EXPECT_NE(run.output.find(line), std::string::npos) << line;
+    EXPECT_EQ(run.output.find("not saved"), std::string::npos);
+    EXPECT_EQ(app::test::read_text(out), run.output + "\n");
 }
