@@ -93,8 +93,8 @@ std::expected<IndexBenchReport, BenchError> run_index_bench()
     std::atomic<bool> const cancel = false;
     core::index::BuildProgress progress;
     auto const workers = static_cast<unsigned>(std::max<size_t>(1, core::logical_processor_count()));
-    core::index::GlobalIndex index = core::index::build_index(
-        core::local_file_system(), roots, workers, cancel, progress, {}, core::index::IndexBuildSettings {});
+    core::index::GlobalIndex index = core::index::build_index(core::local_file_system(), roots, workers, cancel,
+        progress, {}, core::index::IndexBuildSettings {}, core::index::decline_listing);
     auto const saved = core::index::write_index_file_at(index, folder + "\\index.bin");
     IndexBenchReport report;
     report.elapsed = std::chrono::steady_clock::now() - start;
