@@ -1,6 +1,7 @@
 #include "app/start/api_request.h"
 #include "app/start/file_picker.h"
 #include "app/start/one_shot_roles.h"
+#include "indexd/cli.h"
 #include "platform/com_ptr.h"
 #include "platform/data_folders.h"
 #include "platform/environment.h"
@@ -71,7 +72,10 @@ int run_api_role(std::span<std::string const> args)
     return refuse_missing("--api", "the automation interface");
 }
 
-int run_index_daemon_role(std::span<std::string const>) { return refuse_missing("--indexd", "the index daemon"); }
+int run_index_daemon_role(std::span<std::string const> args)
+{
+    return indexd::indexd_main(args.empty() ? args : args.subspan(1));
+}
 
 int run_uninstall_role(std::span<std::string const>) { return refuse_missing("--uninstall", "the uninstaller"); }
 

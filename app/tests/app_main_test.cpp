@@ -250,7 +250,9 @@ TEST(AppMain, each_role_ends_with_its_exit_code)
         char const* output; // a part of it; empty for no output at all
     } const cases[] = {
         { L"--api \"{}\"", 1, "vumo: --api: the automation interface is not part of this build" },
-        { L"--indexd console", 1, "vumo: --indexd: the index daemon is not part of this build" },
+        { L"--indexd", 1,
+            "vumo-indexd: usage: vumo-indexd install --user <SID> | uninstall | console | probe <drive>" },
+        { L"--indexd Install", 1, "vumo-indexd: unknown command: Install" },
         { L"--uninstall --dry-run", 1, "vumo: --uninstall: the uninstaller is not part of this build" },
         // Nothing registers the folder class under this build.
         { L"--com-check", 1, "" },
