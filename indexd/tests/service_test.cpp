@@ -5,6 +5,7 @@
 #include "indexd/service.h"
 
 #include "indexd/cli.h"
+#include "indexd/client.h"
 #include "indexd/client_session.h"
 #include "indexd/pipe_stream.h"
 #include "indexd/protocol.h"
@@ -12,6 +13,7 @@
 #include "indexd/tests/host_process.h"
 #include "platform/handle.h"
 #include "platform/log.h"
+#include "platform/testing/log_capture.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
 
@@ -210,11 +212,10 @@ TEST_F(IndexdServiceRound, InstallStartTalkReinstallStopUninstall)
         auto const service = open_service(SERVICE_ALL_ACCESS);
         ASSERT_TRUE(service);
         EXPECT_EQ(stored_command_line(service.get()), "\"" + m_installed + "\" --indexd run --allow " + m_user);
-        // Installing does not start it.
+        // Installing does not start it; the application's first connection does.
         EXPECT_EQ(service_status(service.get()).dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
-
-        ASSERT_TRUE(StartServiceW(service.get(), 0, nullptr)) << GetLastError();
-        ASSERT_TRUE(wait_for_state(service.get(), SERVICE_RUNNING));
+        EXPECT_TRUE(connect_index_service(std::nullopt));
+        EXPECT_EQ(service_status(service.get()).dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
         EXPECT_NE(service_status(service.get()).dwProcessId, 0u);
     }
     auto const hello = greet_daemon();
@@ -235,6 +236,19 @@ TEST_F(IndexdServiceRound, InstallStartTalkReinstallStopUninstall)
         auto const service = open_service(SERVICE_ALL_ACCESS);
         EXPECT_EQ(service_status(service.get()).dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
         EXPECT_EQ(stored_command_line(service.get()), both);
+    }
+    {
+        // A pipe of the service's name made by another program is not trusted, and the
+        // service is not started for it.
+        vumo::test::LogCapture log;
+        std::wstring const name = to_wide_nul(default_pipe_name);
+        UniqueFile const impostor(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX,
+            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr));
+        ASSERT_TRUE(impostor);
+        EXPECT_FALSE(connect_index_service(std::nullopt));
+        EXPECT_EQ(log.starting_with("Vumo index service pipe was not created by the service; not using it").size(), 1u);
+        auto const service = open_service(SERVICE_QUERY_STATUS);
+        EXPECT_EQ(service_status(service.get()).dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
     }
     // The first user again: nothing changes in the list. Run from the installed copy, which
     // must not try to copy itself over itself.
