@@ -4,6 +4,7 @@
 #include "indexd/server.h"
 #include "indexd/service.h"
 #include "indexd/service_handle.h"
+#include "indexd/usn.h"
 #include "platform/environment.h"
 #include "platform/handle.h"
 #include "platform/log.h"
@@ -409,6 +410,7 @@ int indexd_main(std::span<std::string const> arguments)
     if (command == "probe") {
         ProbeEnvironment environment;
         environment.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+        environment.open_reader = open_probe_journal;
         return run_probe_command(probe_arguments(arguments.subspan(1)), diagnostic_output(), environment);
     }
     report_cli_error("unknown command: " + std::string(command));

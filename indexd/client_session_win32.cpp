@@ -2,6 +2,7 @@
 #include "indexd/listing.h"
 #include "indexd/pipe_stream.h"
 #include "indexd/protocol.h"
+#include "indexd/usn.h"
 #include "platform/log.h"
 #include "platform/os_error.h"
 #include "platform/panic.h"
@@ -99,10 +100,8 @@ Result<void> serve_requests(IndexdServer& server, HANDLE pipe)
         }
         if (std::holds_alternative<request::Hello>(request))
             return {};
-        // Following a journal needs the journal reader, which this daemon does not have yet: the
-        // client hears that following is lost.
-        if (std::holds_alternative<request::Follow>(request))
-            return write_index_reply(stream, reply::Lost {});
+        if (auto const* follow = std::get_if<request::Follow>(&request))
+            return follow_usn_journal(server, stream, follow->volume, follow->cursor, scope);
         auto const& list = std::get<request::List>(request);
         return list_volume_for_client(
             server, stream, list.volume, list.low_priority, scope, client_alive_probe(server, pipe));
