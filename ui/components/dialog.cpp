@@ -74,8 +74,12 @@ gui::AnyElement render_dialog(Dialog dialog)
     gui::StyleRefinement const caller = std::exchange(dialog.m_panel.style_refinement(), {});
     gui::Div panel = std::move(dialog.m_panel);
 
-    // FIXME: the dialog or alert dialog role, the title as the accessible name and the message as
-    // the description wait for accessibility in the framework.
+    gui::A11y a11y { .role = dialog.m_alert ? gui::Role::AlertDialog : gui::Role::Dialog };
+    if (gui::a11y_client_active()) {
+        a11y.name = dialog.m_title;
+        a11y.description = dialog.m_message;
+    }
+    std::move(panel).a11y(std::move(a11y));
     if (dialog.m_focus) {
         gui::FocusHandle const& handle = *dialog.m_focus;
         std::move(panel)

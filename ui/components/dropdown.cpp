@@ -33,7 +33,6 @@ gui::AnyElement Dropdown::into_element() && { return render_dropdown(std::move(*
 
 gui::AnyElement render_dropdown(Dropdown dropdown)
 {
-    // FIXME: the list box role, its name and set size wait for accessibility in the framework.
     gui::StyleRefinement const style = dropdown.style;
     // The owner's style still comes last, over the interface font.
     auto surface
@@ -76,8 +75,16 @@ gui::AnyElement DropdownOption::into_element() && { return render_dropdown_optio
 gui::AnyElement render_dropdown_option(DropdownOption option)
 {
     Palette const& palette = current_palette();
-    // FIXME: the option role, its name, selected state, set position and the active descendant
-    // wait for accessibility in the framework.
+    // Owners count rows from 0; clients count from 1.
+    gui::A11y a11y {
+        .role = gui::Role::ListBoxOption, .selected = option.selected, .active_descendant = option.active_descendant
+    };
+    if (option.set_position) {
+        a11y.pos_in_set = option.set_position->first + 1;
+        a11y.set_size = option.set_position->second;
+    }
+    if (gui::a11y_client_active())
+        a11y.name = option.label;
     auto row = gui::div()
                    .id(std::move(option.id))
                    .flex_none()
@@ -91,6 +98,7 @@ gui::AnyElement render_dropdown_option(DropdownOption option)
                    .gap(spx(8))
                    .rounded(scaled_px(8))
                    .whitespace_nowrap()
+                   .a11y(std::move(a11y))
                    .cursor(gui::Cursor::PointingHand)
                    .hover([&](gui::StyleBuilder& b) { b.bg(text_at(palette.control_fill)); })
                    .active([&](gui::StyleBuilder& b) { b.bg(text_at(palette.subtle_fill)); });

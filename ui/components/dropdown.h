@@ -57,7 +57,7 @@ gui::AnyElement render_dropdown(Dropdown dropdown);
 struct DropdownOption {
     DropdownOption(gui::ElementId id, SharedString label);
 
-    // The row's position and the number of rows, for accessibility clients.
+    // The row's position, counted from 0, and the number of rows, for accessibility clients.
     std::optional<std::pair<uint64_t, uint64_t>> set_position;
     // Applied last to the row.
     gui::StyleRefinement style;

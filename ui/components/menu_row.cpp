@@ -66,9 +66,15 @@ gui::AnyElement render_menu_row(MenuRow row)
         return gui::svg_icon(icon_document(icon)).size(gui::px(icon_side)).flex_none().text_color(icon_color);
     };
 
-    // FIXME: the menu item role, the accessible name from the label, the toggled, disabled and
-    // shortcut properties and the active descendant of a highlighted row wait for accessibility
-    // in the framework.
+    // Only a checked row is a toggle: a plain command row has no state to report.
+    gui::A11y a11y { .role = gui::Role::MenuItem,
+        .toggled = row.m_checked ? std::optional(gui::Toggled::True) : std::nullopt,
+        .active_descendant = row.m_highlighted,
+        .shortcut = row.m_shortcut };
+    if (gui::a11y_client_active()) {
+        a11y.name = row.m_label;
+        a11y.disabled = disabled;
+    }
     auto box = gui::div()
                    .id(row.m_id)
                    .h(gui::px(scaled_px(30)))
@@ -81,7 +87,8 @@ gui::AnyElement render_menu_row(MenuRow row)
                    .flex_none()
                    .items_center()
                    .gap(gui::px(scaled_px(8)))
-                   .rounded(scaled_px(8));
+                   .rounded(scaled_px(8))
+                   .a11y(std::move(a11y));
 
     if (disabled) {
         // A disabled row takes no click and shows no fill; the caller's callback is dropped.

@@ -32,9 +32,11 @@ gui::Div group_box_style(gui::StyleRefinement const& style, std::vector<gui::Any
 
 gui::Div list_surface(ListSurface surface)
 {
-    // FIXME: the list box role, its label and set size wait for accessibility in the framework.
     auto list = gui::div()
                     .id(std::move(surface.id))
+                    .a11y({ .role = gui::Role::ListBox,
+                        .name = gui::a11y_client_active() ? std::move(surface.label) : std::nullopt,
+                        .set_size = surface.option_count })
                     .flex()
                     .flex_col()
                     .occlude()

@@ -1,5 +1,6 @@
-// What buttons, switches, check boxes, icon buttons, links and segments tell UI Automation
-// clients, read and driven through the providers' COM interfaces as a client's calls arrive.
+// What buttons, switches, check boxes, icon buttons, links, segments, menu rows, drop-down
+// lists and dialogs tell UI Automation clients, read and driven through the providers' COM interfaces as a client's
+// calls arrive.
 
 #include "gui/a11y/uia.h"
 #include "gui/element/div.h"
@@ -7,8 +8,11 @@
 #include "gui/test/test_window.h"
 #include "ui/components/button.h"
 #include "ui/components/checkbox.h"
+#include "ui/components/dialog.h"
+#include "ui/components/dropdown.h"
 #include "ui/components/icon_button.h"
 #include "ui/components/link.h"
+#include "ui/components/menu_row.h"
 #include "ui/components/segment_button.h"
 #include "ui/components/switch.h"
 
@@ -50,6 +54,11 @@ struct Client {
         VARIANT v = get(id);
         return v.vt == VT_I4 ? std::optional<int>(v.lVal) : std::nullopt;
     }
+    std::optional<bool> boolean(PROPERTYID id) const
+    {
+        VARIANT v = get(id);
+        return v.vt == VT_BOOL ? std::optional<bool>(v.boolVal == VARIANT_TRUE) : std::nullopt;
+    }
     bool flag(PROPERTYID id) const
     {
         VARIANT v = get(id);
@@ -88,6 +97,8 @@ protected:
     gui::AnyElement render()
     {
         gui::reset_a11y_context();
+        if (lists_and_dialogs)
+            return render_lists_and_dialogs();
         auto refresh = [](gui::Window& w) { w.refresh(); };
         auto note = [this, refresh](std::string what) {
             return [this, refresh, what](gui::ClickEvent const&, gui::Window& w, gui::App&) {
@@ -129,14 +140,46 @@ protected:
                 .child(render_segment_button(std::move(segment))));
     }
 
-    Client client(char const* id)
+    // Each dialog covers its own strip, so that one veil does not lie over the other dialog.
+    gui::AnyElement render_lists_and_dialogs()
     {
-        A11yNodeId const node = gui::GlobalElementId::from_path({ id }).value;
+        Dropdown list("sort-list");
+        list.label = SharedString("Sort by");
+        list.option_count = 3;
+        char const* const names[] = { "Name", "Size", "Date" };
+        for (uint64_t i = 0; i < 3; ++i) {
+            DropdownOption row(names[i], names[i]);
+            row.set_position = { { i, 3 } };
+            row.selected = i == 1;
+            list.children.push_back(gui::into_any_element(std::move(row)));
+        }
+        auto strip
+            = [](gui::AnyElement content) { return gui::div().relative().h(gui::px(160)).child(std::move(content)); };
+        return gui::into_any_element(
+            gui::div()
+                .flex()
+                .flex_col()
+                .child(MenuRow("show-hidden", "Show hidden files").checked(true).shortcut("Ctrl+H"))
+                .child(MenuRow("paste", "Paste").disabled(true))
+                .child(std::move(list))
+                .child(strip(Dialog("about", "About Vumo").into_element()))
+                .child(strip(Dialog("confirm", "Delete 3 items for good?")
+                                 .message("They skip the recycle bin.")
+                                 .alert(true)
+                                 .into_element())));
+    }
+
+    // `id` inside `parent`, when one is given.
+    Client client(char const* id, char const* parent = nullptr)
+    {
+        A11yNodeId const node = parent ? gui::GlobalElementId::from_path({ parent, id }).value
+                                       : gui::GlobalElementId::from_path({ id }).value;
         return { gui::uia::make_provider(window->window().a11y_handle(), nullptr, node) };
     }
 
     gui::test::TestApp app;
     bool remember = false;
+    bool lists_and_dialogs = false;
     bool expanded = false;
     std::vector<std::string> clicks;
     std::vector<gui::A11yEvent> events;
@@ -181,6 +224,54 @@ TEST_F(ControlA11yTest, ControlsAnswerPropertyQueries)
         EXPECT_EQ(control.number(expand_collapse_state_property), c.expand);
     }
     EXPECT_EQ(client("remember").text(localized_control_type_property), L"toggle switch");
+}
+
+TEST_F(ControlA11yTest, MenuRowsListsAndDialogsAnswerPropertyQueries)
+{
+    using namespace gui::uia;
+    lists_and_dialogs = true;
+    window->window().refresh();
+    window->settle();
+    struct Case {
+        char const* parent;
+        char const* id;
+        CONTROLTYPEID type;
+        std::optional<std::wstring> localized_type;
+        std::optional<std::wstring> name;
+        std::optional<std::wstring> description;
+        bool enabled;
+        std::optional<int> toggle;
+        std::optional<std::wstring> shortcut;
+        std::optional<bool> selected;
+        std::optional<int> position;
+        std::optional<int> set_size;
+    } const cases[] = {
+        { nullptr, "show-hidden", menu_item_control, {}, L"Show hidden files", {}, true,
+            static_cast<int>(ToggleState::On), L"Ctrl+H", {}, {}, {} },
+        // A plain command row is no toggle.
+        { nullptr, "paste", menu_item_control, {}, L"Paste", {}, false, {}, {}, {}, {}, {} },
+        { nullptr, "sort-list", list_control, {}, L"Sort by", {}, true, {}, {}, {}, {}, 3 },
+        // Rows are counted from 0 by the owner and from 1 by the client.
+        { "sort-list", "Name", list_item_control, {}, L"Name", {}, true, {}, {}, false, 1, 3 },
+        { "sort-list", "Size", list_item_control, {}, L"Size", {}, true, {}, {}, true, 2, 3 },
+        { "about-veil", "about", window_control, L"dialog", L"About Vumo", {}, true, {}, {}, {}, {}, {} },
+        { "confirm-veil", "confirm", window_control, L"alert", L"Delete 3 items for good?",
+            L"They skip the recycle bin.", true, {}, {}, {}, {}, {} },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.id);
+        Client const control = client(c.id, c.parent);
+        EXPECT_EQ(control.number(control_type_property), c.type);
+        EXPECT_EQ(control.text(localized_control_type_property), c.localized_type);
+        EXPECT_EQ(control.text(name_property), c.name);
+        EXPECT_EQ(control.text(full_description_property), c.description);
+        EXPECT_EQ(control.flag(is_enabled_property), c.enabled);
+        EXPECT_EQ(control.number(toggle_state_property), c.toggle);
+        EXPECT_EQ(control.text(accelerator_key_property), c.shortcut);
+        EXPECT_EQ(control.boolean(selection_item_is_selected_property), c.selected);
+        EXPECT_EQ(control.number(position_in_set_property), c.position);
+        EXPECT_EQ(control.number(size_of_set_property), c.set_size);
+    }
 }
 
 TEST_F(ControlA11yTest, PatternsDriveTheControlsLikeAClick)

@@ -62,8 +62,8 @@ void edit_import_path(
 
 gui::AnyElement note_view(BackupSectionContext const& context, SectionNote const& note)
 {
-    // FIXME: the note's roles (an alert for a failure, a status for the others) wait for
-    // accessibility in the framework; `note.alert` says which.
+    // A failure interrupts what a screen reader is saying; other news waits its turn.
+    gui::Live const live = note.alert ? gui::Live::Assertive : gui::Live::Polite;
     auto row = gui::div()
                    .id(gui::ElementId(std::string_view(note.id)))
                    .flex()
@@ -76,6 +76,7 @@ gui::AnyElement note_view(BackupSectionContext const& context, SectionNote const
                               .flex_1()
                               .min_w(gui::px(0))
                               .truncate()
+                              .a11y({ .role = gui::Role::Label, .live = live })
                               .text_size(gui::px(note.text_size))
                               .text_color(ui::to_hsla(colour_of(note.colour)))
                               .child(SharedString(note.text)));
