@@ -89,6 +89,7 @@ App::~App()
     m_notifies.clear();
     m_deferred.clear();
     m_quit_handlers.clear();
+    m_window_closed_handlers.clear();
     m_globals.clear();
     for (;;) {
         std::vector<std::unique_ptr<detail::AnyBox>> values;
@@ -306,6 +307,28 @@ void App::quit()
 }
 
 void App::on_quit(std::move_only_function<void(App&)> handler) { m_quit_handlers.push_back(std::move(handler)); }
+
+void App::on_window_closed(std::move_only_function<void(App&)> handler)
+{
+    m_window_closed_handlers.push_back(std::move(handler));
+}
+
+void App::window_closed()
+{
+    // Not from inside the window's own teardown: a handler may open windows or quit.
+    (void)m_executor.post([](App& app) {
+        app.update([](App& app) {
+            // A handler may register another: it runs from the next closed window on.
+            auto handlers = std::move(app.m_window_closed_handlers);
+            app.m_window_closed_handlers.clear();
+            for (auto& handler : handlers)
+                handler(app);
+            for (auto& added : app.m_window_closed_handlers)
+                handlers.push_back(std::move(added));
+            app.m_window_closed_handlers = std::move(handlers);
+        });
+    });
+}
 
 bool App::run_pending()
 {

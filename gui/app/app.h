@@ -115,6 +115,12 @@ public:
     // Runs the quit handlers, then stops the UI loop.
     void quit();
     void on_quit(std::move_only_function<void(App&)> handler);
+    // Runs after any window has closed, in the order registered, for as long as the application
+    // lives: on the next turn of the loop, when the window and the popups it owned are gone, so
+    // `platform().windows()` tells what is left.
+    void on_window_closed(std::move_only_function<void(App&)> handler);
+    // Platforms call this once a window is gone, whoever closed it.
+    void window_closed();
 
     Platform& platform() { return *m_platform; }
     Clock& clock() { return m_platform->clock(); }
@@ -195,6 +201,7 @@ private:
 
     RenderTracker m_render_tracker;
     std::vector<std::move_only_function<void(App&)>> m_quit_handlers;
+    std::vector<std::move_only_function<void(App&)>> m_window_closed_handlers;
     Executor m_executor;
 };
 

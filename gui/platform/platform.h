@@ -50,6 +50,8 @@ public:
     virtual void close_windows() { }
     // An open window by its id; none once it is closed (or on platforms without a screen).
     virtual Window* find_window(WindowId) { return nullptr; }
+    // The windows open now, popups among them, oldest first; none where there is no screen.
+    virtual std::vector<WindowId> windows() const { return {}; }
     // The display monitors, read afresh on each call; none where there is no screen.
     virtual std::vector<MonitorInfo> monitors() { return {}; }
     // Drags of files out of the program by the system's drag and drop (gui/input/os_drag.h); none

@@ -160,6 +160,7 @@ void TestPlatform::close_window(WindowId id)
         return;
     auto closing = std::move(it->second);
     m_windows.erase(it);
+    closing->window().app().window_closed();
     std::erase(m_order, id);
     bool const was_active = m_active == id;
     if (was_active)

@@ -82,7 +82,7 @@ public:
     void set_monitors(std::vector<MonitorInfo> monitors) { m_monitors = std::move(monitors); }
     ScreenWindow* screen_window(WindowId id) const;
     // Bottom to top: the popups lie above the normal windows.
-    std::vector<WindowId> windows() const { return m_order; }
+    std::vector<WindowId> windows() const override { return m_order; }
     // Closes a window and the popups it owns.
     void close_window(WindowId id);
     // The window that a press at the screen point goes to: the topmost visible window there,

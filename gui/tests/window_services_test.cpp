@@ -75,6 +75,32 @@ TEST_F(WindowServices, OneWindowIsActiveAndObserversHearTheChanges)
     EXPECT_EQ(log, (std::vector<std::string> { "second on" }));
 }
 
+TEST_F(WindowServices, WindowClosedHandlersRunOnceTheWindowAndItsPopupsAreGone)
+{
+    WindowId const first = open(0, 0);
+    WindowId const second = open(500, 0);
+    (void)open(10, 10, WindowKind::Popup, second);
+    std::vector<size_t> left;
+    app.on_window_closed([&](App& app) {
+        left.push_back(app.platform().windows().size());
+        if (left.size() == 1)
+            app.on_window_closed([&](App&) { log.push_back("added"); });
+    });
+
+    platform().close_window(second);
+    EXPECT_TRUE(left.empty()) << "handlers never run inside a window's teardown";
+    app.run_until_parked();
+    // The window and its popup each closed; both times only the first window was left. The
+    // handler added by the first run ran for the popup.
+    EXPECT_EQ(left, (std::vector<size_t> { 1, 1 }));
+    EXPECT_EQ(log, (std::vector<std::string> { "added" }));
+
+    platform().close_window(first);
+    app.run_until_parked();
+    EXPECT_EQ(left, (std::vector<size_t> { 1, 1, 0 }));
+    EXPECT_EQ(log.size(), 2u);
+}
+
 TEST_F(WindowServices, ActivatingAHiddenWindowShowsIt)
 {
     WindowOptions options;

@@ -793,8 +793,13 @@ LRESULT NativeWindow::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPA
     case WM_DESTROY:
         uia::detach(m_hwnd);
         m_drop_target.reset();
-        if (!m_destroying && m_platform.window_destroyed(*this))
-            m_app.quit();
+        if (!m_destroying) {
+            bool const last = m_platform.window_destroyed(*this);
+            m_app.window_closed();
+            // The window-closed handlers run first: what they note, the quit handlers read.
+            if (last)
+                (void)m_app.executor().post([](App& app) { app.quit(); });
+        }
         return 0;
     case WM_NCDESTROY:
         m_hwnd = nullptr;

@@ -65,7 +65,7 @@ public:
     bool run_until(LoopHandler& handler, std::move_only_function<bool()> stop, Duration timeout);
 
     NativeWindow* window(WindowId id) const;
-    std::vector<WindowId> windows() const;
+    std::vector<WindowId> windows() const override;
     // Closes a window as its close button would, without asking it.
     void close_window(WindowId id);
 
