@@ -406,37 +406,22 @@ void leave_resident_mode()
 }
 
 // The resident copy when its last window has closed: it quits when the user turned background
-// residency off, else it stays with its caches freed and its priority lowered. The windows are
-// looked at twice a second; the framework tells nobody when one closes.
-void watch_last_window(gui::App& app, bool already_resident, std::shared_ptr<StartServices> services)
+// residency off, else it stays with its caches freed and its priority lowered.
+void watch_last_window(gui::App& app, std::shared_ptr<StartServices> services)
 {
-    if (!dynamic_cast<gui::Win32Platform*>(&app.platform()))
-        return;
-    app.spawn([resident = already_resident, services = std::move(services)](
-                  gui::AsyncApp async) mutable -> gui::Task<void> {
-           for (;;) {
-               co_await gui::timer(500ms);
-               gui::App& app = async.app();
-               bool const no_window = static_cast<gui::Win32Platform&>(app.platform()).windows().empty();
-               if (!no_window) {
-                   resident = false;
-                   continue;
-               }
-               if (resident)
-                   continue;
-               if (!settings_store(app).read(app).settings.keep_running) {
-                   VUMO_LOG_INFO("vumo_app::resident", "background residency off: last window closed, quitting");
-                   app.quit();
-                   co_return;
-               }
-               enter_resident_mode();
-               // Nobody is looking: the time for an update to install itself.
-               if (services->quiet_update_allowed(app))
-                   services->start_quiet_update(app);
-               resident = true;
-           }
-       })
-        .detach();
+    app.on_window_closed([services = std::move(services)](gui::App& app) {
+        if (!app.platform().windows().empty())
+            return;
+        if (!settings_store(app).read(app).settings.keep_running) {
+            VUMO_LOG_INFO("vumo_app::resident", "background residency off: last window closed, quitting");
+            app.quit();
+            return;
+        }
+        enter_resident_mode();
+        // Nobody is looking: the time for an update to install itself.
+        if (services->quiet_update_allowed(app))
+            services->start_quiet_update(app);
+    });
 }
 
 } // namespace
@@ -627,6 +612,8 @@ void start_app_after_probes(
         auto [sender, receiver] = channel<AutomationRequest>();
         app.set_global(AutomationHost { std::move(sender) });
         serve_each(app, std::move(receiver), [](gui::App&, AutomationRequest) {});
+        // The host forgets the windows it was asked about once they close; it keeps none yet.
+        app.on_window_closed([](gui::App&) {});
     }
 
     if (!bench) {
@@ -647,7 +634,10 @@ void start_app_after_probes(
         g_resident_process.store(start.resident ? 1 : 0);
         g_hidden_resident_start.store(start.resident && start.start_hidden ? 1 : 0);
         if (!start.resident)
-            app.on_quit([](gui::App&) { g_quit_reason.store(1, std::memory_order_release); });
+            app.on_window_closed([](gui::App& app) {
+                if (app.platform().windows().empty())
+                    g_quit_reason.store(1, std::memory_order_release);
+            });
         // 37. A quiet update waits for the quit.
         app.on_quit([services](gui::App&) { services->wait_quiet_update(); });
     }
@@ -667,7 +657,7 @@ void start_app_after_probes(
         start_resident_service(app, std::move(*start.resident_pipe));
         if (start.start_hidden)
             enter_resident_mode();
-        watch_last_window(app, start.start_hidden, services);
+        watch_last_window(app, services);
     }
 
     // 43. Warming: a spare shell host after one second, the recycle bins' usage, the menu icons.
