@@ -108,6 +108,7 @@ Button&& Button::kind(ButtonKind kind) { return m_kind = kind, std::move(*this);
 Button&& Button::lead(ButtonLead lead) { return m_lead = lead, std::move(*this); }
 Button&& Button::group_name(SharedString name) { return m_group_name = std::move(name), std::move(*this); }
 Button&& Button::on_click(gui::ClickListener listener) { return m_on_click = std::move(listener), std::move(*this); }
+Button&& Button::tooltip(gui::TooltipBuilder builder) { return m_tooltip = std::move(builder), std::move(*this); }
 Button&& Button::track_focus(gui::FocusHandle const& handle) { return m_focus = handle, std::move(*this); }
 
 gui::AnyElement Button::into_element() && { return render_button(std::move(*this)); }
@@ -188,6 +189,9 @@ gui::AnyElement render_button(Button button)
         if (button.m_on_click)
             std::move(box).on_click(std::move(*button.m_on_click));
     }
+
+    if (button.m_tooltip)
+        std::move(box).tooltip(std::move(*button.m_tooltip));
 
     if (icon) {
         auto image

@@ -12,6 +12,7 @@
 #include "gui/element/style.h"
 #include "gui/element/styled.h"
 #include "gui/input/focus.h"
+#include "gui/window/window.h"
 #include "platform/shared_string.h"
 #include "ui/icons/icons.h"
 
@@ -52,6 +53,9 @@ public:
     Button&& lead(ButtonLead lead);
     Button&& group_name(SharedString name);
     Button&& on_click(gui::ClickListener listener);
+    // Shown while the pointer rests on the button, disabled or not: a disabled button's tooltip
+    // is often what says why it is disabled.
+    Button&& tooltip(gui::TooltipBuilder builder);
     // Stores a copy of the handle; the box tracks it and its tab stop follows the button.
     Button&& track_focus(gui::FocusHandle const& handle);
 
@@ -67,6 +71,7 @@ private:
     gui::ElementId m_id;
     SharedString m_label;
     std::optional<gui::ClickListener> m_on_click;
+    std::optional<gui::TooltipBuilder> m_tooltip;
     bool m_large = false;
     bool m_disabled = false;
     bool m_focusable = false;

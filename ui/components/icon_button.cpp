@@ -4,6 +4,7 @@
 #include "gui/element/picture.h"
 #include "ui/components/focusable.h"
 #include "ui/components/group_pressed.h"
+#include "ui/components/text_tooltip.h"
 #include "ui/theme/colors.h"
 
 #include <utility>
@@ -54,6 +55,11 @@ IconButton&& IconButton::on_click(gui::ClickListener listener)
 {
     return m_on_click = std::move(listener), std::move(*this);
 }
+IconButton&& IconButton::tooltip(gui::TooltipBuilder builder)
+{
+    return m_tooltip = std::move(builder), std::move(*this);
+}
+IconButton&& IconButton::tooltip(SharedString text) { return tooltip(text_tooltip(std::move(text))); }
 
 gui::AnyElement IconButton::into_element() && { return render_icon_button(std::move(*this)); }
 
@@ -120,6 +126,8 @@ gui::AnyElement render_icon_button(IconButton button)
     } else {
         std::move(box).child(std::move(icon));
     }
+    if (button.m_tooltip)
+        std::move(box).tooltip(std::move(*button.m_tooltip));
     std::move(box).style(button.m_style);
 
     if (button.m_focusable && !disabled)

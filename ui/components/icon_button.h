@@ -9,6 +9,7 @@
 #include "gui/element/interactivity.h"
 #include "gui/element/style.h"
 #include "gui/element/styled.h"
+#include "gui/window/window.h"
 #include "platform/shared_string.h"
 #include "ui/icons/icons.h"
 #include "ui/theme/theme.h"
@@ -44,6 +45,10 @@ public:
     IconButton&& focusable(bool on);
     IconButton&& expanded(bool on);
     IconButton&& on_click(gui::ClickListener listener);
+    // Shown while the pointer rests on the button, disabled or not. The text form shows the
+    // text in a plain tooltip. Either replaces a tooltip set before.
+    IconButton&& tooltip(gui::TooltipBuilder builder);
+    IconButton&& tooltip(SharedString text);
 
     gui::StyleRefinement& style_refinement() { return m_style; }
     gui::AnyElement into_element() &&;
@@ -57,6 +62,7 @@ private:
     gui::ElementId m_id;
     SharedString m_label;
     std::optional<gui::ClickListener> m_on_click;
+    std::optional<gui::TooltipBuilder> m_tooltip;
     std::optional<Color> m_color;
     bool m_quiet = false;
     bool m_destructive = false;

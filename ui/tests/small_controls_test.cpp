@@ -1,6 +1,7 @@
 // Icon buttons, segment buttons, links and key caps: sizes, what clicks and keys reach, looks.
 
 #include "gui/element/div.h"
+#include "gui/scene/scene.h"
 #include "gui/test/test_app.h"
 #include "gui/test/test_window.h"
 #include "ui/components/icon_button.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -60,6 +62,29 @@ TEST(IconButton, SideAndIconFollowSizeAndScale)
         EXPECT_NEAR(box->bounds.size.height, c.side, 0.5f);
         EXPECT_NEAR(icon->bounds.size.width, c.icon, 0.5f);
     }
+}
+
+// A disabled button's tooltip is often what says why it is disabled.
+TEST(IconButton, ADisabledButtonShowsItsTextTooltipAfterTheHoverDelay)
+{
+    gui::test::TestApp app;
+    gui::test::TestWindow window(app, [&](gui::Window&, gui::App&) {
+        return gui::into_any_element(gui::div().size_full().child(
+            IconButton("paste", Icon::Paste, "Paste").disabled(true).tooltip("Nothing to paste")));
+    });
+    auto const shown = [&] {
+        auto const runs = window.renderer().scene().all<gui::GlyphRun>();
+        return std::ranges::any_of(runs, [](auto const* run) { return run->text() == "Nothing to paste"; });
+    };
+    auto const box = window.find("paste");
+    ASSERT_TRUE(box);
+    window.simulate_mouse_move(box->bounds.center());
+    app.advance_clock(gui::g_tooltip_delay - std::chrono::milliseconds(10));
+    window.settle();
+    EXPECT_FALSE(shown());
+    app.advance_clock(std::chrono::milliseconds(20));
+    window.settle();
+    EXPECT_TRUE(shown());
 }
 
 // Clicks, Enter and Tab on each small control, enabled and disabled.
