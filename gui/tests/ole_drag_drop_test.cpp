@@ -9,6 +9,7 @@
 #include "gui/platform/win32/ole_files.h"
 #include "gui/platform/win32/win32_platform.h"
 #include "gui/test/test_window.h"
+#include "gui/tests/helper_process.h"
 #include "gui/text/fixed_text_system.h"
 #include "platform/environment.h"
 #include "platform/utf.h"
@@ -237,37 +238,12 @@ protected:
     NativeWindow* native = nullptr;
 };
 
-std::wstring helper_path()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD const length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    path.resize(length);
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"gui_drag_helper.exe";
-}
-
 // Runs the helper's drag onto `at` and the loop until the helper ends; its exit code, or none
 // when it had to be stopped.
 std::optional<DWORD> run_helper_drag(Win32Platform& platform, App& app, POINT at)
 {
-    std::wstring command = L"\"" + helper_path() + L"\" " + std::to_wstring(at.x) + L" " + std::to_wstring(at.y)
-        + L" \"C:\\from another\\a.txt\" C:\\b.txt";
-    STARTUPINFOW startup {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        ADD_FAILURE() << "CreateProcessW " << GetLastError();
-        return std::nullopt;
-    }
-    CloseHandle(process.hThread);
-    // The drop is a call from the helper into this thread: the loop must run until the helper ends.
-    bool const ended = platform.run_until(
-        app, [&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 30s);
-    if (!ended)
-        TerminateProcess(process.hProcess, 99);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    return ended ? std::optional<DWORD>(code) : std::nullopt;
+    return test::run_helper_process(platform, app, L"gui_drag_helper.exe",
+        std::to_wstring(at.x) + L" " + std::to_wstring(at.y) + L" \"C:\\from another\\a.txt\" C:\\b.txt");
 }
 
 TEST_F(OleDragDrop, FileDroppedFromAnotherProcessArrives)

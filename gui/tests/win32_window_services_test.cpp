@@ -6,6 +6,7 @@
 #include "gui/platform/win32/native_window.h"
 #include "gui/platform/win32/system_look.h"
 #include "gui/platform/win32/win32_platform.h"
+#include "gui/tests/helper_process.h"
 #include "gui/text/fixed_text_system.h"
 #include "platform/environment.h"
 #include "platform/utf.h"
@@ -148,37 +149,12 @@ TEST_F(Win32WindowServices, SettingsNoticeReachesObservers)
     EXPECT_EQ(accent_from_abgr(0xFFD47800u), 0x0078D4u);
 }
 
-std::wstring helper_path()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD const length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    path.resize(length);
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"gui_copy_data_helper.exe";
-}
-
 // Runs the helper against the window while the loop runs; its exit code, or none when it had to
 // be stopped.
 std::optional<DWORD> run_helper(Win32Platform& platform, App& app, HWND hwnd, ULONG_PTR tag, std::wstring text)
 {
-    std::wstring command = L"\"" + helper_path() + L"\" " + std::to_wstring(reinterpret_cast<uintptr_t>(hwnd)) + L" "
-        + std::to_wstring(tag) + L" \"" + text + L"\"";
-    STARTUPINFOW startup {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        ADD_FAILURE() << "CreateProcessW " << GetLastError();
-        return std::nullopt;
-    }
-    CloseHandle(process.hThread);
-    // The message is a call from the helper into this thread: the loop must run until it ends.
-    bool const ended = platform.run_until(
-        app, [&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, 30s);
-    if (!ended)
-        TerminateProcess(process.hProcess, 99);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    return ended ? std::optional<DWORD>(code) : std::nullopt;
+    return test::run_helper_process(platform, app, L"gui_copy_data_helper.exe",
+        std::to_wstring(reinterpret_cast<uintptr_t>(hwnd)) + L" " + std::to_wstring(tag) + L" \"" + text + L"\"");
 }
 
 TEST_F(Win32WindowServices, CopyDataFromAnotherProcessReachesTheHook)
