@@ -1,4 +1,5 @@
 #include "app/start/file_picker.h"
+#include "app/start/one_shot_roles.h"
 #include "platform/com_ptr.h"
 #include "platform/environment.h"
 #include "platform/handle.h"
@@ -139,18 +140,6 @@ Result<std::string> read_line(HANDLE pipe)
     if (!is_valid_utf8(line))
         return Error::from_kind(ErrorKind::InvalidInput, "the file picker's reply is not UTF-8");
     return line;
-}
-
-std::string read_standard_input()
-{
-    std::string bytes;
-    HANDLE const input = GetStdHandle(STD_INPUT_HANDLE);
-    char buffer[4096];
-    DWORD read = 0;
-    while (
-        input && input != INVALID_HANDLE_VALUE && ReadFile(input, buffer, sizeof(buffer), &read, nullptr) && read > 0)
-        bytes.append(buffer, read);
-    return bytes;
 }
 
 PickerReply failed(HRESULT hr)

@@ -42,4 +42,7 @@ bool turn_off_open_folders_setting(std::string const& settings_path);
 // the process has no standard output of its own.
 void write_error_line(std::string_view line);
 
+// Everything on the standard input until its end; a read error ends it, keeping what came before.
+std::string read_standard_input();
+
 } // namespace vumo::app

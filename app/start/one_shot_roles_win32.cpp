@@ -27,19 +27,6 @@ int refuse_missing(std::string_view role, std::string_view missing)
     return 1;
 }
 
-std::string read_standard_input()
-{
-    std::string bytes;
-    HANDLE const input = GetStdHandle(STD_INPUT_HANDLE);
-    char buffer[4096];
-    DWORD read = 0;
-    // A read error ends the request; what came before it is kept.
-    while (
-        input && input != INVALID_HANDLE_VALUE && ReadFile(input, buffer, sizeof(buffer), &read, nullptr) && read > 0)
-        bytes.append(buffer, read);
-    return bytes;
-}
-
 std::optional<std::string> raw_command_line()
 {
     std::wstring_view const line = GetCommandLineW();
@@ -61,6 +48,19 @@ void write_error_line(std::string_view line)
     std::string const text = std::string(line) + "\n";
     DWORD written = 0;
     WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+std::string read_standard_input()
+{
+    std::string bytes;
+    HANDLE const input = GetStdHandle(STD_INPUT_HANDLE);
+    char buffer[4096];
+    DWORD read = 0;
+    // A read error ends the request; what came before it is kept.
+    while (
+        input && input != INVALID_HANDLE_VALUE && ReadFile(input, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        bytes.append(buffer, read);
+    return bytes;
 }
 
 int run_api_role(std::span<std::string const> args)
