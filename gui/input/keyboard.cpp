@@ -153,14 +153,22 @@ std::string without_controls(std::string_view text)
 
 } // namespace
 
-bool Keyboard::text_input(std::string_view text)
+std::optional<std::string> Keyboard::typed_text(std::string_view text) const
 {
     if (m_swallow_text)
-        return false;
-    std::string const typed = without_controls(text);
+        return std::nullopt;
+    std::string typed = without_controls(text);
     if (typed.empty())
+        return std::nullopt;
+    return typed;
+}
+
+bool Keyboard::text_input(std::string_view text)
+{
+    auto const typed = typed_text(text);
+    if (!typed)
         return false;
-    return m_rendered.dispatch_text(dispatch_path(), typed);
+    return m_rendered.dispatch_text(dispatch_path(), *typed);
 }
 
 bool Keyboard::dispatch_action(Action const& action) { return m_rendered.dispatch_action(dispatch_path(), action); }

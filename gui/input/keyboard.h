@@ -24,6 +24,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +65,9 @@ public:
     // Typed text for the focused element; false when nobody took it. Text that a key taken by
     // a binding or listener types is dropped, as are control characters.
     bool text_input(std::string_view text);
+    // The text of text_input as it would be delivered: none when it is dropped (typed by a key
+    // that was taken, or nothing but control characters).
+    std::optional<std::string> typed_text(std::string_view text) const;
     // Dispatches an action along the focus path, as a binding would. True when it was handled.
     bool dispatch_action(Action const& action);
 

@@ -88,6 +88,7 @@ void Window::Frame::clear()
     hover_watch.clear();
     drop_targets.clear();
     tooltips.clear();
+    input.reset();
     scene.clear();
 }
 

@@ -22,6 +22,8 @@
 #include "gui/element/element.h"
 #include "gui/element/element_id.h"
 #include "gui/element/style.h"
+#include "gui/ime/ime_event.h"
+#include "gui/ime/input_handler.h"
 #include "gui/input/drag.h"
 #include "gui/input/keyboard.h"
 #include "gui/layout/layout_engine.h"
@@ -92,7 +94,7 @@ struct ElementRecord {
 
 // Input as the platform delivers it to a window.
 using PlatformInput = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitedEvent, ScrollWheelEvent,
-    MouseCaptureLostEvent, KeyDownEvent, KeyUpEvent, TextInputEvent, FileDropEvent>;
+    MouseCaptureLostEvent, KeyDownEvent, KeyUpEvent, TextInputEvent, FileDropEvent, ImeEvent>;
 
 enum class WindowKind : uint8_t {
     Normal,
@@ -272,6 +274,24 @@ public:
     bool dispatch_text(std::string_view text);
     bool dispatch_action(Action const& action);
 
+    // ---- Typed text and input methods (window_ime.cpp) ----
+
+    // The element that edits text, as it painted itself while holding the focus.
+    struct InputTarget {
+        FocusId focus;
+        std::shared_ptr<InputHandler> handler;
+        Bounds bounds;
+    };
+    // Paint: while `focus` holds the focus, typed text and input-method events go to `handler`
+    // (instead of the text listeners); `bounds` are the element's, for placing the input
+    // method's windows. The last call of a frame counts.
+    void handle_input(FocusHandle const& focus, std::shared_ptr<InputHandler> handler, Bounds bounds);
+    // The target of the frame on screen, while its element holds the live focus.
+    InputTarget const* focused_input() const;
+    // True when a handler took the event. A character goes the way of typed text: not to the
+    // handler when a binding or listener took the key that typed it.
+    bool dispatch_ime(ImeEvent const& event);
+
     // ---- Drags (gui/input/drag.h; window_drag.cpp) ----
 
     // Starts a drag, ending the one under way; the window draws its view under the pointer.
@@ -419,6 +439,7 @@ private:
         std::unordered_set<GlobalElementId> hover_watch;
         std::vector<std::pair<HitboxId, std::type_index>> drop_targets;
         std::vector<TooltipRequest> tooltips;
+        std::optional<InputTarget> input;
         Scene scene;
 
         void clear();

@@ -96,6 +96,8 @@ bool Window::dispatch_input(PlatformInput const& input)
                 return dispatch_text(e.text);
             } else if constexpr (std::is_same_v<E, FileDropEvent>) {
                 return dispatch_file_drop(e);
+            } else if constexpr (std::is_same_v<E, ImeEvent>) {
+                return dispatch_ime(e);
             } else {
                 dispatch_mouse(e);
                 return m_last_mouse_taken;
@@ -177,7 +179,18 @@ void Window::dispatch_key_up(KeyUpEvent const& event)
 
 bool Window::dispatch_text(std::string_view text)
 {
-    return m_app.update([&](App&) { return m_keyboard.text_input(text); });
+    return m_app.update([&](App& app) {
+        if (auto const* target = focused_input()) {
+            auto const typed = m_keyboard.typed_text(text);
+            if (!typed)
+                return false;
+            // Held: the handler may draw a frame, which replaces the target.
+            auto const handler = target->handler;
+            handler->replace_text(std::nullopt, *typed, *this, app);
+            return true;
+        }
+        return m_keyboard.text_input(text);
+    });
 }
 
 bool Window::dispatch_action(Action const& action)
