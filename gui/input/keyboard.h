@@ -65,6 +65,8 @@ public:
     // Typed text for the focused element; false when nobody took it. Text that a key taken by
     // a binding or listener types is dropped, as are control characters.
     bool text_input(std::string_view text);
+    // The text the last key types is dropped (something before the keyboard took the key).
+    void swallow_text() { m_swallow_text = true; }
     // The text of text_input as it would be delivered: none when it is dropped (typed by a key
     // that was taken, or nothing but control characters).
     std::optional<std::string> typed_text(std::string_view text) const;

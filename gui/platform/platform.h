@@ -17,6 +17,7 @@
 
 namespace vumo::gui {
 
+class Clipboard;
 class OsDragSource;
 
 // What the UI loop runs between messages; the App is one.
@@ -57,6 +58,8 @@ public:
     // Drags of files out of the program by the system's drag and drop (gui/input/os_drag.h); none
     // where the platform has none.
     virtual OsDragSource* drag_source() { return nullptr; }
+    // The clipboard's text (gui/platform/clipboard.h); none where the platform has no clipboard.
+    virtual Clipboard* clipboard() { return nullptr; }
 };
 
 } // namespace vumo::gui

@@ -3,6 +3,7 @@
 // The platform of headless tests: time stands still until the test moves it, background jobs
 // wait until the test lets them run (one at a time, on the test's thread), and nothing draws.
 
+#include "gui/platform/clipboard.h"
 #include "gui/platform/platform.h"
 #include "gui/text/fixed_text_system.h"
 #include "gui/window/window.h"
@@ -78,6 +79,9 @@ public:
     void close_windows() override;
     Window* find_window(WindowId id) override;
     std::vector<MonitorInfo> monitors() override { return m_monitors; }
+    // A clipboard of the test's own, empty at first.
+    Clipboard* clipboard() override { return &m_clipboard; }
+    FakeClipboard& fake_clipboard() { return m_clipboard; }
     // The screen's monitors; by default one of 1920 × 1080 at scale 1.
     void set_monitors(std::vector<MonitorInfo> monitors) { m_monitors = std::move(monitors); }
     ScreenWindow* screen_window(WindowId id) const;
@@ -113,6 +117,7 @@ private:
     bool m_quit = false;
 
     FixedTextSystem m_text_system;
+    FakeClipboard m_clipboard;
     std::vector<MonitorInfo> m_monitors;
     std::map<WindowId, std::unique_ptr<ScreenWindow>> m_windows;
     std::vector<WindowId> m_order;

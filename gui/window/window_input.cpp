@@ -1,6 +1,7 @@
 // Dispatching input to the frame on screen: hit testing, hover, mouse listeners, keys.
 
 #include "gui/keys/app_keymap.h"
+#include "gui/keys/keystroke_interceptor.h"
 #include "gui/window/window.h"
 
 #include <algorithm>
@@ -162,6 +163,11 @@ bool Window::focus_prev()
 
 bool Window::dispatch_key_down(KeyDownEvent const& event)
 {
+    if (m_app.update([&](App& app) { return run_keystroke_interceptors(app, event, *this); })) {
+        // Consumed whole: what the key would type is not typed either.
+        m_keyboard.swallow_text();
+        return true;
+    }
     if (cancel_drag_on_key(event))
         return true;
     auto const focused = m_keyboard.focused();

@@ -15,6 +15,8 @@
 //   down, and a capture taken away is reported (MouseCaptureLostEvent).
 // - Keys: WM_KEYDOWN and WM_SYSKEYDOWN become keystrokes; the characters WM_CHAR brings become
 //   text input, unless a binding took the key that typed them.
+// - Input methods: while a field that edits text has the focus, WM_IME_* become input-method
+//   events for its input handler, and the input method's windows follow its text.
 // - Popups (WindowKind::Popup): WS_POPUP owned by the parent, a tool window that never takes the
 //   activation (WS_EX_NOACTIVATE, MA_NOACTIVATE), opened hidden; layered (per-pixel alpha through
 //   UpdateLayeredWindow) when the background is transparent. WM_NCHITTEST answers HTTRANSPARENT
@@ -111,6 +113,12 @@ private:
     void on_wheel(UINT message, WPARAM wparam, LPARAM lparam);
     bool on_key(UINT message, WPARAM wparam, LPARAM lparam);
     void on_char(WPARAM wparam);
+    // Input methods (native_window_ime_win32.cpp): true when the message was answered, with
+    // `result`; false leaves it to the system.
+    bool on_ime_message(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
+    // Moves the input method's windows to the focused field's text.
+    void place_ime_windows();
+    LRESULT query_char_position(LPARAM lparam);
     bool on_set_cursor(LPARAM lparam);
     void on_capture_changed(LPARAM lparam);
     void dispatch(PlatformInput const& input);
@@ -142,7 +150,7 @@ private:
     bool m_tracking_nc_leave = false;
     // The caption button pressed and not yet released (WM_NCLBUTTONDOWN on it).
     LRESULT m_caption_press = 0;
-    wchar_t m_high_surrogate = 0;
+    Utf16CharJoiner m_chars;
     bool m_drop_chars = false;
     bool m_in_size_move = false;
     bool m_popup = false;

@@ -534,24 +534,10 @@ bool NativeWindow::on_key(UINT message, WPARAM wparam, LPARAM lparam)
 
 void NativeWindow::on_char(WPARAM wparam)
 {
-    auto const unit = static_cast<wchar_t>(wparam);
-    char32_t character = unit;
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-        m_high_surrogate = unit;
-        return;
-    }
-    if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        if (!m_high_surrogate)
-            return;
-        character = 0x10000 + ((static_cast<char32_t>(m_high_surrogate) - 0xD800) << 10) + (unit - 0xDC00);
-    }
-    m_high_surrogate = 0;
-    // Control characters (Enter, Tab, Backspace, Ctrl+letter) are keys, not text.
-    if (character < 0x20 || character == 0x7F)
-        return;
-    std::string text;
-    append_utf8(text, character);
-    dispatch(TextInputEvent { std::move(text) });
+    // A character beyond the first plane comes as two messages, one unit each. Control characters
+    // (Enter, Tab, Backspace, Ctrl+letter) are keys, not text: the window drops them.
+    if (auto const character = m_chars.feed(static_cast<char16_t>(wparam)))
+        dispatch(ImeEvent { ImeChar { *character } });
 }
 
 bool NativeWindow::on_set_cursor(LPARAM lparam)
@@ -681,6 +667,16 @@ LRESULT NativeWindow::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPA
     case WM_CHAR:
         on_char(wparam);
         return 0;
+    case WM_IME_SETCONTEXT:
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_COMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+    case WM_IME_REQUEST: {
+        LRESULT result = 0;
+        if (on_ime_message(message, wparam, lparam, result))
+            return result;
+        break;
+    }
     case WM_SYSCHAR:
         // Alt+letter has no menu to open here; only Alt+Space (the window menu) goes on.
         if (wparam != ' ')

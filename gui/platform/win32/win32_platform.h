@@ -56,6 +56,8 @@ public:
     std::vector<MonitorInfo> monitors() override;
     // Made on first use (ole_drag_source_win32.cpp); none when OLE cannot start on this thread.
     OsDragSource* drag_source() override;
+    // Made on first use (win32_clipboard_win32.cpp).
+    Clipboard* clipboard() override;
 
     // One turn of the loop: waits at most `max_wait` for something to do, then dispatches the
     // messages, runs pending work and draws dirty windows. For tests and benchmarks that drive
@@ -102,6 +104,7 @@ private:
     std::vector<std::unique_ptr<NativeWindow>> m_destroyed;
     std::shared_ptr<OsDragSource> m_drag_source;
     bool m_drag_source_failed = false;
+    std::shared_ptr<Clipboard> m_clipboard;
 };
 
 } // namespace vumo::gui
