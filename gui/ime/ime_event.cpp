@@ -29,6 +29,10 @@ void apply_ime_event(InputHandler& handler, ImeEvent const& event, Window& windo
             if constexpr (std::is_same_v<E, ImeCompositionStart>) {
                 // The composition begins with its first text, which replaces the selection.
             } else if constexpr (std::is_same_v<E, ImeCompositionUpdate>) {
+                // Emptying a composition that is not there (one the window committed when the
+                // focus moved) must not clear the selection.
+                if (e.text.empty() && !handler.marked_range(window, app))
+                    return;
                 handler.replace_and_mark(std::nullopt, e.text, e.selection, window, app);
             } else if constexpr (std::is_same_v<E, ImeCompositionResult>) {
                 handler.replace_text(std::nullopt, e.text, window, app);

@@ -223,6 +223,8 @@ TEST_F(ImeWindowTest, CompositionsReachTheFocusedHandler)
             "\xE3\x81\x8B\xE3\x81\xAA", ByteRange { 0, 6 }, { 0, 3 }, 1 },
         { "a composition replaces the selection", "abc", { 0, 1 }, { ime(ImeCompositionStart {}), update("x") }, "xbc",
             ByteRange { 0, 1 }, { 1, 1 }, 1 },
+        { "an emptied composition that is not there leaves the selection", "abc", { 0, 2 },
+            { update(""), ime(ImeCompositionEnd {}) }, "abc", std::nullopt, { 0, 2 }, 0 },
         { "typing then composing right after it is one undo step", "", { 0, 0 },
             { ime(ImeChar { U'x' }), ime(ImeCompositionStart {}), update("k"),
                 ime(ImeCompositionResult { "\xE3\x81\x8B" }), ime(ImeCompositionEnd {}) },
@@ -280,6 +282,20 @@ TEST_F(ImeWindowTest, OnlyTheLiveFocusTakesInput)
     window.simulate_text("q");
     EXPECT_EQ(first->text, "q");
     EXPECT_EQ(listener_text, "z");
+}
+
+TEST_F(ImeWindowTest, MovingTheFocusKeepsWhatWasComposed)
+{
+    send_all({ ImeCompositionStart {}, ImeCompositionUpdate { "ka", {} } });
+    window.window().focus(second_focus);
+    window.settle();
+    EXPECT_EQ(first->text, "ka");
+    EXPECT_EQ(first->composition, std::nullopt);
+    EXPECT_EQ(first->undo_stack.size(), 1u);
+    // The input method, told to forget it, empties and ends its composition in the new field.
+    send_all({ ImeCompositionUpdate { "", {} }, ImeCompositionEnd {} });
+    EXPECT_EQ(second->text, "");
+    EXPECT_EQ(first->text, "ka");
 }
 
 TEST_F(ImeWindowTest, TextOfAKeyABindingTookIsNotTyped)

@@ -291,6 +291,10 @@ public:
     // True when a handler took the event. A character goes the way of typed text: not to the
     // handler when a binding or listener took the key that typed it.
     bool dispatch_ime(ImeEvent const& event);
+    // Keeps the text being composed in the focused field as typed and has the input method
+    // forget it: the focus is about to leave the field, and what the input method sends next
+    // belongs to the next one.
+    void commit_composition();
 
     // ---- Drags (gui/input/drag.h; window_drag.cpp) ----
 

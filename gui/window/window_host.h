@@ -46,6 +46,9 @@ public:
     // Enters or leaves full screen; the host reports the state it reached to its Window
     // (Window::set_fullscreen_state) and the bounds that came with it.
     virtual void set_fullscreen(bool) { }
+
+    // The system's input method forgets the text it is composing (the window kept it already).
+    virtual void cancel_composition() { }
 };
 
 } // namespace vumo::gui

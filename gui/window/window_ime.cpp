@@ -1,6 +1,7 @@
 // Typed text and input-method events for the element that edits text.
 
 #include "gui/window/window.h"
+#include "gui/window/window_host.h"
 #include "platform/utf.h"
 
 namespace vumo::gui {
@@ -19,6 +20,24 @@ Window::InputTarget const* Window::focused_input() const
     if (!target || !m_keyboard.focused_node() || m_keyboard.focused() != target->focus)
         return nullptr;
     return &*target;
+}
+
+void Window::commit_composition()
+{
+    auto const* target = focused_input();
+    if (!target)
+        return;
+    auto const handler = target->handler;
+    bool const committed = m_app.update([&](App& app) {
+        auto const marked = handler->marked_range(*this, app);
+        if (!marked)
+            return false;
+        auto const text = handler->text_for_range(*marked, nullptr, *this, app);
+        handler->replace_text(*marked, text.value_or(std::string()), *this, app);
+        return true;
+    });
+    if (committed && m_host)
+        m_host->cancel_composition();
 }
 
 bool Window::dispatch_ime(ImeEvent const& event)

@@ -137,18 +137,22 @@ Keymap const& Window::keymap() const { return gui::keymap(m_app); }
 
 void Window::focus(FocusHandle const& handle)
 {
+    if (m_keyboard.focused() != handle.id())
+        commit_composition();
     m_keyboard.focus(handle);
     refresh();
 }
 
 void Window::blur()
 {
+    commit_composition();
     m_keyboard.blur();
     refresh();
 }
 
 bool Window::focus_next()
 {
+    commit_composition();
     bool const moved = m_keyboard.focus_next();
     refresh();
     return moved;
@@ -156,6 +160,7 @@ bool Window::focus_next()
 
 bool Window::focus_prev()
 {
+    commit_composition();
     bool const moved = m_keyboard.focus_prev();
     refresh();
     return moved;

@@ -76,6 +76,7 @@ public:
     // Window services (native_window_services_win32.cpp).
     void activate() override;
     void set_fullscreen(bool fullscreen) override;
+    void cancel_composition() override;
 
     // Draws and presents a frame when the window is dirty; whether it drew.
     bool draw_if_dirty();

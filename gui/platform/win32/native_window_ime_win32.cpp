@@ -119,6 +119,15 @@ bool NativeWindow::on_ime_message(UINT message, WPARAM wparam, LPARAM lparam, LR
     }
 }
 
+void NativeWindow::cancel_composition()
+{
+    if (!m_hwnd)
+        return;
+    InputContext const context(m_hwnd);
+    if (context)
+        ImmNotifyIME(context.get(), NI_COMPOSITIONSTR, CPS_CANCEL, 0);
+}
+
 void NativeWindow::place_ime_windows()
 {
     // The handler measures its text by the frame on screen: draw the change first.
