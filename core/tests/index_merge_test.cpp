@@ -1,4 +1,5 @@
 #include "core/index/merge.h"
+#include "core/tests/index_by_path.h"
 
 #include <gtest/gtest.h>
 
@@ -38,23 +39,8 @@ GlobalIndex base_index()
     return index;
 }
 
-struct Seen {
-    uint32_t entry = 0;
-    uint8_t kind = 0;
-    uint64_t size = 0;
-    uint32_t mtime = 0;
-};
-
-std::map<std::string, Seen> by_path(GlobalIndex const& index)
-{
-    std::map<std::string, Seen> seen;
-    for (uint32_t e = 0; e < index.entry_count(); ++e) {
-        auto const parent = index.entries[e].parent();
-        EXPECT_TRUE(parent == no_parent || parent < e) << "entry " << e << " before its parent";
-        seen[entry_path(index, e)] = { e, index.entries[e].kind(), entry_size(index, e), index.mtimes[e] };
-    }
-    return seen;
-}
+using indexed::by_path;
+using indexed::Seen;
 
 EntryMeta file_meta(uint64_t size, uint64_t modified = 200) { return { size, modified, 0x20, false, false, false }; }
 EntryMeta folder_meta(uint64_t modified = 200) { return { 0, modified, 0, true, false, false }; }

@@ -1,5 +1,6 @@
 #include "core/fs/windows_file_system.h"
 #include "core/index/build.h"
+#include "core/tests/index_by_path.h"
 #include "core/tests/index_walk_fakes.h"
 #include "core/tests/log_capture.h"
 #include "platform/testing/temp_dir.h"
@@ -18,24 +19,8 @@ using test::fake_file;
 using test::fake_folder;
 using test::FakeFolders;
 
-struct Seen {
-    uint32_t entry = 0;
-    uint8_t kind = 0;
-    uint64_t size = 0;
-    uint32_t mtime = 0;
-};
-
-// Every entry by its full path; also checks that each parent comes before its children.
-std::map<std::string, Seen> by_path(GlobalIndex const& index)
-{
-    std::map<std::string, Seen> seen;
-    for (uint32_t e = 0; e < index.entry_count(); ++e) {
-        auto const parent = index.entries[e].parent();
-        EXPECT_TRUE(parent == no_parent || parent < e) << "entry " << e << " before its parent";
-        seen[entry_path(index, e)] = { e, index.entries[e].kind(), entry_size(index, e), index.mtimes[e] };
-    }
-    return seen;
-}
+using indexed::by_path;
+using indexed::Seen;
 
 struct Build {
     IndexBuildSettings settings;
