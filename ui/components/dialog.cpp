@@ -141,18 +141,8 @@ gui::AnyElement render_dialog(Dialog dialog)
     if (leaving) {
         // The panel stays in sight while it fades, but a cover takes every press and hover over
         // it; beside it the window beneath already reacts.
-        std::move(veil).child(gui::div()
-                                  .relative()
-                                  .max_w(gui::percent(100))
-                                  .child(std::move(panel))
-                                  .child(gui::div()
-                                             .id("leaving-cover")
-                                             .absolute()
-                                             .top(gui::px(0))
-                                             .left(gui::px(0))
-                                             .w_full()
-                                             .h_full()
-                                             .occlude()));
+        std::move(veil).child(
+            gui::div().relative().max_w(gui::percent(100)).child(std::move(panel)).child(leaving_cover()));
     } else {
         std::move(veil).occlude().on_scroll_wheel(
             [](gui::ScrollWheelEvent const&, gui::Window& window, gui::App&) { window.stop_propagation(); });

@@ -51,17 +51,7 @@ gui::AnyElement render_dropdown(Dropdown dropdown)
           });
     // While the list fades, the pointer meets the cover, not the rows: a click on a closing list
     // picks nothing.
-    return gui::into_any_element(gui::div()
-                                     .relative()
-                                     .child(std::move(fading))
-                                     .child(gui::div()
-                                                .id("leaving-cover")
-                                                .absolute()
-                                                .top(gui::px(0))
-                                                .left(gui::px(0))
-                                                .w_full()
-                                                .h_full()
-                                                .occlude()));
+    return gui::into_any_element(gui::div().relative().child(std::move(fading)).child(leaving_cover()));
 }
 
 DropdownOption::DropdownOption(gui::ElementId id, SharedString label)

@@ -55,4 +55,9 @@ Morph start_morph(gui::Bounds from, Color from_color, gui::Bounds to, Color to_c
     return Morph(from, from_color, to, to_color, now);
 }
 
+gui::Div leaving_cover()
+{
+    return gui::div().id("leaving-cover").absolute().top(gui::px(0)).left(gui::px(0)).w_full().h_full().occlude();
+}
+
 } // namespace vumo::ui

@@ -10,6 +10,7 @@
 #include "gui/anim/animation.h"
 #include "gui/anim/easing.h"
 #include "gui/app/app.h"
+#include "gui/element/div.h"
 #include "gui/exec/executor.h"
 #include "gui/layout/geometry.h"
 #include "ui/theme/theme.h"
@@ -43,6 +44,10 @@ inline constexpr std::chrono::milliseconds leave_delay { 140 };
 
 // A token no other leaving element has.
 uint64_t next_leave_token();
+
+// Laid over an element while it animates out: it takes the pointer, so the leaving element
+// answers no press, hover or wheel.
+gui::Div leaving_cover();
 
 // The state of an element that is closing, kept by its owner while the element animates out.
 template<class S> class LeavingSlot {
