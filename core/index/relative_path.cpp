@@ -1,6 +1,8 @@
 #include "core/index/relative_path.h"
 
 #include "core/dirsize.h"
+#include "core/lower_case.h"
+#include "platform/utf.h"
 
 #include <algorithm>
 
@@ -22,7 +24,11 @@ bool same_component(internal::PathElement const& a, internal::PathElement const&
         return false;
     if (a.kind == Kind::Root || a.kind == Kind::CurDir || a.kind == Kind::ParentDir)
         return true;
-    return ascii_case_blind_equal(a.text, b.text);
+    if (ascii_case_blind_equal(a.text, b.text))
+        return true;
+    // Names outside ASCII ("Åsa", "ÅSA") differ in their bytes and may even differ in length
+    // between their cases.
+    return to_lower(to_valid_utf8(a.text)) == to_lower(to_valid_utf8(b.text));
 }
 
 } // namespace
