@@ -112,4 +112,55 @@ struct IndexReadiness {
 // its change journal followed.
 bool ready_for_folder_sizes(IndexReadiness const& readiness, size_t root);
 
+struct ResolvedEntry {
+    bool found = false; // the path leads to a folder whose contents are in the index
+    uint32_t entry = 0; // the entry reached, found or not
+};
+
+// The entry of a folder path. Uses the child lists when the index has them, else one pass over
+// the entries that reads the cancel flag every 65,536 entries (cancelled: not found).
+ResolvedEntry resolve_folder_entry(GlobalIndex const& index, std::string_view path, std::atomic<bool> const& cancel);
+
+// Ascending; empty when the entry has no children or the index no child lists.
+std::span<uint32_t const> entry_children(GlobalIndex const& index, uint32_t entry);
+
+// A copy of the overlay's changes at or below `folder`, with the removals of the folder and of
+// its ancestors, so that a long pass runs without the overlay's lock. The caller holds that lock.
+IndexOverlay overlay_view_for_folder(IndexOverlay const& overlay, std::string_view folder);
+
+struct SummarizedFolder {
+    std::string path;
+    FolderStats stats; // the summary slot's values
+
+    friend bool operator==(SummarizedFolder const&, SummarizedFolder const&) = default;
+};
+
+// What the index says about one direct subfolder and everything below it.
+struct SubfolderSizes {
+    std::string name; // as stored; for a subfolder only the overlay knows, as its path spells it
+    // Folders at or below the subfolder whose contents are not indexed and have no usable
+    // summary: the caller walks them.
+    std::vector<std::string> walk_paths;
+    // Folders at or below the subfolder whose contents are summarised.
+    std::vector<SummarizedFolder> summarized;
+    FolderTotals totals; // the files the index and the overlay hold below the subfolder
+    FolderStats stats; // the same files and the folders below; detailed only
+
+    friend bool operator==(SubfolderSizes const&, SubfolderSizes const&) = default;
+};
+
+struct FolderSizes {
+    FolderStats own; // the files directly in the folder, and its direct subfolders; detailed only
+    // In index order, then those only the overlay knows.
+    std::vector<SubfolderSizes> subfolders;
+};
+
+enum class SizeDetail : bool { Totals, Detailed };
+
+// The sizes of every direct subfolder of `folder`, from the index and the folder's view of the
+// overlay. None, for the caller to walk the disk, when the folder or an ancestor was removed,
+// when the index does not hold the folder with its contents, or when cancelled.
+std::optional<FolderSizes> index_folder_sizes(GlobalIndex const& index, std::string_view folder,
+    IndexOverlay const& view, SizeDetail detail, uint64_t cluster_size, std::atomic<bool> const& cancel);
+
 } // namespace vumo::core::index
