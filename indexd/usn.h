@@ -1,8 +1,8 @@
 #pragma once
 
 // Reading a volume's change journal: what one read returns, parsed from its bytes. The parser
-// needs no Windows header; the reads and the follower that streams changes to a client are in
-// usn_win32.cpp.
+// needs no Windows header; the follower's loop is in usn_follow.cpp (see usn_source.h) and the
+// volume's reads in usn_win32.cpp.
 
 #include "indexd/diag.h"
 #include "indexd/protocol.h"

@@ -1,9 +1,8 @@
 #include "indexd/changes.h"
-#include "indexd/cli.h"
 #include "indexd/client_session.h"
 #include "indexd/usn.h"
+#include "indexd/usn_source.h"
 #include "platform/handle.h"
-#include "platform/log.h"
 #include "platform/os_error.h"
 #include "platform/utf.h"
 
@@ -21,12 +20,6 @@ namespace vumo::indexd {
 
 namespace {
 
-constexpr std::string_view server_target = "vumo_indexd::server";
-constexpr std::string_view usn_target = "vumo_indexd::usn";
-constexpr std::chrono::milliseconds poll_interval { 300 };
-constexpr std::chrono::seconds keep_alive { 10 };
-constexpr std::chrono::milliseconds shortest_wait { 50 };
-constexpr int tolerated_misfires = 3;
 constexpr DWORD query_answer_bytes = 80;
 constexpr size_t max_resolved_units = 32'768;
 
@@ -49,10 +42,7 @@ ReadJournalRequest read_request(uint64_t journal, int64_t from, uint64_t wait_fo
     return ReadJournalRequest { from, 0xFFFF'FFFF, 0, 0, wait_for, journal, 2, 3 };
 }
 
-struct JournalLost { };
-using BatchOutcome = std::variant<JournalRead, JournalLost, DWORD>;
-
-BatchOutcome read_journal_batch(HANDLE volume, uint64_t journal, int64_t current, std::vector<std::byte>& buffer)
+JournalReadOutcome read_journal_batch(HANDLE volume, uint64_t journal, int64_t current, std::vector<std::byte>& buffer)
 {
     ReadJournalRequest request = read_request(journal, current, 0);
     DWORD returned = 0;
@@ -61,14 +51,14 @@ BatchOutcome read_journal_batch(HANDLE volume, uint64_t journal, int64_t current
         DWORD const error = GetLastError();
         if (error == ERROR_JOURNAL_DELETE_IN_PROGRESS || error == ERROR_JOURNAL_NOT_ACTIVE
             || error == ERROR_JOURNAL_ENTRY_DELETED)
-            return JournalLost {};
-        return error;
+            return JournalGone {};
+        return JournalFault { error };
     }
     // A length past the buffer cannot be trusted: it counts as nothing read.
     auto batch = parse_journal_batch(
         returned > buffer.size() ? std::span<std::byte const>() : std::span(buffer).first(returned));
     if (!batch)
-        return JournalLost {};
+        return JournalGone {};
     return std::move(*batch);
 }
 
@@ -106,117 +96,115 @@ std::optional<std::string> resolve_file_id(HANDLE volume, FileId const& id)
     return to_wtf8(path.substr(4));
 }
 
-enum class WaitOutcome : uint8_t { Data, Quiet, Failed };
-
-// Overlapped reads that return once the journal has a new record, so that an idle follower
-// sleeps in the system instead of polling. Any trouble with them and the follower polls.
-class WaitingReads {
+// One volume's journal through its handle, with a second handle for overlapped waiting reads.
+class VolumeJournalSource final : public JournalSource {
 public:
-    WaitingReads(std::string const& volume, HANDLE stop_event)
-        : m_volume(volume)
+    VolumeJournalSource(UniqueFile volume, std::string_view volume_root, HANDLE stop_event)
+        : m_volume(std::move(volume))
+        , m_letter(static_cast<wchar_t>(volume_root.empty() ? L'C' : volume_root[0] & ~0x20))
         , m_stop(stop_event)
+        , m_buffer(journal_read_bytes)
     {
-        if (!stop_event)
-            return;
-        std::wstring const device = L"\\\\.\\" + std::wstring(1, static_cast<wchar_t>(volume[0] & ~0x20)) + L":";
-        m_handle.reset(CreateFileW(device.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
-        DWORD error = m_handle ? ERROR_SUCCESS : GetLastError();
-        if (m_handle) {
-            m_event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-            if (!m_event)
-                error = GetLastError();
-        }
-        if (error != ERROR_SUCCESS) {
-            VUMO_LOG_INFO(server_target, "{}: no waiting reads, polling: {}", volume, windows_error_text(error));
-            give_up();
-        }
     }
 
-    bool in_use() const { return m_handle && m_event; }
-
-    // One wait for new records, at most until the keep-alive is due.
-    void wait(uint64_t journal, int64_t current, std::chrono::steady_clock::time_point last_sent)
+    std::expected<JournalInfo, uint32_t> query() override
     {
-        auto const rest = keep_alive - (std::chrono::steady_clock::now() - last_sent);
-        auto const timeout
-            = rest > shortest_wait ? std::chrono::duration_cast<std::chrono::milliseconds>(rest) : shortest_wait;
-        DWORD error = ERROR_SUCCESS;
-        WaitOutcome const outcome
-            = attempt(journal, current, static_cast<DWORD>(std::min<int64_t>(timeout.count(), 4'294'967'294)), error);
-        if (outcome == WaitOutcome::Quiet) {
-            m_misfires = 0;
-        } else if (outcome == WaitOutcome::Data) {
-            if (++m_misfires > tolerated_misfires) {
-                VUMO_LOG_INFO(server_target, "{}: waiting reads return early, polling", m_volume);
-                give_up();
-            }
-        } else {
-            std::this_thread::sleep_for(poll_interval);
-            if (++m_misfires > tolerated_misfires) {
-                VUMO_LOG_INFO(
-                    server_target, "{}: waiting reads keep failing, polling: {}", m_volume, windows_error_text(error));
-                give_up();
-            }
-        }
+        unsigned char answer[query_answer_bytes] = {};
+        DWORD returned = 0;
+        if (!DeviceIoControl(
+                m_volume.get(), FSCTL_QUERY_USN_JOURNAL, nullptr, 0, answer, sizeof(answer), &returned, nullptr))
+            return std::unexpected(GetLastError());
+        // Without the id and the range there is nothing to check a cursor against.
+        if (returned < 24)
+            return std::unexpected(static_cast<uint32_t>(ERROR_INVALID_DATA));
+        auto const field = [&](size_t offset, auto value) {
+            std::memcpy(&value, answer + offset, sizeof(value));
+            return value;
+        };
+        JournalInfo info { field(0, uint64_t {}), field(8, int64_t {}), field(16, int64_t {}), std::nullopt };
+        if (returned >= 57)
+            info.versions = JournalInfo::Versions { field(56, uint16_t {}), field(58, uint16_t {}) };
+        return info;
     }
-    void new_records() { m_misfires = 0; }
 
-private:
-    WaitOutcome attempt(uint64_t journal, int64_t current, DWORD timeout_ms, DWORD& error)
+    JournalReadOutcome read(uint64_t journal, int64_t from) override
     {
-        if (m_cancel_failed) {
-            error = ERROR_BUSY;
-            return WaitOutcome::Failed;
+        return read_journal_batch(m_volume.get(), journal, from, m_buffer);
+    }
+
+    std::optional<std::string> resolve_file_id(FileId const& id) override
+    {
+        return vumo::indexd::resolve_file_id(m_volume.get(), id);
+    }
+
+    std::expected<void, uint32_t> open_waiting_reads() override
+    {
+        std::wstring const device = std::wstring(L"\\\\.\\") + m_letter + L":";
+        m_waiting.reset(
+            CreateFileW(device.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+        if (!m_waiting)
+            return std::unexpected(GetLastError());
+        m_event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!m_event) {
+            DWORD const error = GetLastError();
+            m_waiting.reset();
+            return std::unexpected(error);
         }
+        return {};
+    }
+
+    WaitResult wait_for_records(uint64_t journal, int64_t from, std::chrono::milliseconds timeout) override
+    {
         auto read = std::make_unique<PendingRead>();
-        read->request = read_request(journal, current, 1);
+        read->request = read_request(journal, from, 1);
         read->buffer.resize(journal_read_bytes);
         read->overlapped.hEvent = m_event.get();
-        if (!ResetEvent(m_event.get())) {
-            error = GetLastError();
-            return WaitOutcome::Failed;
-        }
-        if (DeviceIoControl(m_handle.get(), FSCTL_READ_USN_JOURNAL, &read->request, sizeof(read->request),
+        if (!ResetEvent(m_event.get()))
+            return failed(GetLastError());
+        if (DeviceIoControl(m_waiting.get(), FSCTL_READ_USN_JOURNAL, &read->request, sizeof(read->request),
                 read->buffer.data(), static_cast<DWORD>(read->buffer.size()), nullptr, &read->overlapped))
-            return WaitOutcome::Data;
-        if (GetLastError() != ERROR_IO_PENDING) {
-            error = GetLastError();
-            return WaitOutcome::Failed;
-        }
+            return { WaitOutcome::Data };
+        if (DWORD const error = GetLastError(); error != ERROR_IO_PENDING)
+            return failed(error);
+
         HANDLE const events[] = { m_event.get(), m_stop };
         DWORD moved = 0;
-        if (WaitForMultipleObjects(2, events, FALSE, timeout_ms) == WAIT_OBJECT_0) {
-            if (GetOverlappedResult(m_handle.get(), &read->overlapped, &moved, FALSE)
+        DWORD const waited = WaitForMultipleObjects(2, events, FALSE, static_cast<DWORD>(timeout.count()));
+        if (waited == WAIT_OBJECT_0) {
+            if (GetOverlappedResult(m_waiting.get(), &read->overlapped, &moved, FALSE)
                 || GetLastError() == ERROR_INVALID_USER_BUFFER)
-                return WaitOutcome::Data;
-            error = GetLastError();
-            return WaitOutcome::Failed;
+                return { WaitOutcome::Data };
+            return failed(GetLastError());
         }
-        if (!CancelIoEx(m_handle.get(), &read->overlapped)) {
+        // A wait that failed outright would fail again at once: it must count as a failure, or an
+        // idle follower would spin on it.
+        DWORD const wait_error = waited == WAIT_FAILED ? GetLastError() : ERROR_SUCCESS;
+        if (!CancelIoEx(m_waiting.get(), &read->overlapped)) {
             DWORD const cancel_error = GetLastError();
             if (cancel_error != ERROR_NOT_FOUND
-                && !GetOverlappedResult(m_handle.get(), &read->overlapped, &moved, FALSE)
+                && !GetOverlappedResult(m_waiting.get(), &read->overlapped, &moved, FALSE)
                 && GetLastError() == ERROR_IO_INCOMPLETE) {
-                VUMO_LOG_WARN(usn_target, "could not cancel a waiting journal read, leaving it running: {}",
-                    windows_error_text(cancel_error));
                 // The read still owns its request, buffer and overlapped record: they must
                 // outlive it, so they stay until the handle is closed.
                 m_abandoned.push_back(std::move(read));
-                m_cancel_failed = true;
-                error = cancel_error;
-                return WaitOutcome::Failed;
+                return { WaitOutcome::Stuck, cancel_error };
             }
         }
-        GetOverlappedResult(m_handle.get(), &read->overlapped, &moved, TRUE);
-        return WaitOutcome::Quiet;
+        GetOverlappedResult(m_waiting.get(), &read->overlapped, &moved, TRUE);
+        if (waited == WAIT_FAILED)
+            return failed(wait_error);
+        return { WaitOutcome::Quiet };
     }
 
-    void give_up()
+    void close_waiting_reads() override
     {
         m_event.reset();
-        m_handle.reset();
+        m_waiting.reset();
     }
+
+private:
+    static WaitResult failed(DWORD error) { return { WaitOutcome::Failed, static_cast<uint32_t>(error) }; }
 
     struct PendingRead {
         ReadJournalRequest request {};
@@ -224,32 +212,31 @@ private:
         OVERLAPPED overlapped {};
     };
 
-    std::string m_volume;
+    UniqueFile m_volume;
+    wchar_t m_letter;
     HANDLE m_stop;
+    std::vector<std::byte> m_buffer;
     // Before the handle, so that it goes after it: closing the handle ends abandoned reads.
     std::vector<std::unique_ptr<PendingRead>> m_abandoned;
-    UniqueFile m_handle;
+    UniqueFile m_waiting;
     UniqueEvent m_event;
-    int m_misfires = 0;
-    bool m_cancel_failed = false;
 };
 
 class VolumeJournal final : public ProbeJournal {
 public:
-    VolumeJournal(UniqueFile volume, uint64_t journal)
-        : m_volume(std::move(volume))
+    VolumeJournal(UniqueFile volume, std::string_view volume_root, uint64_t journal)
+        : m_source(std::move(volume), volume_root, nullptr)
         , m_journal(journal)
-        , m_buffer(journal_read_bytes)
-        , m_resolve([handle = m_volume.get()](FileId const& id) { return resolve_file_id(handle, id); })
+        , m_resolve([this](FileId const& id) { return m_source.resolve_file_id(id); })
     {
     }
     std::expected<JournalBatch, std::string> read(int64_t usn) override
     {
-        auto outcome = read_journal_batch(m_volume.get(), m_journal, usn, m_buffer);
-        if (std::holds_alternative<JournalLost>(outcome))
+        auto outcome = m_source.read(m_journal, usn);
+        if (std::holds_alternative<JournalGone>(outcome))
             return std::unexpected(std::string("Lost"));
-        if (auto const* error = std::get_if<DWORD>(&outcome))
-            return std::unexpected("Io(" + os_error_from_win32(*error).debug_string() + ")");
+        if (auto const* fault = std::get_if<JournalFault>(&outcome))
+            return std::unexpected("Io(" + os_error_from_win32(fault->code).debug_string() + ")");
         auto const& read = std::get<JournalRead>(outcome);
         JournalBatch batch;
         batch.records = read.records.size();
@@ -259,9 +246,8 @@ public:
     }
 
 private:
-    UniqueFile m_volume;
+    VolumeJournalSource m_source;
     uint64_t m_journal;
-    std::vector<std::byte> m_buffer;
     ParentPathCache m_cache;
     ResolveFileId m_resolve;
 };
@@ -273,77 +259,22 @@ std::unique_ptr<ProbeJournal> open_probe_journal(std::string_view volume, Journa
     auto handle = open_volume(volume, 0);
     if (!handle)
         return nullptr;
-    return std::make_unique<VolumeJournal>(std::move(*handle), journal.journal_id);
+    return std::make_unique<VolumeJournal>(std::move(*handle), volume, journal.journal_id);
 }
 
 Result<void> follow_usn_journal(
     IndexdServer& server, ByteStream& writer, std::string const& volume, Cursor cursor, ClientScope const& scope)
 {
-    auto const lost = [&] { return write_index_reply(writer, reply::Lost {}); };
     auto handle = open_volume(volume, 0);
     if (!handle)
-        return lost();
-    unsigned char answer[query_answer_bytes] = {};
-    DWORD returned = 0;
-    if (!DeviceIoControl(handle->get(), FSCTL_QUERY_USN_JOURNAL, nullptr, 0, answer, sizeof(answer), &returned, nullptr)
-        || returned < 24)
-        return lost();
-    auto const field = [&](size_t offset, auto value) {
-        std::memcpy(&value, answer + offset, sizeof(value));
-        return value;
-    };
-    if (returned >= 57 && (field(58, uint16_t {}) < 2 || field(56, uint16_t {}) > 3))
-        return lost();
-    auto const journal = field(0, uint64_t {});
-    auto const first = field(8, int64_t {});
-    auto const next = field(16, int64_t {});
-    if (cursor.journal != journal || cursor.usn < first || cursor.usn > next)
-        return lost();
-
-    auto last_sent = std::chrono::steady_clock::now();
-    std::vector<std::byte> buffer(journal_read_bytes);
-    ParentPathCache cache;
-    ResolveFileId const resolve
-        = [volume_handle = handle->get()](FileId const& id) { return resolve_file_id(volume_handle, id); };
-    int64_t current = cursor.usn;
-    bool caught_up_sent = false;
-    WaitingReads waiting(volume, static_cast<HANDLE>(server.stop_event()));
-
-    for (;;) {
-        if (server.stopping())
-            return {};
-        auto outcome = read_journal_batch(handle->get(), journal, current, buffer);
-        if (std::holds_alternative<JournalLost>(outcome))
-            return lost();
-        if (auto const* error = std::get_if<DWORD>(&outcome)) {
-            VUMO_TRY(lost());
-            return Error::from_win32(*error, "read the change journal");
-        }
-        auto& batch = std::get<JournalRead>(outcome);
-        if (batch.next > current && !batch.records.empty()) {
-            auto changes = changes_from_records(batch.records, cache, resolve, scope);
-            if (!changes.empty()) {
-                VUMO_TRY(
-                    write_index_reply(writer, reply::Changes { std::move(changes), Cursor { journal, batch.next } }));
-                last_sent = std::chrono::steady_clock::now();
-            }
-            current = batch.next;
-            waiting.new_records();
-            continue;
-        }
-        if (!caught_up_sent) {
-            VUMO_TRY(write_index_reply(writer, reply::CaughtUp {}));
-            last_sent = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - last_sent >= keep_alive) {
-            VUMO_TRY(write_index_reply(writer, reply::Ping {}));
-            last_sent = std::chrono::steady_clock::now();
-        }
-        if (waiting.in_use())
-            waiting.wait(journal, current, last_sent);
-        else
-            std::this_thread::sleep_for(poll_interval);
-        caught_up_sent = true;
-    }
+        return write_index_reply(writer, reply::Lost {});
+    HANDLE const stop_event = static_cast<HANDLE>(server.stop_event());
+    VolumeJournalSource source(std::move(*handle), volume, stop_event);
+    FollowEnvironment environment;
+    environment.stopping = [&server] { return server.stopping(); };
+    environment.stop_event = stop_event != nullptr;
+    environment.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+    return follow_journal(source, environment, writer, volume, cursor, scope);
 }
 
 } // namespace vumo::indexd
