@@ -16,6 +16,12 @@
 
 #include <fmt/core.h>
 
+#ifdef _WIN32
+#    include <windows.h>
+#else
+#    include <time.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -101,6 +107,22 @@ std::vector<Listed> synthetic_listing()
         }
     }
     return out;
+}
+
+// CPU time the calling thread has used, in milliseconds: steadier than wall time on a loaded machine.
+double thread_cpu_ms()
+{
+#ifdef _WIN32
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
+        return 0;
+    auto const ticks = [](FILETIME t) { return (uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime); };
+    return (ticks(kernel) + ticks(user)) / 10'000.0;
+#else
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+#endif
 }
 
 double ms_since(Clock::time_point start)
@@ -213,14 +235,18 @@ int main(int argc, char** argv)
         auto const p = percentiles(times);
         // The same on the calling thread alone: the work itself, whatever else the machine runs.
         std::vector<double> alone;
+        std::vector<double> alone_cpu;
         for (int i = 0; i < std::max(3, runs / 4); ++i) {
             CallingThreadRunner one;
+            double const cpu = thread_cpu_ms();
             start = Clock::now();
             (void)scan_names_parallel(index, request, one);
             alone.push_back(ms_since(start));
+            alone_cpu.push_back(thread_cpu_ms() - cpu);
         }
-        fmt::print("query      {:<18} p50 {:7.2f} ms  p95 {:7.2f} ms  ({} matches; one thread p50 {:.2f} ms)\n",
-            q.label, p.p50, p.p95, matches, percentiles(alone).p50);
+        fmt::print("query      {:<18} p50 {:7.2f} ms  p95 {:7.2f} ms  ({} matches; one thread p50 {:.2f} ms, "
+                   "CPU {:.2f} ms)\n",
+            q.label, p.p50, p.p95, matches, percentiles(alone).p50, percentiles(alone_cpu).p50);
     }
     if (!paths_file.empty()) {
         std::FILE* out = std::fopen(paths_file.c_str(), "wb");

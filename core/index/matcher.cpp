@@ -5,6 +5,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace vumo::core {
@@ -198,9 +199,13 @@ std::optional<uint32_t> Matcher::score_fuzzy(std::u32string const& needle, std::
     // scores[q][j]: the best score of needle[0..q] with needle[q] matched at first + j;
     // from_run[q][j]: whether that best came from a match at j - 1 (a run), for the way back;
     // runs[q][j]: the bonus that a run through that cell carries on.
+    // Only the scores need clearing: the other two tables are read only at cells whose score was
+    // set, and setting a score sets them too.
     m_scores.assign(width * m, no_score);
-    m_from_run.assign(width * m, 0);
-    m_runs.assign(width * m, 0);
+    if (m_from_run.size() < width * m) {
+        m_from_run.resize(width * m);
+        m_runs.resize(width * m);
+    }
     for (size_t q = 0; q < m; ++q) {
         int32_t* const row = &m_scores[q * width];
         int32_t const* const above = q > 0 ? &m_scores[(q - 1) * width] : nullptr;
@@ -329,14 +334,49 @@ bool is_ascii(std::string_view text)
 
 } // namespace
 
+// Most names are ASCII: their characters fold and classify by table, without decoding.
+void Matcher::fold_ascii(std::string_view text)
+{
+    static constexpr auto tables = [] {
+        std::pair<std::array<char32_t, 128>, std::array<CharClass, 128>> t {};
+        for (int c = 0; c < 128; ++c) {
+            t.first[c] = static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            t.second[c] = c == '/' || c == '\\'        ? CharClass::Delimiter
+                : (c >= 0x09 && c <= 0x0D) || c == ' ' ? CharClass::White
+                : c >= '0' && c <= '9'                 ? CharClass::Digit
+                : c >= 'a' && c <= 'z'                 ? CharClass::Lower
+                : c >= 'A' && c <= 'Z'                 ? CharClass::Upper
+                                                       : CharClass::Other;
+        }
+        return t;
+    }();
+    size_t const n = text.size();
+    m_folded.resize(n);
+    m_classes.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        auto const c = static_cast<unsigned char>(text[i]);
+        m_folded[i] = tables.first[c];
+        m_classes[i] = tables.second[c];
+    }
+}
+
 std::optional<uint32_t> Matcher::score(Pattern const& pattern, std::string_view text, std::vector<uint32_t>* positions)
 {
-    if (is_ascii(text)) {
+    bool const ascii = is_ascii(text);
+    if (ascii) {
         for (MatchAtom const& atom : pattern.atoms) {
             if (!atom.negated && !may_hold_in_ascii(atom, text))
                 return std::nullopt;
         }
+        fold_ascii(text);
+    } else {
+        fold_any(text);
     }
+    return score_folded(pattern, positions);
+}
+
+void Matcher::fold_any(std::string_view text)
+{
     m_folded.clear();
     m_classes.clear();
     for (size_t i = 0; i < text.size();) {
@@ -366,7 +406,10 @@ std::optional<uint32_t> Matcher::score(Pattern const& pattern, std::string_view 
             kind = CharClass::Lower; // letters without case (Han, kana...) join words like lower case
         m_classes.push_back(kind);
     }
+}
 
+std::optional<uint32_t> Matcher::score_folded(Pattern const& pattern, std::vector<uint32_t>* positions)
+{
     size_t const kept = positions ? positions->size() : 0;
     uint32_t total = 0;
     for (MatchAtom const& atom : pattern.atoms) {

@@ -44,6 +44,10 @@ public:
 private:
     enum class CharClass : uint8_t { White, Delimiter, Lower, Upper, Digit, Other };
 
+    // Fill m_folded and m_classes from a text of ASCII only, or from any text.
+    void fold_ascii(std::string_view text);
+    void fold_any(std::string_view text);
+    std::optional<uint32_t> score_folded(Pattern const& pattern, std::vector<uint32_t>* positions);
     std::optional<uint32_t> score_fuzzy(std::u32string const& needle, std::vector<uint32_t>* positions);
     std::optional<uint32_t> score_run(size_t start, size_t length, std::vector<uint32_t>* positions) const;
     int bonus_at(size_t index) const;

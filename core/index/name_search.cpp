@@ -13,6 +13,7 @@ namespace vumo::core::index {
 namespace {
 
 constexpr uint64_t chunk_entries = 16'384;
+constexpr uint64_t prefetch_distance = 16;
 
 std::string_view trim_white(std::string_view text)
 {
@@ -117,10 +118,12 @@ bool sample_says_map(GlobalIndex const& index, QueryMask const& mask)
 
 using BlockResults = std::pair<size_t, std::vector<NameResult>>;
 
-// Matches every name record once, a block of records at a time from a shared counter. None when
-// the scan was cancelled.
-std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest const& request, QueryMask const& mask,
-    Pattern const& pattern, Pattern const* exact, SearchJobRunner& runner, std::function<bool()> const& cancelled)
+// Matches every name record once, a block of records at a time from a shared counter: against the
+// name pattern when there is one, and against the name filters when there are some. A name is kept
+// when it matches and an entry of it could pass the name filters, as a file or as a folder. None
+// when the scan was cancelled.
+std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest const& request, ScanSetup const& setup,
+    SearchJobRunner& runner, std::function<bool()> const& cancelled)
 {
     size_t const blocks = index.name_block_offsets.size();
     NameMap map;
@@ -128,6 +131,9 @@ std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest co
     std::atomic<size_t> next_block { 0 };
     std::mutex results_lock;
     std::vector<BlockResults> all_results;
+    Pattern const* const pattern = setup.name_pattern ? &*setup.name_pattern : nullptr;
+    Pattern const* const exact = setup.exact_name_pattern ? &*setup.exact_name_pattern : nullptr;
+    ParsedQuery const* const name_filters = setup.name_filters ? &*setup.name_filters : nullptr;
 
     auto const job = [&](size_t, Matcher& matcher) {
         std::vector<BlockResults> mine;
@@ -144,17 +150,27 @@ std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest co
                 word_bits = 0;
             };
             for_each_record_of_block(index, k, [&](uint64_t offset, NameView const& record) {
-                ScoredMatch const match = match_name_record(mask, pattern, record, matcher);
-                if (!match.matched)
+                uint32_t score = 0;
+                if (pattern) {
+                    if (!passes_mask_test(setup.mask, record))
+                        return true;
+                    ScoredMatch const match = match_name_record(setup.mask, *pattern, record, matcher);
+                    if (!match.matched)
+                        return true;
+                    score = match.score;
+                }
+                bool const file_passes = !name_filters || passes_query_filters(*name_filters, record.name, false, 0, 0);
+                if (!file_passes && !setup.folders_pass_name_filters)
                     return true;
-                bool const is_exact = exact && match_name_record(mask, *exact, record, matcher).matched;
+                bool const is_exact = exact && match_name_record(setup.mask, *exact, record, matcher).matched;
                 uint64_t const word = offset / 256;
                 if (word != word_index) {
                     flush();
                     word_index = word;
                 }
                 word_bits |= uint64_t { 1 } << (offset / 4 % 64);
-                results.push_back(make_name_result(match.score, record.name.size(), is_exact));
+                results.push_back(make_name_result(score, record.name.size(), is_exact)
+                    | (file_passes ? name_result_file_passes : 0));
                 return true;
             });
             flush();
@@ -220,6 +236,37 @@ private:
     std::unordered_map<uint32_t, bool> m_answers;
 };
 
+// Every match of the record pass, ascending and listed once. The chunks' runs put together by
+// position are in visiting order, which is ascending unless a candidate list was not.
+std::vector<uint32_t> merge_matches(std::vector<WorkerResult> const& results)
+{
+    struct Run {
+        uint64_t position;
+        std::span<uint32_t const> matches;
+    };
+    std::vector<Run> runs;
+    size_t count = 0;
+    for (WorkerResult const& result : results) {
+        std::span<uint32_t const> const matches(result.matches);
+        for (size_t i = 0; i < result.match_runs.size(); ++i) {
+            auto const [position, begin] = result.match_runs[i];
+            size_t const end = i + 1 < result.match_runs.size() ? result.match_runs[i + 1].second : matches.size();
+            runs.push_back({ position, matches.subspan(begin, end - begin) });
+        }
+        count += matches.size();
+    }
+    std::sort(runs.begin(), runs.end(), [](Run const& a, Run const& b) { return a.position < b.position; });
+    std::vector<uint32_t> all;
+    all.reserve(count);
+    for (Run const& run : runs)
+        all.insert(all.end(), run.matches.begin(), run.matches.end());
+    if (!std::is_sorted(all.begin(), all.end()))
+        std::sort(all.begin(), all.end());
+    // A candidate list may name an entry twice; a match is listed once.
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+}
+
 SearchOutcome cancelled_outcome()
 {
     SearchOutcome outcome;
@@ -236,31 +283,40 @@ WorkerResult run_index_query(std::atomic<uint64_t>& cursor, uint64_t total, std:
     CandidateHeap heap(setup.heap_capacity);
     auto const entries = index.entries.as_slice();
     auto const names = index.names.as_slice();
-    ParsedQuery const& query = request.query;
-
-    // The name of an entry, for the filters; empty when its record does not read.
-    auto const name_of = [&](uint32_t offset) -> std::string_view {
-        if (offset % 4 != 0)
-            return {};
-        auto const record = read_name_record(names, offset);
-        return record ? record->name : std::string_view();
-    };
-    auto const passes_filters = [&](uint32_t entry, std::string_view name) {
-        return passes_query_filters(
-            query, name, (entries[entry].kind() & kind::folder) != 0, entry_size(index, entry), mtime_at(index, entry));
-    };
+    ParsedQuery const* const name_filters = setup.name_filters ? &*setup.name_filters : nullptr;
+    ParsedQuery const* const column_filters = setup.column_filters ? &*setup.column_filters : nullptr;
 
     for (;;) {
         uint64_t const start = cursor.fetch_add(chunk_entries, std::memory_order_relaxed);
         if (start >= total || cancelled())
             break;
         uint64_t const end = std::min(start + chunk_entries, total);
+        if (request.collect_all)
+            result.match_runs.emplace_back(start, result.matches.size());
         for (uint64_t p = start; p < end; ++p) {
+            // Names lie all over the arena (equal names share one record), so the bitmap word or
+            // the record an entry needs is asked for some entries ahead, while this one is tested.
+            if (!request.candidates && p + prefetch_distance < end) {
+                uint32_t const ahead = entries[p + prefetch_distance].name_offset;
+                if (setup.name_map) {
+                    auto const& units = setup.name_map->matched_units;
+                    if (ahead / 256 < units.size())
+                        __builtin_prefetch(units.data() + ahead / 256);
+                } else if (ahead < names.size()) {
+                    __builtin_prefetch(names.data() + ahead);
+                }
+            }
             uint32_t const entry = request.candidates ? (*request.candidates)[p] : static_cast<uint32_t>(p);
             if (entry >= entries.size())
                 continue;
             EntryRecord const record = entries[entry];
             if (!request.include_hidden && (record.kind() & kind::hidden))
+                continue;
+            bool const is_folder = (record.kind() & kind::folder) != 0;
+            // The filters that need no name come first: they cost no read of the names arena.
+            if (column_filters
+                && !passes_query_filters(
+                    *column_filters, {}, is_folder, entry_size(index, entry), mtime_at(index, entry)))
                 continue;
             uint32_t score = 0;
             uint64_t name_length = 0;
@@ -269,9 +325,10 @@ WorkerResult run_index_query(std::atomic<uint64_t>& cursor, uint64_t total, std:
                 auto const found = setup.name_map->lookup(record.name_offset);
                 if (!found)
                     continue;
-                if (setup.has_filters && !passes_filters(entry, name_of(record.name_offset)))
+                if (name_filters
+                    && !(is_folder ? setup.folders_pass_name_filters : (*found & name_result_file_passes) != 0))
                     continue;
-                score = static_cast<uint32_t>(*found);
+                score = setup.name_pattern ? static_cast<uint32_t>(*found) : mtime_at(index, entry);
                 name_length = *found >> 32 & 0xFFFF;
                 exact = (*found >> 48 & 1) != 0;
             } else {
@@ -281,7 +338,7 @@ WorkerResult run_index_query(std::atomic<uint64_t>& cursor, uint64_t total, std:
                 auto const view = read_name_record(names, record.name_offset);
                 if (!view || !passes_mask_test(setup.mask, *view))
                     continue;
-                if (setup.has_filters && !passes_filters(entry, view->name))
+                if (name_filters && !passes_query_filters(*name_filters, view->name, is_folder, 0, 0))
                     continue;
                 if (setup.name_pattern) {
                     ScoredMatch const match = match_name_record(setup.mask, *setup.name_pattern, *view, matcher);
@@ -341,12 +398,28 @@ SearchOutcome scan_names_parallel(GlobalIndex const& index, SearchRequest const&
                                                                               : request.limit;
     setup.heap_capacity = static_cast<size_t>(std::min<uint64_t>(capacity, SIZE_MAX));
 
+    if (filters) {
+        ParsedQuery by_columns = query;
+        by_columns.extensions.clear();
+        by_columns.categories.clear();
+        setup.column_filters = std::move(by_columns);
+        if (!query.extensions.empty() || !query.categories.empty()) {
+            ParsedQuery by_name;
+            by_name.extensions = query.extensions;
+            by_name.categories = query.categories;
+            setup.folders_pass_name_filters = passes_query_filters(by_name, {}, true, 0, 0);
+            setup.name_filters = std::move(by_name);
+        }
+    }
+
     auto const cancelled = [&] { return request.cancel != nullptr && request.cancel->load(std::memory_order_relaxed); };
 
-    if (setup.name_pattern && !request.candidates
-        && (has_long_word(parts.name) || sample_says_map(index, setup.mask))) {
-        setup.name_map = build_name_map(index, request, setup.mask, *setup.name_pattern,
-            setup.exact_name_pattern ? &*setup.exact_name_pattern : nullptr, runner, cancelled);
+    // Filters on the name alone are answered once per distinct name too, rather than by reading
+    // every entry's name at its own place in the arena.
+    bool const map_pays = setup.name_pattern ? has_long_word(parts.name) || sample_says_map(index, setup.mask)
+                                             : setup.name_filters.has_value();
+    if (!request.candidates && map_pays) {
+        setup.name_map = build_name_map(index, request, setup, runner, cancelled);
         if (!setup.name_map)
             return cancelled_outcome();
         // No name matched, so no entry can: the record pass would only look every entry up in vain.
@@ -381,15 +454,8 @@ SearchOutcome scan_names_parallel(GlobalIndex const& index, SearchRequest const&
     ranked.erase(std::unique(ranked.begin(), ranked.end()), ranked.end());
 
     SearchOutcome outcome;
-    if (request.collect_all) {
-        std::vector<uint32_t> all;
-        for (WorkerResult const& result : results)
-            all.insert(all.end(), result.matches.begin(), result.matches.end());
-        std::sort(all.begin(), all.end());
-        // A candidate list may name an entry twice; a match is listed once.
-        all.erase(std::unique(all.begin(), all.end()), all.end());
-        outcome.all_matches = std::move(all);
-    }
+    if (request.collect_all)
+        outcome.all_matches = merge_matches(results);
 
     Matcher matcher;
     std::optional<Pattern> folder_pattern;

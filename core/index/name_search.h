@@ -59,10 +59,13 @@ struct SearchOutcome {
 };
 
 // What one job of the record pass found: its best candidates in no order and, when every match is
-// wanted, the entries it matched.
+// wanted, the entries it matched, in the order of the positions it visited. `match_runs` says where
+// each chunk it took begins: its first position, and the index in `matches` of the chunk's first
+// match. Merging the runs by position gives every match in visiting order without sorting them.
 struct WorkerResult {
     std::vector<RankedEntry> ranked;
     std::vector<uint32_t> matches;
+    std::vector<std::pair<uint64_t, size_t>> match_runs;
 };
 
 // What the jobs of the record pass share, made once per scan.
@@ -74,6 +77,13 @@ struct ScanSetup {
     std::optional<NameMap> name_map;
     QueryMask mask;
     bool has_filters = false;
+    // With filters, the query's filters split by what they read: the extension and type tests read
+    // the name (a name pass answers them once per distinct name, in bit 49 of its results), the
+    // others only the entry's columns. Each test stands alone, so passing both is passing all.
+    std::optional<ParsedQuery> name_filters;
+    std::optional<ParsedQuery> column_filters;
+    // Whether a folder passes the name filters; for a folder they never depend on its name.
+    bool folders_pass_name_filters = true;
 };
 
 SearchOutcome scan_names_parallel(GlobalIndex const& index, SearchRequest const& request);

@@ -138,17 +138,4 @@ void NameMap::compute_ranks()
     }
 }
 
-std::optional<NameResult> NameMap::lookup(uint64_t name_offset) const
-{
-    uint64_t const word = name_offset / 256;
-    uint64_t const bit = (name_offset / 4) % 64;
-    if (word >= matched_units.size() || word >= ranks.size() || !(matched_units[word] >> bit & 1))
-        return std::nullopt;
-    uint64_t const below = bit == 0 ? 0 : matched_units[word] & ((uint64_t { 1 } << bit) - 1);
-    uint64_t const position = ranks[word] + static_cast<uint64_t>(std::popcount(below));
-    if (position >= results.size())
-        return std::nullopt;
-    return results[position];
-}
-
 } // namespace vumo::core::index

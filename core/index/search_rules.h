@@ -10,6 +10,7 @@
 #include "core/index/name_patterns.h"
 #include "core/index/storage.h"
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -80,8 +81,11 @@ private:
 };
 
 // The match of one name record: score in bits 0-31, the name's length in bytes (cut to 16 bits)
-// in bits 32-47, bit 48 when the name-only exact pattern matched too.
+// in bits 32-47, bit 48 when the name-only exact pattern matched too, bit 49 when a file of this
+// name passes the query's name filters (extension and type).
 using NameResult = uint64_t;
+
+inline constexpr NameResult name_result_file_passes = uint64_t { 1 } << 49;
 
 constexpr NameResult make_name_result(uint32_t score, uint64_t name_length, bool exact)
 {
@@ -98,7 +102,19 @@ struct NameMap {
     static size_t word_count(uint64_t arena_length) { return arena_length / 256 + 1; }
     // Fills `ranks` from the bitmap.
     void compute_ranks();
-    std::optional<NameResult> lookup(uint64_t name_offset) const;
+    // Inline: the record pass asks once per entry.
+    std::optional<NameResult> lookup(uint64_t name_offset) const
+    {
+        uint64_t const word = name_offset / 256;
+        uint64_t const bit = (name_offset / 4) % 64;
+        if (word >= matched_units.size() || word >= ranks.size() || !(matched_units[word] >> bit & 1))
+            return std::nullopt;
+        uint64_t const below = bit == 0 ? 0 : matched_units[word] & ((uint64_t { 1 } << bit) - 1);
+        uint64_t const position = ranks[word] + static_cast<uint64_t>(std::popcount(below));
+        if (position >= results.size())
+            return std::nullopt;
+        return results[position];
+    }
 };
 
 } // namespace vumo::core::index

@@ -220,7 +220,11 @@ TEST(NameSearch, PoolAndNameMapAgreeWithOneJob)
         uint8_t mode;
     } const cases[] = { { "rep", 0 }, { "re", 0 }, { "ep 12", 0 }, { "budget draft", 1 }, { "notes", 2 },
         { "*.pdf size:>50000", 0 }, { "zhongguo", 0 }, { "photo\\ readme", 0 }, { "backup\\ conf", 2 },
-        { "folder: hol", 0 } };
+        { "folder: hol", 0 },
+        // Filters on the name alone, answered once per distinct name: by extension (folders never
+        // pass), by type with folders let through, and with a column filter beside them.
+        { "*.pdf", 0 }, { "type:folder,pic", 0 }, { "type:doc size:<20000", 0 }, { "ext:zip;txt note", 0 },
+        { "type:folder draft", 2 } };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.text);
         ParsedQuery query = parse_query(c.text, 0, 0);
