@@ -167,6 +167,21 @@ constexpr std::pair<std::string_view, std::string_view> english_texts[] = {
     { "tint.paper", "Like the file list" },
     { "settings.background_none", "None" },
     { "settings.font_default", "Default" },
+    // The confirmation of a reset.
+    { "settings.reset_page_title_one", "Reset 1 setting on %{page}?" },
+    { "settings.reset_page_title_other", "Reset %{count} settings on %{page}?" },
+    { "settings.reset_all_title_one", "Reset 1 setting to its default?" },
+    { "settings.reset_all_title_other", "Reset %{count} settings to their defaults?" },
+    { "settings.reset_page_message", "These go back to their defaults: %{names}." },
+    { "settings.reset_names_separator", ", " },
+    { "settings.reset_more_one", " and 1 more" },
+    { "settings.reset_more_other", " and %{count} more" },
+    { "settings.reset_all_message",
+        "Appearance, browsing, tabs and the other settings go back to their defaults. Your favorites, context menu, "
+        "keyboard shortcuts, the folders left out of search and how Vumo works with Windows (opening folders, Win+E, "
+        "the Start menu, starting at sign-in, running in the background) stay as they are." },
+    { "confirm.cancel", "Cancel" },
+    { "settings.reset_confirm", "Reset" },
 };
 
 std::string on_off_text(bool on) { return settings_row_text(on ? "onboarding.on" : "onboarding.off"); }

@@ -1,0 +1,202 @@
+#include "app/workspace/settings_panel/reset_view.h"
+
+#include "app/actions/app_actions.h"
+#include "app/i18n/translate.h"
+#include "app/settings/settings_store.h"
+#include "gui/element/div.h"
+#include "gui/element/style.h"
+#include "gui/layout/layout_engine.h"
+#include "gui/text/text_system.h"
+#include "ui/components/button.h"
+#include "ui/components/dialog.h"
+#include "ui/components/dialog_buttons.h"
+#include "ui/theme/colors.h"
+#include "ui/theme/theme.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace vumo::app {
+
+namespace {
+
+// The message broken into lines at the dialog's width; plain text in a box runs on in one line.
+class WrappedMessage final : public gui::Element {
+public:
+    explicit WrappedMessage(SharedString text)
+        : m_text(std::move(text))
+    {
+    }
+
+    gui::LayoutId request_layout(gui::Window& window, gui::App&) override
+    {
+        gui::TextStyle const style = window.text_style();
+        m_size = style.font_size_px(window.rem_size());
+        m_line_height = style.line_height_px(window.rem_size());
+        m_run = style.run(static_cast<uint32_t>(m_text.size()));
+        m_system = &window.text().text_system();
+        return window.request_measured_layout(
+            gui::Style {}, [this](gui::KnownSize known, gui::AvailableSize available) {
+                std::optional<float> width = known.width;
+                if (!width && available.width.is_definite())
+                    width = available.width.value;
+                auto const lines = lay_out(width);
+                return gui::Size { known.width.value_or(lines.width), lines.height() };
+            });
+    }
+
+    void prepaint(gui::Bounds, gui::Window&, gui::App&) override { }
+
+    void paint(gui::Bounds bounds, gui::Window& window, gui::App&) override
+    {
+        // Snapping to device pixels may take a fraction off the width the lines were broken at.
+        auto const lines = lay_out(bounds.width() + 1 / window.scale_factor());
+        for (auto const& line : lines.lines) {
+            float const above = (m_line_height - (line.line.ascent + line.line.descent)) / 2;
+            window.paint_line(std::make_shared<gui::ShapedLine const>(line.line),
+                { bounds.left(), bounds.top() + line.top + above + line.line.ascent },
+                std::max(1 / window.scale_factor(), m_size / 16));
+        }
+    }
+
+private:
+    gui::WrappedText lay_out(std::optional<float> width) const
+    {
+        return m_system->layout(m_text.view(), m_size, { &m_run, 1 }, width, m_line_height);
+    }
+
+    SharedString m_text;
+    float m_size = 0;
+    float m_line_height = 0;
+    gui::TextRun m_run;
+    gui::TextSystem* m_system = nullptr;
+};
+
+// A counted text: the "_one" form for exactly one, else "_other", in every language.
+std::string counted_text(std::string_view base, size_t count, std::initializer_list<TextArgument> more = {})
+{
+    std::vector<TextArgument> args { { "count", count } };
+    args.insert(args.end(), more.begin(), more.end());
+    return fill_placeholders(settings_row_text(counted_key(base, count == 1 ? "one" : "other")), args);
+}
+
+template<class Step> auto panel_click(gui::Entity<ResetPanel> const& panel, Step step)
+{
+    return [panel, step](gui::ClickEvent const&, gui::Window& window, gui::App& app) { step(app, window, panel); };
+}
+
+} // namespace
+
+ResetDialogTexts reset_dialog_texts(ResetPrompt const& prompt, Settings const& settings)
+{
+    ResetDialogTexts texts;
+    size_t const count = prompt.rows.size();
+    size_t const named = std::min(count, reset_dialog_named_rows);
+    for (size_t i = 0; i < named; ++i) {
+        auto const& row = *prompt.rows[i];
+        texts.rows.push_back(
+            { settings_row_text(row.title), row.value_text ? row.value_text(settings) : std::string() });
+    }
+    if (count > named)
+        texts.more = counted_text("settings.reset_more", count - named);
+
+    auto const pages = settings_page_titles();
+    if (prompt.page == all_settings_pages || prompt.page >= pages.size()) {
+        texts.title = counted_text("settings.reset_all_title", count);
+        texts.message = settings_row_text("settings.reset_all_message");
+    } else {
+        texts.title
+            = counted_text("settings.reset_page_title", count, { { "page", settings_row_text(pages[prompt.page]) } });
+        std::string names;
+        auto const separator = settings_row_text("settings.reset_names_separator");
+        for (size_t i = 0; i < texts.rows.size(); ++i)
+            names += (i ? separator : std::string()) + texts.rows[i].name;
+        names += texts.more;
+        TextArgument const args[] = { { "names", names } };
+        texts.message = fill_placeholders(settings_row_text("settings.reset_page_message"), args);
+    }
+    texts.cancel = settings_row_text("confirm.cancel");
+    texts.confirm = settings_row_text("settings.reset_confirm");
+    return texts;
+}
+
+std::optional<gui::AnyElement> render_reset_dialog(
+    gui::Window& window, gui::App& app, gui::Entity<ResetPanel> const& panel)
+{
+    (void)window;
+    auto const& state = panel.read(app);
+    if (!state.reset_prompt)
+        return std::nullopt;
+    auto const texts = reset_dialog_texts(*state.reset_prompt, settings_store(app).read(app).settings);
+
+    auto const secondary = ui::to_hsla(ui::secondary_text_color());
+    // The message is laid out here, at the panel's width, so that a long one wraps.
+    auto body = gui::div()
+                    .id("settings-reset-list")
+                    .w(gui::percent(100))
+                    .flex()
+                    .flex_col()
+                    .gap(gui::px(ui::scaled_px(4)))
+                    .child(gui::div()
+                               .id("settings-reset-message")
+                               .w(gui::percent(100))
+                               .mb(gui::px(ui::scaled_px(8)))
+                               .text_color(secondary)
+                               .child(gui::AnyElement(WrappedMessage(SharedString(texts.message)))));
+    for (size_t i = 0; i < texts.rows.size(); ++i) {
+        auto const& row = texts.rows[i];
+        std::move(body).child(
+            gui::div()
+                .id(gui::ElementId(SharedString("settings-reset-row"), i))
+                .flex()
+                .flex_row()
+                .justify_between()
+                .gap(gui::px(ui::scaled_px(12)))
+                .text_size(gui::px(ui::scaled_px(13)))
+                .child(gui::div().flex_none().max_w(gui::percent(60)).truncate().child(SharedString(row.name)))
+                .child(gui::div().min_w(gui::px(0)).truncate().text_color(secondary).child(SharedString(row.value))));
+    }
+    if (!texts.more.empty()) {
+        auto more = std::string_view(texts.more);
+        more.remove_prefix(std::min(more.find_first_not_of(' '), more.size()));
+        std::move(body).child(gui::div()
+                                  .id("settings-reset-more")
+                                  .text_size(gui::px(ui::scaled_px(13)))
+                                  .text_color(secondary)
+                                  .child(SharedString(std::string(more))));
+    }
+
+    ui::Dialog dialog("settings-reset-dialog", SharedString(texts.title));
+    std::move(dialog)
+        .key_context("SettingsResetDialog")
+        .track_focus(state.reset_prompt->focus)
+        .child(gui::into_any_element(std::move(body)))
+        .footer(ui::DialogButtons(ui::Button("settings-reset-cancel", SharedString(texts.cancel))
+                                      .on_click(panel_click(panel,
+                                          [](gui::App& app, gui::Window& window, gui::Entity<ResetPanel> const& p) {
+                                              cancel_settings_reset(app, window, p);
+                                          })),
+            ui::Button("settings-reset-confirm", SharedString(texts.confirm))
+                .on_click(panel_click(panel,
+                    [](gui::App& app, gui::Window& window, gui::Entity<ResetPanel> const& p) {
+                        confirm_settings_reset(app, window, p);
+                    })))
+                    .danger(true)
+                    .into_element())
+        .on_dismiss([panel](gui::MouseDownEvent const&, gui::Window& window, gui::App& app) {
+            cancel_settings_reset(app, window, panel);
+        });
+    // Escape is bound in the dialog's own key context; its action rises to this layer.
+    return gui::into_any_element(
+        gui::div()
+            .absolute()
+            .top(gui::px(0))
+            .left(gui::px(0))
+            .size_full()
+            .on_action<workspace::CancelReset>([panel](workspace::CancelReset const&, gui::Window& window,
+                                                   gui::App& app) { cancel_settings_reset(app, window, panel); })
+            .child(std::move(dialog).into_element()));
+}
+
+} // namespace vumo::app
