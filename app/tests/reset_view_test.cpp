@@ -50,6 +50,8 @@ gui::AnyElement page_view(gui::Window& window, gui::App& app, gui::Entity<Backup
                     .bg(ui::to_hsla(ui::window_background_color()))
                     .text_color(ui::to_hsla(ui::text_color()))
                     .child(reset_all_row_view(context));
+    if (auto note = render_reset_note(app, reset))
+        std::move(page).child(std::move(*note));
     if (auto dialog = render_reset_dialog(window, app, reset))
         std::move(page).child(std::move(*dialog));
     return gui::into_any_element(std::move(page));
@@ -122,12 +124,13 @@ TEST(ResetDialog, TheResetAllRowOpensTheConfirmationWhoseButtonsAndEscapeActOnTh
     expected.autostart = true;
     EXPECT_TRUE(store_settings(f.app) == expected);
     EXPECT_TRUE(f.drew("Every setting is at its default"));
-    ASSERT_TRUE(f.reset.read(f.app).reset_undo);
+    EXPECT_TRUE(f.drew("Reset 3 settings"));
+    EXPECT_EQ(f.window.focused_id(), "settings-reset-undo");
 
-    undo_settings_reset(f.app, f.window.window(), f.reset);
+    // The note's undo puts them back, and goes.
+    ASSERT_TRUE(f.window.simulate_click("settings-reset-undo"));
     EXPECT_TRUE(store_settings(f.app) == changed);
-    EXPECT_FALSE(f.reset.read(f.app).reset_undo);
-    f.window.settle();
+    EXPECT_FALSE(f.has("settings-reset-note"));
     EXPECT_TRUE(f.drew("3 settings differ from the default"));
 }
 
@@ -190,6 +193,17 @@ TEST(ResetDialog, APageResetNamesItsSettings)
     }
 }
 
+TEST(ResetDialog, TheNoteCountsOneResetSetting)
+{
+    PageFixture f;
+    change_settings(f.app, [](Settings& s) { s.confirm_recycle = true; });
+    ASSERT_TRUE(f.window.simulate_click("settings-reset-all"));
+    EXPECT_TRUE(f.drew("Reset 1 setting to its default?"));
+    ASSERT_TRUE(f.window.simulate_click("settings-reset-confirm"));
+    EXPECT_TRUE(f.drew("Reset 1 setting"));
+    EXPECT_FALSE(store_settings(f.app).confirm_recycle);
+}
+
 // The confirmation over the page, in every look.
 TEST(ResetDialog, Gallery)
 {
@@ -223,6 +237,14 @@ TEST(ResetDialog, Gallery)
             ASSERT_TRUE(bounds) << id;
             EXPECT_LE(bounds->origin.y + bounds->size.height, 520) << id;
         }
+
+        // Confirmed: the note with its undo.
+        auto const confirm = window.bounds_of("settings-reset-confirm");
+        window.click({ confirm->origin.x + confirm->size.width / 2, confirm->origin.y + confirm->size.height / 2 });
+        EXPECT_TRUE(window.bounds_of("settings-reset-undo"));
+        EXPECT_FALSE(window.bounds_of("settings-reset-dialog"));
+        std::string const note = window.save(fmt::format("settings-reset-note-{}", look.name));
+        EXPECT_FALSE(note.starts_with("(not saved")) << note;
     }
 }
 

@@ -182,6 +182,9 @@ constexpr std::pair<std::string_view, std::string_view> english_texts[] = {
         "the Start menu, starting at sign-in, running in the background) stay as they are." },
     { "confirm.cancel", "Cancel" },
     { "settings.reset_confirm", "Reset" },
+    { "settings.reset_done_one", "Reset 1 setting" },
+    { "settings.reset_done_other", "Reset %{count} settings" },
+    { "settings.reset_undo", "Undo" },
 };
 
 std::string on_off_text(bool on) { return settings_row_text(on ? "onboarding.on" : "onboarding.off"); }

@@ -4,12 +4,14 @@
 #include "app/i18n/translate.h"
 #include "app/settings/settings_store.h"
 #include "gui/element/div.h"
+#include "gui/element/picture.h"
 #include "gui/element/style.h"
 #include "gui/layout/layout_engine.h"
 #include "gui/text/text_system.h"
 #include "ui/components/button.h"
 #include "ui/components/dialog.h"
 #include "ui/components/dialog_buttons.h"
+#include "ui/icons/icons.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/theme.h"
 
@@ -197,6 +199,47 @@ std::optional<gui::AnyElement> render_reset_dialog(
             .on_action<workspace::CancelReset>([panel](workspace::CancelReset const&, gui::Window& window,
                                                    gui::App& app) { cancel_settings_reset(app, window, panel); })
             .child(std::move(dialog).into_element()));
+}
+
+std::optional<gui::AnyElement> render_reset_note(gui::App& app, gui::Entity<ResetPanel> const& panel)
+{
+    auto const& state = panel.read(app);
+    if (!state.reset_undo)
+        return std::nullopt;
+    auto const text = counted_text("settings.reset_done", state.reset_undo->rows.size());
+    ui::Palette const& palette = ui::current_palette();
+    // A faint wash of the text colour, a touch stronger on the gray dark palette.
+    float const wash = &palette == &ui::dark_gray_palette() ? 0.05f : 0.045f;
+    return gui::into_any_element(
+        gui::div()
+            .id("settings-reset-note")
+            .a11y({ .role = gui::Role::Label, .name = SharedString(text), .live = gui::Live::Polite })
+            .flex()
+            .flex_row()
+            .items_center()
+            .gap(gui::px(ui::scaled_px(8)))
+            .min_h(gui::px(ui::scaled_px(36)))
+            .p_x(gui::px(ui::scaled_px(12)))
+            .p_y(gui::px(ui::scaled_px(8)))
+            .rounded(ui::scaled_px(8))
+            .bg(ui::to_hsla(ui::with_alpha(palette.text, wash)))
+            .child(gui::svg_icon(ui::icon_document(ui::Icon::Check))
+                       .size(gui::px(ui::scaled_px(12)))
+                       .flex_none()
+                       .text_color(ui::to_hsla(ui::accent_color())))
+            .child(gui::div()
+                       .flex_1()
+                       .min_w(gui::px(0))
+                       .truncate()
+                       .text_size(gui::px(ui::scaled_px(12)))
+                       .child(SharedString(text)))
+            .child(ui::Button("settings-reset-undo", SharedString(settings_row_text("settings.reset_undo")))
+                       .focusable(true)
+                       .track_focus(state.reset_undo_focus)
+                       .on_click(
+                           panel_click(panel, [](gui::App& app, gui::Window& window, gui::Entity<ResetPanel> const& p) {
+                               undo_settings_reset(app, window, p);
+                           }))));
 }
 
 } // namespace vumo::app

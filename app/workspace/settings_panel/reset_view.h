@@ -38,4 +38,8 @@ ResetDialogTexts reset_dialog_texts(ResetPrompt const& prompt, Settings const& s
 std::optional<gui::AnyElement> render_reset_dialog(
     gui::Window& window, gui::App& app, gui::Entity<ResetPanel> const& panel);
 
+// The note after a confirmed reset ("settings-reset-note"): how many settings were reset, and the
+// undo button ("settings-reset-undo"); none while there is nothing to undo.
+std::optional<gui::AnyElement> render_reset_note(gui::App& app, gui::Entity<ResetPanel> const& panel);
+
 } // namespace vumo::app
