@@ -334,29 +334,30 @@ bool is_ascii(std::string_view text)
 
 } // namespace
 
+std::pair<std::array<char32_t, 128>, std::array<Matcher::CharClass, 128>> const Matcher::ascii_tables = [] {
+    std::pair<std::array<char32_t, 128>, std::array<CharClass, 128>> t {};
+    for (int c = 0; c < 128; ++c) {
+        t.first[c] = static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        t.second[c] = c == '/' || c == '\\'        ? CharClass::Delimiter
+            : (c >= 0x09 && c <= 0x0D) || c == ' ' ? CharClass::White
+            : c >= '0' && c <= '9'                 ? CharClass::Digit
+            : c >= 'a' && c <= 'z'                 ? CharClass::Lower
+            : c >= 'A' && c <= 'Z'                 ? CharClass::Upper
+                                                   : CharClass::Other;
+    }
+    return t;
+}();
+
 // Most names are ASCII: their characters fold and classify by table, without decoding.
 void Matcher::fold_ascii(std::string_view text)
 {
-    static constexpr auto tables = [] {
-        std::pair<std::array<char32_t, 128>, std::array<CharClass, 128>> t {};
-        for (int c = 0; c < 128; ++c) {
-            t.first[c] = static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            t.second[c] = c == '/' || c == '\\'        ? CharClass::Delimiter
-                : (c >= 0x09 && c <= 0x0D) || c == ' ' ? CharClass::White
-                : c >= '0' && c <= '9'                 ? CharClass::Digit
-                : c >= 'a' && c <= 'z'                 ? CharClass::Lower
-                : c >= 'A' && c <= 'Z'                 ? CharClass::Upper
-                                                       : CharClass::Other;
-        }
-        return t;
-    }();
     size_t const n = text.size();
     m_folded.resize(n);
     m_classes.resize(n);
     for (size_t i = 0; i < n; ++i) {
         auto const c = static_cast<unsigned char>(text[i]);
-        m_folded[i] = tables.first[c];
-        m_classes[i] = tables.second[c];
+        m_folded[i] = ascii_tables.first[c];
+        m_classes[i] = ascii_tables.second[c];
     }
 }
 
@@ -380,31 +381,28 @@ void Matcher::fold_any(std::string_view text)
     m_folded.clear();
     m_classes.clear();
     for (size_t i = 0; i < text.size();) {
-        char32_t c;
-        if (static_cast<unsigned char>(text[i]) < 0x80)
-            c = static_cast<unsigned char>(text[i++]);
-        else
-            c = decode_utf8(text, i, Surrogates::Allow).value_or(0xFFFD);
-        char32_t const folded = fold_match_char(c);
-        m_folded += folded;
-        CharClass kind = CharClass::Other;
-        if (c == U'/' || c == U'\\')
-            kind = CharClass::Delimiter;
-        else if (is_white_space(c))
-            kind = CharClass::White;
-        else if (c >= U'0' && c <= U'9')
-            kind = CharClass::Digit;
-        else if (c < 0x80)
-            kind = (c >= U'a' && c <= U'z') ? CharClass::Lower
-                : (c >= U'A' && c <= U'Z')  ? CharClass::Upper
-                                            : CharClass::Other;
-        else if (utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_LU)
-            kind = CharClass::Upper;
-        else if (folded != c || utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_LL)
-            kind = CharClass::Lower;
-        else
-            kind = CharClass::Lower; // letters without case (Han, kana...) join words like lower case
-        m_classes.push_back(kind);
+        auto const byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            m_folded += ascii_tables.first[byte];
+            m_classes.push_back(ascii_tables.second[byte]);
+            ++i;
+            continue;
+        }
+        char32_t const c = decode_utf8(text, i, Surrogates::Allow).value_or(0xFFFD);
+        // Folding asks the Unicode tables; the names of one language repeat few characters.
+        FoldedChar& known = m_fold_cache[c % m_fold_cache.size()];
+        if (known.c != c) {
+            known.c = c;
+            known.folded = fold_match_char(c);
+            if (is_white_space(c))
+                known.kind = CharClass::White;
+            else if (utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_LU)
+                known.kind = CharClass::Upper;
+            else
+                known.kind = CharClass::Lower; // letters without case (Han, kana...) join words like lower case
+        }
+        m_folded += known.folded;
+        m_classes.push_back(known.kind);
     }
 }
 

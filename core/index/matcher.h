@@ -7,10 +7,12 @@
 // end it, "'x" must occur as a substring, any other atom is fuzzy (its characters in order).
 // Higher scores are better. Pure code; one Matcher serves one thread at a time.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vumo::core {
@@ -51,6 +53,16 @@ private:
     std::optional<uint32_t> score_fuzzy(std::u32string const& needle, std::vector<uint32_t>* positions);
     std::optional<uint32_t> score_run(size_t start, size_t length, std::vector<uint32_t>* positions) const;
     int bonus_at(size_t index) const;
+
+    static std::pair<std::array<char32_t, 128>, std::array<CharClass, 128>> const ascii_tables;
+
+    // Characters beyond ASCII folded and classified lately: 0 marks a free slot.
+    struct FoldedChar {
+        char32_t c = 0;
+        char32_t folded = 0;
+        CharClass kind = CharClass::Other;
+    };
+    std::array<FoldedChar, 512> m_fold_cache {};
 
     // Scratch space kept from text to text.
     std::u32string m_folded;

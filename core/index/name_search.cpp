@@ -402,7 +402,9 @@ SearchOutcome scan_names_parallel(GlobalIndex const& index, SearchRequest const&
         ParsedQuery by_columns = query;
         by_columns.extensions.clear();
         by_columns.categories.clear();
-        setup.column_filters = std::move(by_columns);
+        if (by_columns.size_range || by_columns.modified_range || by_columns.content
+            || by_columns.entry_kind != EntryKindFilter::Any)
+            setup.column_filters = std::move(by_columns);
         if (!query.extensions.empty() || !query.categories.empty()) {
             ParsedQuery by_name;
             by_name.extensions = query.extensions;
@@ -452,6 +454,10 @@ SearchOutcome scan_names_parallel(GlobalIndex const& index, SearchRequest const&
     std::sort(ranked.begin(), ranked.end(), ranks_before);
     // An entry named twice in a candidate list is one hit; its two candidates are equal, so adjacent.
     ranked.erase(std::unique(ranked.begin(), ranked.end()), ranked.end());
+    // However many jobs did the work, the best candidates of the whole scan go on, no more: with a
+    // folder part, more candidates would give more hits only when the pass happened to be split.
+    if (ranked.size() > setup.heap_capacity)
+        ranked.resize(setup.heap_capacity);
 
     SearchOutcome outcome;
     if (request.collect_all)

@@ -224,7 +224,10 @@ TEST(NameSearch, PoolAndNameMapAgreeWithOneJob)
         // Filters on the name alone, answered once per distinct name: by extension (folders never
         // pass), by type with folders let through, and with a column filter beside them.
         { "*.pdf", 0 }, { "type:folder,pic", 0 }, { "type:doc size:<20000", 0 }, { "ext:zip;txt note", 0 },
-        { "type:folder draft", 2 } };
+        { "type:folder draft", 2 },
+        // More matches than the candidates a folder part keeps: the best of the whole scan, however
+        // the pass was split.
+        { "budget_draft\\ re", 1 } };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.text);
         ParsedQuery query = parse_query(c.text, 0, 0);
