@@ -33,7 +33,7 @@ Settings const& store_settings(gui::App& app) { return settings_store(app).read(
 // The page reduced to the reset-all row, its count taken from the store on every frame, with the
 // confirmation over it.
 gui::AnyElement page_view(gui::Window& window, gui::App& app, gui::Entity<BackupPanel> const& backup,
-    gui::Entity<ResetPanel> const& reset, gui::FocusHandle const& page_focus)
+    gui::Entity<ResetPanel> const& reset, gui::FocusHandle const& page_focus, std::function<void()> export_first = {})
 {
     auto actions = std::make_shared<BackupSectionActions>();
     actions->open_reset_confirmation
@@ -52,7 +52,7 @@ gui::AnyElement page_view(gui::Window& window, gui::App& app, gui::Entity<Backup
                     .child(reset_all_row_view(context));
     if (auto note = render_reset_note(app, reset))
         std::move(page).child(std::move(*note));
-    if (auto dialog = render_reset_dialog(window, app, reset))
+    if (auto dialog = render_reset_dialog(window, app, reset, std::move(export_first)))
         std::move(page).child(std::move(*dialog));
     return gui::into_any_element(std::move(page));
 }
@@ -62,7 +62,10 @@ struct PageFixture {
         : backup(app.make<BackupPanel>([](gui::Context<BackupPanel>&) { return BackupPanel {}; }))
         , reset(app.make<ResetPanel>([](gui::Context<ResetPanel>&) { return ResetPanel {}; }))
         , window(
-              app, [this](gui::Window& window, gui::App& app) { return page_view(window, app, backup, reset, page); },
+              app,
+              [this](gui::Window& window, gui::App& app) {
+                  return page_view(window, app, backup, reset, page, [this] { ++exports; });
+              },
               gui::WindowOptions { .viewport = { 720, 520 } })
     {
         gui::bind_keys(app, workspace_bindings());
@@ -83,6 +86,7 @@ struct PageFixture {
     gui::Entity<BackupPanel> backup;
     gui::Entity<ResetPanel> reset;
     gui::FocusHandle page;
+    int exports = 0;
     gui::test::TestWindow window;
 };
 
@@ -114,6 +118,12 @@ TEST(ResetDialog, TheResetAllRowOpensTheConfirmationWhoseButtonsAndEscapeActOnTh
     ASSERT_TRUE(f.window.simulate_click("settings-reset-all"));
     ASSERT_TRUE(f.window.simulate_keystrokes("escape"));
     EXPECT_FALSE(f.has("settings-reset-dialog"));
+    EXPECT_TRUE(store_settings(f.app) == changed);
+    // So does the offer to export first, which starts the export.
+    ASSERT_TRUE(f.window.simulate_click("settings-reset-all"));
+    ASSERT_TRUE(f.window.simulate_click("settings-reset-export"));
+    EXPECT_FALSE(f.has("settings-reset-dialog"));
+    EXPECT_EQ(f.exports, 1);
     EXPECT_TRUE(store_settings(f.app) == changed);
 
     // Reset puts back the listed settings and keeps the undo.
@@ -225,14 +235,15 @@ TEST(ResetDialog, Gallery)
             s.verify_copies = true;
         });
         ui::test::GalleryWindow window(app,
-            [&](gui::Window& window, gui::App& app) { return page_view(window, app, backup, reset, page); },
+            [&](gui::Window& window, gui::App& app) { return page_view(window, app, backup, reset, page, [] {}); },
             { 720, 520 });
         auto const button = window.bounds_of("settings-reset-all");
         ASSERT_TRUE(button);
         window.click({ button->origin.x + button->size.width / 2, button->origin.y + button->size.height / 2 });
         std::string const path = window.save(fmt::format("settings-reset-{}", look.name));
         EXPECT_FALSE(path.starts_with("(not saved")) << path;
-        for (auto id : { "settings-reset-confirm", "settings-reset-cancel", "settings-reset-more" }) {
+        for (auto id :
+            { "settings-reset-confirm", "settings-reset-cancel", "settings-reset-export", "settings-reset-more" }) {
             auto const bounds = window.bounds_of(id);
             ASSERT_TRUE(bounds) << id;
             EXPECT_LE(bounds->origin.y + bounds->size.height, 520) << id;

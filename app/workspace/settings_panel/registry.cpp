@@ -182,6 +182,7 @@ constexpr std::pair<std::string_view, std::string_view> english_texts[] = {
         "the Start menu, starting at sign-in, running in the background) stay as they are." },
     { "confirm.cancel", "Cancel" },
     { "settings.reset_confirm", "Reset" },
+    { "settings.reset_export_first", "Export a backup first" },
     { "settings.reset_done_one", "Reset 1 setting" },
     { "settings.reset_done_other", "Reset %{count} settings" },
     { "settings.reset_undo", "Undo" },

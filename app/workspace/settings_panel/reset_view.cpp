@@ -124,7 +124,7 @@ ResetDialogTexts reset_dialog_texts(ResetPrompt const& prompt, Settings const& s
 }
 
 std::optional<gui::AnyElement> render_reset_dialog(
-    gui::Window& window, gui::App& app, gui::Entity<ResetPanel> const& panel)
+    gui::Window& window, gui::App& app, gui::Entity<ResetPanel> const& panel, std::function<void()> export_first)
 {
     (void)window;
     auto const& state = panel.read(app);
@@ -169,23 +169,34 @@ std::optional<gui::AnyElement> render_reset_dialog(
                                   .child(SharedString(std::string(more))));
     }
 
+    auto buttons = ui::DialogButtons(ui::Button("settings-reset-cancel", SharedString(texts.cancel))
+                                         .on_click(panel_click(panel,
+                                             [](gui::App& app, gui::Window& window, gui::Entity<ResetPanel> const& p) {
+                                                 cancel_settings_reset(app, window, p);
+                                             })),
+        ui::Button("settings-reset-confirm", SharedString(texts.confirm))
+            .on_click(panel_click(panel, [](gui::App& app, gui::Window& window, gui::Entity<ResetPanel> const& p) {
+                confirm_settings_reset(app, window, p);
+            }))).danger(true);
+    if (export_first) {
+        // Nothing is reset: the user opens the dialog again once the backup is written.
+        std::move(buttons).leading(
+            ui::Button("settings-reset-export", SharedString(settings_row_text("settings.reset_export_first")))
+                .on_click([panel, export_first](gui::ClickEvent const&, gui::Window& window, gui::App& app) {
+                    bool const open = panel.read(app).reset_prompt.has_value();
+                    cancel_settings_reset(app, window, panel);
+                    if (open)
+                        export_first();
+                })
+                .into_element());
+    }
+
     ui::Dialog dialog("settings-reset-dialog", SharedString(texts.title));
     std::move(dialog)
         .key_context("SettingsResetDialog")
         .track_focus(state.reset_prompt->focus)
         .child(gui::into_any_element(std::move(body)))
-        .footer(ui::DialogButtons(ui::Button("settings-reset-cancel", SharedString(texts.cancel))
-                                      .on_click(panel_click(panel,
-                                          [](gui::App& app, gui::Window& window, gui::Entity<ResetPanel> const& p) {
-                                              cancel_settings_reset(app, window, p);
-                                          })),
-            ui::Button("settings-reset-confirm", SharedString(texts.confirm))
-                .on_click(panel_click(panel,
-                    [](gui::App& app, gui::Window& window, gui::Entity<ResetPanel> const& p) {
-                        confirm_settings_reset(app, window, p);
-                    })))
-                    .danger(true)
-                    .into_element())
+        .footer(std::move(buttons).into_element())
         .on_dismiss([panel](gui::MouseDownEvent const&, gui::Window& window, gui::App& app) {
             cancel_settings_reset(app, window, panel);
         });

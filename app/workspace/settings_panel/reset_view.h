@@ -9,6 +9,7 @@
 #include "app/workspace/settings_panel/reset.h"
 #include "gui/element/element.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,9 +35,11 @@ ResetDialogTexts reset_dialog_texts(ResetPrompt const& prompt, Settings const& s
 
 // The dialog ("settings-reset-dialog") while a reset waits for confirmation, else none. Its
 // buttons ("settings-reset-cancel", "settings-reset-confirm"), Escape and a press beside it act on
-// the panel with the app's settings store. Lay it over the page: it fills its parent.
+// the panel with the app's settings store. With `export_first` it also offers to export the
+// settings instead ("settings-reset-export"): the dialog closes without a reset and the export
+// starts. Lay it over the page: it fills its parent.
 std::optional<gui::AnyElement> render_reset_dialog(
-    gui::Window& window, gui::App& app, gui::Entity<ResetPanel> const& panel);
+    gui::Window& window, gui::App& app, gui::Entity<ResetPanel> const& panel, std::function<void()> export_first = {});
 
 // The note after a confirmed reset ("settings-reset-note"): how many settings were reset, and the
 // undo button ("settings-reset-undo"); none while there is nothing to undo.
