@@ -22,6 +22,7 @@ public:
     int saves = 0; // writes that changed the record
     bool popup_open = false;
     std::vector<gui::FocusId> focused;
+    std::vector<ResetPrompt> left; // confirmations closed
     int redraws = 0;
 
     Settings const& settings() override { return record; }
@@ -34,6 +35,7 @@ public:
     }
     void close_popup() override { popup_open = false; }
     void focus(gui::FocusHandle const& handle) override { focused.push_back(handle.id()); }
+    void leave(ResetPrompt prompt) override { left.push_back(std::move(prompt)); }
     void redraw() override { ++redraws; }
 };
 
@@ -118,8 +120,14 @@ TEST_F(ResetFixture, CancelChangesNothingAndGivesTheFocusBackToTheOpener)
         EXPECT_FALSE(panel.reset_prompt);
         EXPECT_FALSE(panel.reset_undo);
         EXPECT_EQ(host.focused.back(), (panel.*c.opener).id());
+        // It animates out with the values it showed.
+        ASSERT_FALSE(host.left.empty());
+        EXPECT_EQ(host.left.back().page, c.page);
+        ASSERT_TRUE(host.left.back().shown);
+        EXPECT_TRUE(*host.left.back().shown == host.record);
     }
     EXPECT_EQ(host.writes, 0);
+    EXPECT_EQ(host.left.size(), 2u);
 
     // A second cancel, or a confirm after it, has nothing to act on.
     auto const redraws = host.redraws;
@@ -153,6 +161,9 @@ TEST_F(ResetFixture, ConfirmResetsWhatDiffersNowAndKeepsTheUndo)
     EXPECT_TRUE(*panel.reset_undo->snapshot == before);
     EXPECT_EQ(panel.reset_undo->page, all_settings_pages);
     EXPECT_EQ(host.focused.back(), panel.reset_undo_focus.id());
+    // What animates out still shows the values from before the reset.
+    ASSERT_EQ(host.left.size(), 1u);
+    EXPECT_TRUE(*host.left.back().shown == before);
 }
 
 TEST_F(ResetFixture, UndoPutsBackTheResetRowsOnceEvenAfterLaterChanges)

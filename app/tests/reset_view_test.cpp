@@ -11,12 +11,14 @@
 #include "gui/scene/scene.h"
 #include "gui/test/test_app.h"
 #include "gui/test/test_window.h"
+#include "ui/motion/motion.h"
 #include "ui/tests/gallery.h"
 #include "ui/theme/colors.h"
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,9 +59,18 @@ gui::AnyElement page_view(gui::Window& window, gui::App& app, gui::Entity<Backup
     return gui::into_any_element(std::move(page));
 }
 
+// Dialogs close at once unless a test asks for their leave animation.
+struct MotionGuard {
+    explicit MotionGuard(bool on) { ui::set_animations_enabled(on); }
+    ~MotionGuard() { ui::set_animations_enabled(true); }
+    MotionGuard(MotionGuard const&) = delete;
+    MotionGuard& operator=(MotionGuard const&) = delete;
+};
+
 struct PageFixture {
-    PageFixture()
-        : backup(app.make<BackupPanel>([](gui::Context<BackupPanel>&) { return BackupPanel {}; }))
+    explicit PageFixture(bool motion = false)
+        : motion(motion)
+        , backup(app.make<BackupPanel>([](gui::Context<BackupPanel>&) { return BackupPanel {}; }))
         , reset(app.make<ResetPanel>([](gui::Context<ResetPanel>&) { return ResetPanel {}; }))
         , window(
               app,
@@ -81,6 +92,7 @@ struct PageFixture {
     }
     bool has(std::string_view id) const { return window.find(id).has_value(); }
 
+    MotionGuard motion;
     ui::test::LookGuard guard;
     gui::test::TestApp app;
     gui::Entity<BackupPanel> backup;
@@ -142,6 +154,31 @@ TEST(ResetDialog, TheResetAllRowOpensTheConfirmationWhoseButtonsAndEscapeActOnTh
     EXPECT_TRUE(store_settings(f.app) == changed);
     EXPECT_FALSE(f.has("settings-reset-note"));
     EXPECT_TRUE(f.drew("3 settings differ from the default"));
+}
+
+TEST(ResetDialog, AClosedDialogAnimatesOutWithItsValuesAndAnswersNothing)
+{
+    PageFixture f(true);
+    change_settings(f.app, [](Settings& s) { s.theme = ThemeChoice::Dark; });
+    ASSERT_TRUE(f.window.simulate_click("settings-reset-all"));
+    f.app.advance_clock(std::chrono::milliseconds(400));
+    f.window.settle();
+    ASSERT_TRUE(f.window.simulate_click("settings-reset-confirm"));
+    EXPECT_EQ(store_settings(f.app).theme, ThemeChoice::System);
+
+    // Still in sight for its leave, with the value it had; its buttons are out of reach.
+    EXPECT_TRUE(f.has("settings-reset-dialog"));
+    EXPECT_TRUE(f.drew("Dark"));
+    for (auto id : { "settings-reset-cancel", "settings-reset-export" })
+        (void)f.window.simulate_click(id);
+    (void)f.window.simulate_keystrokes("escape");
+    EXPECT_EQ(f.exports, 0);
+    ASSERT_TRUE(f.reset.read(f.app).reset_undo);
+
+    f.app.advance_clock(std::chrono::milliseconds(150));
+    f.window.settle();
+    EXPECT_FALSE(f.has("settings-reset-dialog"));
+    EXPECT_EQ(store_settings(f.app).theme, ThemeChoice::System);
 }
 
 TEST(ResetDialog, ManyChangedSettingsAreNamedUpToFiveAndCounted)
@@ -217,6 +254,7 @@ TEST(ResetDialog, TheNoteCountsOneResetSetting)
 // The confirmation over the page, in every look.
 TEST(ResetDialog, Gallery)
 {
+    MotionGuard const still(false);
     for (ui::test::Look const& look : ui::test::gallery_looks()) {
         SCOPED_TRACE(look.name);
         ui::test::LookGuard guard(look);

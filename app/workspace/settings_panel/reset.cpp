@@ -16,10 +16,11 @@ gui::FocusHandle const& opener_focus(ResetPanel const& panel, uint8_t page)
 // The app's store, the window's focus and the panel's own redraw.
 class AppResetHost final : public ResetHost {
 public:
-    AppResetHost(gui::App& app, gui::Window* window, gui::Context<ResetPanel>* cx,
+    AppResetHost(gui::App& app, gui::Window* window, ResetPanel* panel, gui::Context<ResetPanel>* cx,
         std::function<void()> const* close_popup = nullptr)
         : m_app(app)
         , m_window(window)
+        , m_panel(panel)
         , m_cx(cx)
         , m_close_popup(close_popup)
     {
@@ -37,6 +38,13 @@ public:
         if (m_window)
             m_window->focus(handle);
     }
+    void leave(ResetPrompt prompt) override
+    {
+        if (!m_panel || !m_cx)
+            return;
+        ui::start_leaving(*m_cx, m_panel->reset_prompt_leaving, std::move(prompt),
+            [](ResetPanel& panel) -> ui::LeavingSlot<ResetPrompt>& { return panel.reset_prompt_leaving; });
+    }
     void redraw() override
     {
         if (m_cx)
@@ -46,6 +54,7 @@ public:
 private:
     gui::App& m_app;
     gui::Window* m_window;
+    ResetPanel* m_panel;
     gui::Context<ResetPanel>* m_cx;
     std::function<void()> const* m_close_popup;
 };
@@ -53,7 +62,7 @@ private:
 template<class Step> void on_panel(gui::App& app, gui::Window& window, gui::Entity<ResetPanel> const& panel, Step step)
 {
     panel.update(app, [&](ResetPanel& p, gui::Context<ResetPanel>& cx) {
-        AppResetHost host(app, &window, &cx);
+        AppResetHost host(app, &window, &p, &cx);
         step(p, host);
     });
 }
@@ -85,6 +94,8 @@ void cancel_settings_reset(ResetPanel& panel, ResetHost& host)
     if (!prompt)
         return;
     host.focus(opener_focus(panel, prompt->page));
+    prompt->shown = std::make_shared<Settings const>(host.settings());
+    host.leave(std::move(*prompt));
     host.redraw();
 }
 
@@ -97,8 +108,10 @@ void confirm_settings_reset(ResetPanel& panel, ResetHost& host)
     // back too, and one changed back meanwhile is not in the undo.
     auto before = std::make_shared<Settings const>(host.settings());
     auto rows = changed_settings(*before, prompt->page);
+    prompt->shown = before;
     if (rows.empty()) {
         host.focus(opener_focus(panel, prompt->page));
+        host.leave(std::move(*prompt));
         host.redraw();
         return;
     }
@@ -108,6 +121,7 @@ void confirm_settings_reset(ResetPanel& panel, ResetHost& host)
     });
     panel.reset_undo = ResetUndo { std::move(rows), std::move(before), prompt->page };
     host.focus(panel.reset_undo_focus);
+    host.leave(std::move(*prompt));
     host.redraw();
 }
 
@@ -127,7 +141,7 @@ void undo_settings_reset(ResetPanel& panel, ResetHost& host)
 
 void reset_settings_row(gui::App& app, SettingsRow const& row)
 {
-    AppResetHost host(app, nullptr, nullptr);
+    AppResetHost host(app, nullptr, nullptr, nullptr);
     reset_settings_row(host, row);
 }
 
@@ -135,7 +149,7 @@ void open_reset_confirmation(gui::App& app, gui::Window& window, gui::Entity<Res
     std::function<void()> const& close_popup)
 {
     panel.update(app, [&](ResetPanel& p, gui::Context<ResetPanel>& cx) {
-        AppResetHost host(app, &window, &cx, &close_popup);
+        AppResetHost host(app, &window, &p, &cx, &close_popup);
         request_settings_reset(p, host, page);
     });
 }

@@ -17,6 +17,7 @@
 #include "gui/app/app.h"
 #include "gui/input/focus.h"
 #include "gui/window/window.h"
+#include "ui/motion/motion.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,8 @@ struct ResetPrompt {
     std::vector<SettingsRow const*> rows; // as they differed when asked; never empty
     gui::FocusHandle focus; // the dialog's, focused when it opens
     uint8_t page = all_settings_pages;
+    // Once closed: the settings whose values it showed, kept while it animates out.
+    std::shared_ptr<Settings const> shown;
 };
 
 // The last confirmed reset.
@@ -43,6 +46,8 @@ struct ResetUndo {
 // The Settings page's part in resets.
 struct ResetPanel {
     std::optional<ResetPrompt> reset_prompt;
+    // A confirmation just closed, drawn while it animates out.
+    ui::LeavingSlot<ResetPrompt> reset_prompt_leaving;
     std::optional<ResetUndo> reset_undo;
     // The controls the focus returns to: the reset-all button ("settings-reset-all"), the page's
     // reset button ("settings-reset-page") and the undo button of the note ("settings-reset-undo").
@@ -62,6 +67,8 @@ public:
     // Closes the page's open popup (a drop-down list or a row's menu), when one is open.
     virtual void close_popup() = 0;
     virtual void focus(gui::FocusHandle const& handle) = 0;
+    // The confirmation closed: it stays in sight while it animates out.
+    virtual void leave(ResetPrompt prompt) = 0;
     // The page must draw again.
     virtual void redraw() = 0;
 };

@@ -128,9 +128,12 @@ std::optional<gui::AnyElement> render_reset_dialog(
 {
     (void)window;
     auto const& state = panel.read(app);
-    if (!state.reset_prompt)
+    // An open confirmation; else one that has just closed, animating out with the texts it had.
+    ResetPrompt const* prompt = state.reset_prompt ? &*state.reset_prompt : state.reset_prompt_leaving.state();
+    if (!prompt)
         return std::nullopt;
-    auto const texts = reset_dialog_texts(*state.reset_prompt, settings_store(app).read(app).settings);
+    auto const texts
+        = reset_dialog_texts(*prompt, prompt->shown ? *prompt->shown : settings_store(app).read(app).settings);
 
     auto const secondary = ui::to_hsla(ui::secondary_text_color());
     // The message is laid out here, at the panel's width, so that a long one wraps.
@@ -194,12 +197,15 @@ std::optional<gui::AnyElement> render_reset_dialog(
     ui::Dialog dialog("settings-reset-dialog", SharedString(texts.title));
     std::move(dialog)
         .key_context("SettingsResetDialog")
-        .track_focus(state.reset_prompt->focus)
+        .track_focus(prompt->focus)
         .child(gui::into_any_element(std::move(body)))
         .footer(std::move(buttons).into_element())
         .on_dismiss([panel](gui::MouseDownEvent const&, gui::Window& window, gui::App& app) {
             cancel_settings_reset(app, window, panel);
         });
+    if (!state.reset_prompt)
+        std::move(dialog).leaving(
+            gui::ElementId(SharedString("settings-reset-leave"), state.reset_prompt_leaving.token()));
     // Escape is bound in the dialog's own key context; its action rises to this layer.
     return gui::into_any_element(
         gui::div()
