@@ -145,6 +145,8 @@ std::optional<gui::AnyElement> render_reset_dialog(
                     .gap(gui::px(ui::scaled_px(4)))
                     .child(gui::div()
                                .id("settings-reset-message")
+                               // The lines are painted, not text children: say them to screen readers.
+                               .a11y({ .role = gui::Role::Label, .name = SharedString(texts.message) })
                                .w(gui::percent(100))
                                .mb(gui::px(ui::scaled_px(8)))
                                .text_color(secondary)
