@@ -3,21 +3,13 @@
 // The records the index daemon sends to the application: changed paths from a volume's change
 // journal and the items of a volume listing. The index reads both, the daemon's pipe carries them.
 
+#include "core/index/change.h"
 #include "core/index/storage.h"
 
 #include <cstdint>
 #include <string>
 
 namespace vumo::core::index {
-
-// One changed item on a journaled volume.
-struct Change {
-    std::string path; // the item's full path, WTF-8 so that any name survives
-    // A folder that arrived at `path` by a rename or move: its contents are new to the reader.
-    bool moved_in = false;
-
-    friend bool operator==(Change const&, Change const&) = default;
-};
 
 // Records of a listing are numbered from 0 in the order sent; a record's parent is the number of
 // its folder's record, or `listed_in_root` for an item directly in the volume's root folder.

@@ -86,6 +86,24 @@ std::string_view rebuild_reason_text(RebuildReason reason)
         return "saved index unreadable";
     case RebuildReason::SettingsChanged:
         return "index settings changed";
+    case RebuildReason::SavedIndexTooOld:
+        return "saved index too old";
+    case RebuildReason::JournalMismatch:
+        return "journal doesn't match the saved index";
+    case RebuildReason::JournalGap:
+        return "journal gap";
+    case RebuildReason::WatchLostEvents:
+        return "folder watch lost events";
+    case RebuildReason::ChangesSinceBuild:
+        return "{} changes since the last build";
+    case RebuildReason::ChangesAtOnce:
+        return "{} changes at once";
+    case RebuildReason::LargeMoveIn:
+        return "moved-in folder with over {} items";
+    case RebuildReason::Requested:
+        return "requested";
+    case RebuildReason::CatchingUp:
+        return "catching up on changes made while closed";
     }
     return "";
 }
@@ -235,7 +253,7 @@ void load_saved_index(IndexFileState& state)
     auto const walked = read_text_file(index::with_extension(index_path, "walked"));
     auto const walk_time = walked ? parse_walk_time(*walked) : std::nullopt;
     state.last_walk_time.with_locked([&](auto& time) { time = walk_time; });
-    index::install_index(state.installed, std::move(index));
+    index::install_index(state.install_slot ? *state.install_slot : state.installed, std::move(index));
 }
 
 } // namespace vumo::core::index_service

@@ -26,6 +26,15 @@ enum class RebuildReason : uint8_t {
     NoSavedIndex = 0,
     SavedIndexUnreadable = 1,
     SettingsChanged = 2,
+    SavedIndexTooOld = 3,
+    JournalMismatch = 4,
+    JournalGap = 5,
+    WatchLostEvents = 6,
+    ChangesSinceBuild = 7, // the texts of these three carry a number in place of "{}"
+    ChangesAtOnce = 8,
+    LargeMoveIn = 9,
+    Requested = 10,
+    CatchingUp = 11,
 };
 std::string_view rebuild_reason_text(RebuildReason reason);
 
@@ -44,6 +53,9 @@ struct IndexFileState {
     Locked<std::optional<uint64_t>> last_walk_time; // seconds since 1970
     Locked<std::optional<RebuildReason>> load_failure;
     index::InstalledIndex installed;
+    // When set, the load installs into this slot instead of `installed`, so that a service whose
+    // readers take the index elsewhere has one index in use.
+    index::InstalledIndex* install_slot = nullptr;
     // The read-ahead of the last load; nobody waits for it, it ends on its own.
     Thread read_ahead;
 };

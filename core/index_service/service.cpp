@@ -1,0 +1,549 @@
+#include "core/index_service/service.h"
+
+#include "core/entry.h"
+#include "core/index/file_kinds.h"
+#include "core/index/merge.h"
+#include "core/index/overlay.h"
+#include "core/index/persist.h"
+#include "core/index/tree.h"
+#include "core/index_service/journal.h"
+#include "core/lower_case.h"
+#include "platform/log.h"
+#include "platform/utf.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace vumo::core::index_service {
+
+namespace {
+
+constexpr std::string_view service_target = "vumo_core::index_service";
+constexpr std::string_view rebuild_target = "vumo_core::index_service::rebuild";
+constexpr std::string_view journal_target = "vumo_core::index_service::journal";
+
+// A rebuild that could not list or walk every root is tried again this much later.
+constexpr std::chrono::seconds failed_build_retry { 600 };
+// The update loop gathers a burst of news into one pass.
+constexpr std::chrono::milliseconds update_pass_wait { 300 };
+
+class SystemClock final : public ServiceClock {
+public:
+    std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
+    std::chrono::system_clock::time_point system_now() override { return std::chrono::system_clock::now(); }
+    bool sleep_for(std::chrono::steady_clock::duration wait, StopWait& stop) override { return stop.sleep_for(wait); }
+};
+
+bool is_not_found(IoError const& error)
+{
+    return error.kind() == IoErrorKind::NotFound || error.win32_code() == 2u || error.win32_code() == 3u;
+}
+
+std::filesystem::path fs_path(std::string const& path) { return std::filesystem::path(to_wide_nul(path).c_str()); }
+
+std::string roots_text(std::vector<std::string> const& roots)
+{
+    std::string text;
+    for (auto const& root : roots) {
+        if (!text.empty())
+            text += ", ";
+        text += root;
+    }
+    return text;
+}
+
+void notify(IndexService const& service)
+{
+    if (service.change_callback)
+        service.change_callback();
+}
+
+index::EntryMeta meta_of(Entry const& entry)
+{
+    bool const is_folder = entry.kind.is_folder_like();
+    index::EntryMeta meta;
+    meta.size = is_folder ? 0 : entry.size;
+    meta.modified = index::mtime_of(entry.modified);
+    meta.attributes = index::index_attributes(entry.attributes);
+    meta.is_folder = is_folder;
+    meta.hidden = (entry.attributes & 0x2) != 0;
+    meta.offline = entry.kind.is_file() && index::is_offline(entry.attributes);
+    return meta;
+}
+
+void write_walked_file(IndexService const& service, uint64_t seconds)
+{
+    if (!service.file.index_path)
+        return;
+    std::ofstream out(
+        fs_path(index::with_extension(*service.file.index_path, "walked")), std::ios::binary | std::ios::trunc);
+    out << seconds;
+}
+
+uint64_t seconds_since_1970(std::chrono::system_clock::time_point time)
+{
+    auto const seconds = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+    return seconds > 0 ? static_cast<uint64_t>(seconds) : 0;
+}
+
+// Saves and installs a finished index, then deletes the file the previous one was mapped from.
+void save_and_install(IndexService& service, index::GlobalIndex index)
+{
+    auto saved = save_index_file(service.file, std::move(index));
+    service.rebuilding.store(false);
+    index::install_index(service.search.current_index, std::move(saved.index));
+    if (saved.previous_mapped_path) {
+        std::error_code ignored;
+        std::filesystem::remove(fs_path(*saved.previous_mapped_path), ignored);
+    }
+}
+
+// Folds the overlay into the current index without reading the disk; false when there is no
+// index to fold into or the merge gave up, and a build has to follow.
+bool merge_overlay(IndexService& service, std::chrono::steady_clock::time_point started)
+{
+    auto const current = service.search.current_index.current();
+    if (!current)
+        return false;
+    auto const snapshot
+        = service.search.overlay.with_locked([](index::IndexOverlay const& overlay) { return overlay; });
+    auto merged = index::merge_change_batch(*current, snapshot, service.build_settings, service.stopping);
+    if (!merged)
+        return false;
+    size_t const changes = snapshot.upserts.size() + snapshot.removals.size();
+    size_t const left_over = merged->unresolved.size();
+    uint32_t const items = merged->index.entry_count();
+    auto saved = save_index_file(service.file, std::move(merged->index));
+    service.search.overlay.with_locked(
+        [&](index::IndexOverlay& overlay) { index::prune_through(overlay, snapshot.stamp, merged->unresolved); });
+    service.rebuilding.store(false);
+    index::install_index(service.search.current_index, std::move(saved.index));
+    if (saved.previous_mapped_path) {
+        std::error_code ignored;
+        std::filesystem::remove(fs_path(*saved.previous_mapped_path), ignored);
+    }
+    double const seconds = std::chrono::duration<double>(service.clock->now() - started).count();
+    VUMO_LOG_INFO(service_target,
+        "global search: folded {} changes into the index of {}, no rewalk ({} items, {} left over, {:.1f} s)",
+        changes - std::min(changes, left_over), roots_text(service.file.volumes), items, left_over, seconds);
+    return true;
+}
+
+} // namespace
+
+std::string rebuild_request_text(RebuildRequest request)
+{
+    std::string text(rebuild_reason_text(request.reason));
+    if (auto const at = text.find("{}"); at != std::string::npos)
+        text.replace(at, 2, std::to_string(request.count));
+    return text;
+}
+
+bool StopWait::sleep_for(std::chrono::steady_clock::duration wait)
+{
+    std::unique_lock lock(m_mutex);
+    m_wake.wait_for(lock, wait, [&] { return m_stopped; });
+    return !m_stopped;
+}
+
+void StopWait::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+    }
+    m_wake.notify_all();
+}
+
+std::shared_ptr<ServiceClock> system_service_clock() { return std::make_shared<SystemClock>(); }
+
+ServiceThreads::ServiceThreads()
+    : m_spawner([](std::string name, Thread::Body body) { return Thread::spawn(std::move(name), std::move(body)); })
+{
+}
+
+ServiceThreads::~ServiceThreads() { close(); }
+
+Result<void> ServiceThreads::spawn(std::string name, std::move_only_function<void()> body)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_closed)
+        return std::unexpected(Error::from_kind(ErrorKind::Other, "the index service is stopping"));
+    // Finished threads are joined here, so the list stays as short as the threads running.
+    std::erase_if(m_running, [](Running& running) {
+        if (!running.done->load(std::memory_order_acquire))
+            return false;
+        running.thread.join();
+        return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto thread = m_spawner(std::move(name), [body = std::move(body), done](std::stop_token) mutable {
+        body();
+        done->store(true, std::memory_order_release);
+    });
+    if (!thread)
+        return std::unexpected(thread.error());
+    m_running.push_back({ std::move(*thread), std::move(done) });
+    return {};
+}
+
+void ServiceThreads::join_all()
+{
+    for (;;) {
+        std::vector<Running> running;
+        {
+            std::lock_guard lock(m_mutex);
+            running.swap(m_running);
+        }
+        if (running.empty())
+            return;
+        // Dropping them joins them, outside the lock: a thread may start another meanwhile.
+        running.clear();
+    }
+}
+
+void ServiceThreads::close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    join_all();
+}
+
+void ServiceThreads::set_spawner(Spawner spawner)
+{
+    std::lock_guard lock(m_mutex);
+    m_spawner = std::move(spawner);
+}
+
+IndexService::IndexService(IndexServiceConfig config)
+    : file_system(std::move(config.file_system))
+    , change_callback(std::move(config.change_notifier))
+    , resource_gate(std::move(config.resource_gate))
+    , worker_threads(std::max(config.worker_threads, 1u))
+    , max_index_age(config.max_index_age)
+    , clock(config.clock ? std::move(config.clock) : system_service_clock())
+    , search { index::InstalledIndex(change_callback) }
+{
+    file.index_path = std::move(config.index_path);
+    file.volumes = config.roots;
+    file.skip_build_dirs = config.skip_build_folders;
+    file.excluded_paths = config.excluded_folders;
+    file.thread_hook = std::move(config.thread_hook);
+    file.install_slot = &search.current_index;
+    build_settings.item_limit = config.item_limit;
+    build_settings.excluded_paths = std::move(config.excluded_folders);
+    build_settings.skip_build_dirs = config.skip_build_folders;
+    index_client.with_locked([&](auto& client) { client = std::move(config.daemon_client); });
+    size_t const roots = file.volumes.size();
+    cursors.with_locked([&](auto& list) { list.resize(roots); });
+    caught_up.with_locked([&](auto& list) { list.resize(roots, false); });
+}
+
+IndexService::~IndexService() { threads.close(); }
+
+IndexServiceOwner::IndexServiceOwner(std::shared_ptr<IndexService> service)
+    : m_service(std::move(service))
+{
+}
+
+IndexServiceOwner& IndexServiceOwner::operator=(IndexServiceOwner&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_service = std::move(other.m_service);
+    }
+    return *this;
+}
+
+IndexServiceOwner::~IndexServiceOwner() { close(); }
+
+void IndexServiceOwner::close()
+{
+    if (!m_service)
+        return;
+    stop_index_service(*m_service);
+    m_service.reset();
+}
+
+std::shared_ptr<IndexService> make_index_service(IndexServiceConfig config)
+{
+    return std::make_shared<IndexService>(std::move(config));
+}
+
+void stop_index_service(IndexService& service)
+{
+    service.stopping.store(true);
+    // Dropped outside the lock: ending a follow may wait for its thread, which may be calling in.
+    auto follows = service.follows.with_locked([](auto& list) { return std::exchange(list, {}); });
+    follows.clear();
+    service.stop_wait->stop();
+    service.threads.close();
+}
+
+void spawn_index_start(std::shared_ptr<IndexService> const& service)
+{
+    std::weak_ptr<IndexService> weak = service;
+    auto started = service->threads.spawn("index-start", [hook = service->file.thread_hook, weak] {
+        if (hook)
+            hook();
+        std::shared_ptr<ServiceClock> clock;
+        std::shared_ptr<StopWait> stop;
+        {
+            auto const service = weak.lock();
+            if (!service)
+                return;
+            load_saved_index(service->file);
+            if (service->search.current_index.current()) {
+                service->rebuilding.store(false);
+            } else if (!service->stopping.load()) {
+                auto const reason = service->file.load_failure.with_locked(
+                    [](auto const& failure) { return failure.value_or(RebuildReason::NoSavedIndex); });
+                rebuild_index(service, { reason, 0 });
+            }
+            clock = service->clock;
+            stop = service->stop_wait;
+        }
+        // Rebuilds scheduled for later start from here once they are due; the thread holds no
+        // reference to the service while it sleeps.
+        while (clock->sleep_for(std::chrono::seconds(30), *stop)) {
+            auto const service = weak.lock();
+            if (!service || service->stopping.load())
+                return;
+            start_queued_rebuild(service);
+        }
+    });
+    if (!started) {
+        VUMO_LOG_WARN(service_target, "failed to spawn thread {}: {}", "index-start", started.error());
+        service->rebuilding.store(false);
+    }
+}
+
+void start_index_rebuild(std::shared_ptr<IndexService> const& service, RebuildRequest request)
+{
+    if (service->stopping.load())
+        return;
+    if (service->rebuilding.exchange(true)) {
+        VUMO_LOG_DEBUG(rebuild_target, "global search: already rebuilding, {} follows", rebuild_request_text(request));
+        schedule_rebuild(*service, request, service->clock->now());
+        return;
+    }
+    std::weak_ptr<IndexService> weak = service;
+    auto started = service->threads.spawn("index-build", [hook = service->file.thread_hook, weak, request] {
+        if (hook)
+            hook();
+        if (auto const service = weak.lock())
+            rebuild_index(service, request);
+    });
+    if (!started) {
+        VUMO_LOG_WARN(service_target, "failed to spawn thread {}: {}", "index-build", started.error());
+        service->rebuilding.store(false);
+    }
+}
+
+void schedule_rebuild(IndexService& service, RebuildRequest request, std::chrono::steady_clock::time_point due)
+{
+    service.pending_rebuild.with_locked([&](std::optional<PendingRebuild>& pending) {
+        if (!pending || due < pending->due)
+            pending = PendingRebuild { request, due };
+    });
+}
+
+void start_queued_rebuild(std::shared_ptr<IndexService> const& service)
+{
+    if (service->stopping.load() || service->rebuilding.load())
+        return;
+    auto const now = service->clock->now();
+    auto const due = service->pending_rebuild.with_locked([&](std::optional<PendingRebuild>& pending) {
+        std::optional<RebuildRequest> request;
+        if (pending && pending->due <= now) {
+            request = pending->request;
+            pending.reset();
+        }
+        return request;
+    });
+    if (due) {
+        start_index_rebuild(service, *due);
+        return;
+    }
+    if (service->deferral_noted.load() && (!service->resource_gate || service->resource_gate())) {
+        auto const deferred = service->deferred_reason.with_locked([](auto const& reason) { return reason; });
+        start_index_rebuild(service, deferred.value_or(RebuildRequest { RebuildReason::SavedIndexTooOld, 0 }));
+    }
+}
+
+void rebuild_index(std::shared_ptr<IndexService> const& service_ref, RebuildRequest request)
+{
+    IndexService& service = *service_ref;
+    if (service.resource_gate && !service.resource_gate()) {
+        service.deferred_reason.with_locked([&](auto& reason) { reason = request; });
+        if (!service.deferral_noted.exchange(true))
+            VUMO_LOG_INFO(service_target, "global search: low memory or power saving, deferring index update ({})",
+                rebuild_request_text(request));
+        service.rebuilding.store(false);
+        notify(service);
+        return;
+    }
+    service.deferral_noted.store(false);
+    service.deferred_reason.with_locked([](auto& reason) { reason.reset(); });
+
+    auto const started = service.clock->now();
+    if (request.reason == RebuildReason::ChangesSinceBuild && merge_overlay(service, started))
+        return;
+
+    std::string const roots = roots_text(service.file.volumes);
+    VUMO_LOG_INFO(service_target, "global search: rebuilding {}: {}", roots, rebuild_request_text(request));
+    service.rebuilding.store(true);
+    auto const current = service.search.current_index.current();
+    index::BuildProgress progress;
+    if (current && current->roots.size() == service.file.volumes.size()) {
+        progress.expected_entries = current->entry_count();
+        progress.expected_name_bytes = current->names.size();
+    }
+    notify(service);
+    uint64_t const overlay_stamp
+        = service.search.overlay.with_locked([](index::IndexOverlay const& overlay) { return overlay.stamp; });
+
+    // A first build takes the daemon's volume listings; a rebuild walks, reusing what the current
+    // index knew of the folders that did not change.
+    std::optional<index::PreviousIndex> previous;
+    index::RootLister lister = index::decline_listing;
+    if (current && request.reason != RebuildReason::Requested) {
+        auto changed = service.dirty_folders.with_locked([](DirtyFolders& dirty) {
+            std::vector<std::string> paths;
+            for (auto const& [key, mark] : dirty.marks)
+                paths.push_back(key);
+            return paths;
+        });
+        previous = index::PreviousIndex { current, std::move(changed) };
+    } else if (!current) {
+        auto client = service.index_client.with_locked([](auto const& client) { return client; });
+        lister = [client](std::string_view root, index::ListingBatchStep const& step) {
+            return list_index_root(client, root, step);
+        };
+    }
+    auto built = index::build_index(service.file_system, service.file.volumes, service.worker_threads, service.stopping,
+        progress, service.file.thread_hook, service.build_settings, lister, previous);
+    if (service.stopping.load())
+        return;
+    if (progress.roots_failed.load() != 0) {
+        VUMO_LOG_WARN(service_target, "global search: can't list {}, keeping the current index ({})", roots,
+            rebuild_request_text(request));
+        schedule_rebuild(service, request, service.clock->now() + failed_build_retry);
+        service.rebuilding.store(false);
+        notify(service);
+        return;
+    }
+    double const seconds = std::chrono::duration<double>(service.clock->now() - started).count();
+    uint64_t const reused = progress.folders_reused.load();
+    VUMO_LOG_INFO(service_target, "global search index built: {}, {} items, {:.1f} s{}", roots, built.entry_count(),
+        seconds, reused ? fmt::format(", {} unchanged folders not listed again", reused) : std::string());
+    uint64_t const walked_at = seconds_since_1970(service.clock->system_now());
+    service.file.last_walk_time.with_locked([&](auto& time) { time = walked_at; });
+    write_walked_file(service, walked_at);
+    service.dirty_folders.with_locked([](DirtyFolders& dirty) { dirty.marks.clear(); });
+    // What was recorded before the build began is in the new index; later changes stay.
+    service.search.overlay.with_locked(
+        [&](index::IndexOverlay& overlay) { index::prune_through(overlay, overlay_stamp, {}); });
+    save_and_install(service, std::move(built));
+}
+
+void index_service_loop(std::shared_ptr<IndexService> const& service)
+{
+    for (;;) {
+        if (!service->clock->sleep_for(update_pass_wait, *service->stop_wait))
+            return;
+        auto batch = service->pending_changes.with_locked([](auto& pending) { return std::exchange(pending, {}); });
+        if (batch.empty()) {
+            service->update_scheduled.store(false);
+            bool const more
+                = service->pending_changes.with_locked([](auto const& pending) { return !pending.empty(); });
+            // Another producer may have set the flag and started a thread of its own meanwhile.
+            if (!more || service->update_scheduled.exchange(true))
+                return;
+            continue;
+        }
+        for (auto const& change : batch) {
+            if (service->stopping.load())
+                return;
+            auto const facts = service->file_system->stat(change.path);
+            if (!facts && !is_not_found(facts.error()))
+                continue;
+            std::optional<index::EntryMeta> meta;
+            if (facts)
+                meta = meta_of(*facts);
+            service->search.overlay.with_locked(
+                [&](index::IndexOverlay& overlay) { index::record_change(overlay, change.path, meta); });
+        }
+    }
+}
+
+std::chrono::seconds journal_gap_delay(size_t earlier_gaps)
+{
+    if (earlier_gaps == 0)
+        return std::chrono::seconds(5);
+    size_t const doublings = std::min<size_t>(earlier_gaps - 1, 16);
+    // 120 s doubled four times already passes the cap, so the shift never overflows.
+    uint64_t const delay = std::min<uint64_t>(uint64_t { 120 } << doublings, 1'800);
+    return std::chrono::seconds(delay);
+}
+
+void note_journal_gap(IndexService& service)
+{
+    auto const now = service.clock->now();
+    size_t const earlier = service.gap_times.with_locked([&](auto& times) {
+        std::erase_if(times, [&](auto const& time) { return now - time >= std::chrono::hours(1); });
+        size_t const count = times.size();
+        times.push_back(now);
+        return count;
+    });
+    auto const delay = journal_gap_delay(earlier);
+    if (earlier >= 1)
+        VUMO_LOG_INFO(journal_target, "global search: journal gap again ({} in the last hour), rebuilding in {} s",
+            earlier, delay.count());
+    schedule_rebuild(service, { RebuildReason::JournalGap, 0 }, now + delay);
+}
+
+Result<FollowHandle> follow_volume(
+    std::shared_ptr<IndexService> const& service, IndexClient& client, size_t volume, index::Cursor cursor)
+{
+    std::string const root = volume < service->file.volumes.size() ? service->file.volumes[volume] : std::string();
+    JournalFollower follower;
+    follower.service = service;
+    follower.volume = volume;
+    return client.follow(root, cursor, follower);
+}
+
+bool is_indexed_path(std::vector<std::string> const& roots, std::string_view path)
+{
+    for (auto const& root : roots) {
+        auto const below = index::relative_components(path, root);
+        if (!below)
+            continue;
+        return std::none_of(below->begin(), below->end(),
+            [](std::string const& name) { return is_skipped_system_name(to_lower(name)); });
+    }
+    return false;
+}
+
+IoResult<void> list_index_root(
+    std::shared_ptr<IndexClient> const& client, std::string_view root, index::ListingBatchStep const& step)
+{
+    auto const unsupported = [] {
+        return std::unexpected(IoError::from_kind(IoErrorKind::Unsupported, "the index service cannot list this root"));
+    };
+    if (!client)
+        return unsupported();
+    for (auto const& volume : client->volumes()) {
+        auto const below = index::relative_components(root, volume);
+        if (below && below->empty() && index::relative_components(volume, root))
+            return client->list(volume, step);
+    }
+    return unsupported();
+}
+
+} // namespace vumo::core::index_service
