@@ -244,9 +244,13 @@ int main(int argc, char** argv)
             alone.push_back(ms_since(start));
             alone_cpu.push_back(thread_cpu_ms() - cpu);
         }
+        // Windows counts thread time in clock ticks (10 to 16 ms): the mean of many runs says more.
+        double cpu_total = 0;
+        for (double cpu : alone_cpu)
+            cpu_total += cpu;
         fmt::print("query      {:<18} p50 {:7.2f} ms  p95 {:7.2f} ms  ({} matches; one thread p50 {:.2f} ms, "
-                   "CPU {:.2f} ms)\n",
-            q.label, p.p50, p.p95, matches, percentiles(alone).p50, percentiles(alone_cpu).p50);
+                   "CPU mean {:.2f} ms)\n",
+            q.label, p.p50, p.p95, matches, percentiles(alone).p50, cpu_total / alone_cpu.size());
     }
     if (!paths_file.empty()) {
         std::FILE* out = std::fopen(paths_file.c_str(), "wb");

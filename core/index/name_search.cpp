@@ -116,7 +116,13 @@ bool sample_says_map(GlobalIndex const& index, QueryMask const& mask)
     return 16 * passing < 8 * sampled;
 }
 
-using BlockResults = std::pair<size_t, std::vector<NameResult>>;
+// The results of one block of name records: where they lie in the list of the job that read it.
+struct BlockRun {
+    size_t block = 0;
+    size_t job = 0;
+    size_t begin = 0;
+    size_t end = 0;
+};
 
 // Matches every name record once, a block of records at a time from a shared counter: against the
 // name pattern when there is one, and against the name filters when there are some. A name is kept
@@ -129,19 +135,23 @@ std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest co
     NameMap map;
     map.matched_units.assign(NameMap::word_count(index.names.size()), 0);
     std::atomic<size_t> next_block { 0 };
-    std::mutex results_lock;
-    std::vector<BlockResults> all_results;
+    size_t const jobs = std::min<size_t>(std::max<uint64_t>(1, request.threads), std::max<size_t>(1, blocks));
+    // One list per job rather than per block: few allocations, which threads would contend for.
+    std::vector<std::vector<NameResult>> job_results(jobs);
+    std::mutex runs_lock;
+    std::vector<BlockRun> all_runs;
     Pattern const* const pattern = setup.name_pattern ? &*setup.name_pattern : nullptr;
     Pattern const* const exact = setup.exact_name_pattern ? &*setup.exact_name_pattern : nullptr;
     ParsedQuery const* const name_filters = setup.name_filters ? &*setup.name_filters : nullptr;
 
-    auto const job = [&](size_t, Matcher& matcher) {
-        std::vector<BlockResults> mine;
+    auto const job = [&](size_t job_index, Matcher& matcher) {
+        std::vector<BlockRun> mine;
+        std::vector<NameResult>& results = job_results[job_index];
         for (;;) {
             size_t const k = next_block.fetch_add(1, std::memory_order_relaxed);
             if (k >= blocks || cancelled())
                 break;
-            std::vector<NameResult> results;
+            size_t const begin = results.size();
             uint64_t word_index = UINT64_MAX;
             uint64_t word_bits = 0;
             auto const flush = [&] {
@@ -174,25 +184,25 @@ std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest co
                 return true;
             });
             flush();
-            mine.emplace_back(k, std::move(results));
+            mine.push_back({ k, job_index, begin, results.size() });
         }
-        std::lock_guard lock(results_lock);
-        for (auto& block : mine)
-            all_results.push_back(std::move(block));
+        std::lock_guard lock(runs_lock);
+        all_runs.insert(all_runs.end(), mine.begin(), mine.end());
     };
-    size_t const threads = std::max<uint64_t>(1, request.threads);
-    runner.run(std::min(threads, std::max<size_t>(1, blocks)), job);
+    runner.run(jobs, job);
     if (cancelled())
         return std::nullopt;
 
-    std::sort(all_results.begin(), all_results.end(),
-        [](BlockResults const& a, BlockResults const& b) { return a.first < b.first; });
+    std::sort(all_runs.begin(), all_runs.end(), [](BlockRun const& a, BlockRun const& b) { return a.block < b.block; });
     size_t count = 0;
-    for (auto const& block : all_results)
-        count += block.second.size();
+    for (auto const& list : job_results)
+        count += list.size();
     map.results.reserve(count);
-    for (auto const& block : all_results)
-        map.results.insert(map.results.end(), block.second.begin(), block.second.end());
+    for (BlockRun const& run : all_runs) {
+        auto const& list = job_results[run.job];
+        map.results.insert(map.results.end(), list.begin() + static_cast<ptrdiff_t>(run.begin),
+            list.begin() + static_cast<ptrdiff_t>(run.end));
+    }
     map.compute_ranks();
     return map;
 }

@@ -15,6 +15,30 @@ constexpr CharMask non_ascii_bit = CharMask { 1 } << 27;
 
 bool covers(CharMask have, CharMask want) { return (have & want) == want; }
 
+// The readings of a record one by one, as split_readings gives them, without a list: each has its
+// length in front, one byte below 127, or 0x7F and two 7-bit bytes. Stops after `count` or at a
+// malformed prefix.
+template<class F> void for_each_reading(std::string_view readings, uint8_t count, F&& visit)
+{
+    auto const byte = [&](size_t i) { return static_cast<uint8_t>(readings[i]); };
+    size_t p = 0;
+    for (uint8_t i = 0; i < count && p < readings.size(); ++i) {
+        size_t length = byte(p);
+        if (length <= 126) {
+            p += 1;
+        } else {
+            if (length != 127 || p + 2 >= readings.size() || byte(p + 1) >= 0x80 || byte(p + 2) >= 0x80)
+                return;
+            length = byte(p + 1) | size_t { byte(p + 2) } << 7;
+            p += 3;
+        }
+        if (length > readings.size() - p)
+            return;
+        visit(readings.substr(p, length));
+        p += length;
+    }
+}
+
 } // namespace
 
 QueryMask query_char_mask(std::string_view name_part)
@@ -89,11 +113,11 @@ ScoredMatch match_name_record(QueryMask const& mask, Pattern const& pattern, Nam
             || (mask.kind == QueryMask::Bits && covers(record.readings_mask, mask.bits))))
         return {};
     std::optional<uint32_t> best;
-    for (std::string_view reading : split_readings(record.readings, record.reading_count)) {
+    for_each_reading(record.readings, record.reading_count, [&](std::string_view reading) {
         auto const score = matcher.score(pattern, reading, nullptr);
         if (score && (!best || *score > *best))
             best = score;
-    }
+    });
     if (!best)
         return {};
     return { true, *best - *best / 4 };

@@ -78,6 +78,29 @@ TEST(SearchRules, NameRecordsMatchByNameOrByReading)
             EXPECT_EQ(match.score, c.match.score);
         }
     }
+    // Readings of 127 bytes or more have a three-byte length; a malformed length ends the list.
+    std::string const long_reading = std::string(150, 'x') + "beijing";
+    std::string const long_length
+        = { '\x7F', static_cast<char>(long_reading.size() & 0x7F), static_cast<char>(long_reading.size() >> 7) };
+    struct {
+        std::string_view query;
+        std::string stored;
+        uint8_t count;
+        bool matched;
+    } const stored_cases[] = {
+        { "beijing", std::string("\x02zg") + long_length + long_reading, 2, true },
+        { "zg", std::string("\x02zg") + long_length + long_reading, 1, true },
+        { "beijing", std::string("\x02zg") + long_length + long_reading, 1, false },
+        { "beijing", std::string("\x02zg\x7F\x80\x01") + long_reading, 2, false },
+        { "beijing", std::string("\x02zg") + long_length + long_reading.substr(1), 2, false },
+    };
+    for (auto const& c : stored_cases) {
+        SCOPED_TRACE(testing::Message() << c.query << " " << int(c.count) << " " << c.stored.size());
+        NameView const view { "\xE5\x8C\x97", char_mask("\xE5\x8C\x97"), c.stored, char_mask(c.stored), c.count, 0 };
+        EXPECT_EQ(
+            match_name_record(query_char_mask(c.query), parse_pattern(c.query), view, matcher).matched, c.matched);
+    }
+
     // Without a name part every record passes the mask.
     Record plain { "x", {} };
     EXPECT_TRUE(passes_mask_test({ 0, QueryMask::NoName }, plain.view()));
