@@ -80,6 +80,33 @@ uint64_t block_end(GlobalIndex const& index, size_t k)
     return k + 1 < offsets.size() ? std::min<uint64_t>(offsets[k + 1], arena) : arena;
 }
 
+// The record at `offset` when it is of the commonest form, a name of at most 126 bytes without
+// readings, read as read_name_record reads it: a mask of 7 bits in each of the first four bytes and
+// 4 in the fifth, whose bit 4 marks readings; a length byte; the name, which starts and ends on
+// character boundaries. None for any other record, which read_name_record then reads. The name
+// pass reads every record in turn, and this saves the general reader's steps for most of them.
+std::optional<NameView> read_plain_record(std::span<uint8_t const> names, uint64_t offset)
+{
+    uint64_t const n = names.size();
+    if (offset > n || n - offset < 6)
+        return std::nullopt;
+    uint8_t const* const bytes = names.data() + offset;
+    uint64_t const length = bytes[5];
+    if ((bytes[4] & 0x10) != 0 || length > 126 || length > n - offset - 6)
+        return std::nullopt;
+    uint64_t const begin = offset + 6;
+    uint64_t const stop = begin + length;
+    auto const continues = [&](uint64_t at) { return (names[at] & 0xC0) == 0x80; };
+    if ((length != 0 && continues(begin)) || (stop != n && continues(stop)))
+        return std::nullopt;
+    NameView view;
+    view.name = std::string_view(reinterpret_cast<char const*>(bytes + 6), static_cast<size_t>(length));
+    view.mask = uint32_t(bytes[0] & 0x7F) | uint32_t(bytes[1] & 0x7F) << 7 | uint32_t(bytes[2] & 0x7F) << 14
+        | uint32_t(bytes[3] & 0x7F) << 21 | uint32_t(bytes[4] & 0x0F) << 28;
+    view.next_offset = (stop + 3) & ~uint64_t { 3 };
+    return view;
+}
+
 // Reads the records of block k from its start, handing each with its offset to `visit` until it
 // returns false, the block ends, or a record does not read.
 template<class F> void for_each_record_of_block(GlobalIndex const& index, size_t k, F&& visit)
@@ -87,7 +114,14 @@ template<class F> void for_each_record_of_block(GlobalIndex const& index, size_t
     auto const names = index.names.as_slice();
     uint64_t const end = block_end(index, k);
     uint64_t offset = index.name_block_offsets[k];
-    while (offset < end && names.size() - offset >= 5) {
+    uint64_t const n = names.size();
+    while (offset < end && n - offset >= 5) {
+        if (auto const plain = read_plain_record(names, offset)) {
+            if (!visit(offset, *plain))
+                return;
+            offset = plain->next_offset;
+            continue;
+        }
         auto const record = read_name_record(names, offset);
         if (!record || !visit(offset, *record))
             return;
