@@ -72,6 +72,10 @@ void fall_behind(IndexService& service, JournalFollower const& follower)
     });
     if (follower.caught_up->exchange(false))
         service.caught_up_count.fetch_sub(1);
+    service.readiness.root_follow_states.with_locked([&](std::vector<uint8_t>& states) {
+        if (follower.volume < states.size())
+            states[follower.volume] = 0;
+    });
 }
 
 void take_changes(std::shared_ptr<IndexService> const& service, size_t volume, FollowEvent::Changes batch)
@@ -96,6 +100,11 @@ void take_changes(std::shared_ptr<IndexService> const& service, size_t volume, F
         service->dirty_folders.with_locked([&](DirtyFolders& dirty) {
             for (auto const& folder : folders)
                 dirty.marks[location_lookup_key(folder)] = ++dirty.counter;
+        });
+        // Sizes computed for these folders are stale now, and their summaries too.
+        service->folder_sizes.with_locked([&](index::FolderSizeCache& cache) {
+            for (auto const& folder : folders)
+                index::record_folder_change(cache, folder);
         });
     }
     if (pending_count > pending_limit)

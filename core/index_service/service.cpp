@@ -42,6 +42,17 @@ bool is_not_found(IoError const& error)
     return error.kind() == IoErrorKind::NotFound || error.win32_code() == 2u || error.win32_code() == 3u;
 }
 
+// The folder above an overlay key ("C:\\a\\b" gives "C:\\a", "C:\\a" gives "C:\\").
+std::string parent_path(std::string const& key)
+{
+    auto const cut = key.find_last_of('\\');
+    if (cut == std::string::npos)
+        return key;
+    if (key.find('\\') == cut)
+        return key.substr(0, cut + 1);
+    return key.substr(0, cut);
+}
+
 std::filesystem::path fs_path(std::string const& path) { return std::filesystem::path(to_wide_nul(path).c_str()); }
 
 std::string roots_text(std::vector<std::string> const& roots)
@@ -89,10 +100,32 @@ uint64_t seconds_since_1970(std::chrono::system_clock::time_point time)
     return seconds > 0 ? static_cast<uint64_t>(seconds) : 0;
 }
 
+// What readers of folder sizes and subtrees learn of a newly installed index: each root is indexed,
+// and current only while its journal is followed when the index holds a journal position for it.
+void publish_root_states(IndexService& service, index::GlobalIndex const& index)
+{
+    size_t const roots = service.file.volumes.size();
+    service.readiness.root_index_states.with_locked([&](std::vector<uint8_t>& states) {
+        states.assign(roots, 2);
+        for (size_t i = 0; i < roots && i < index.journal_cursors.size(); ++i)
+            if (index.journal_cursors[i])
+                states[i] = 1;
+    });
+}
+
+uint64_t wanted_rebuild_stamp(IndexService& service)
+{
+    return service.readiness.rebuild_stamps.with_locked(
+        [](index::RebuildStamps const& stamps) { return stamps.wanted; });
+}
+
 // Saves and installs a finished index, then deletes the file the previous one was mapped from.
-void save_and_install(IndexService& service, index::GlobalIndex index)
+// `wanted` is the rebuild stamp read when the run began.
+void save_and_install(IndexService& service, index::GlobalIndex index, uint64_t wanted)
 {
     auto saved = save_index_file(service.file, std::move(index));
+    publish_root_states(service, saved.index);
+    service.readiness.rebuild_stamps.with_locked([&](index::RebuildStamps& stamps) { stamps.finished = wanted; });
     service.rebuilding.store(false);
     index::install_index(service.search.current_index, std::move(saved.index));
     if (saved.previous_mapped_path) {
@@ -103,7 +136,7 @@ void save_and_install(IndexService& service, index::GlobalIndex index)
 
 // Folds the overlay into the current index without reading the disk; false when there is no
 // index to fold into or the merge gave up, and a build has to follow.
-bool merge_overlay(IndexService& service, std::chrono::steady_clock::time_point started)
+bool merge_overlay(IndexService& service, std::chrono::steady_clock::time_point started, uint64_t wanted)
 {
     auto const current = service.search.current_index.current();
     if (!current)
@@ -116,15 +149,11 @@ bool merge_overlay(IndexService& service, std::chrono::steady_clock::time_point 
     size_t const changes = snapshot.upserts.size() + snapshot.removals.size();
     size_t const left_over = merged->unresolved.size();
     uint32_t const items = merged->index.entry_count();
-    auto saved = save_index_file(service.file, std::move(merged->index));
+    // Pruned before the install, so that no reader sees a change both in the new index and in
+    // the overlay; the paths the merge could not place stay.
     service.search.overlay.with_locked(
         [&](index::IndexOverlay& overlay) { index::prune_through(overlay, snapshot.stamp, merged->unresolved); });
-    service.rebuilding.store(false);
-    index::install_index(service.search.current_index, std::move(saved.index));
-    if (saved.previous_mapped_path) {
-        std::error_code ignored;
-        std::filesystem::remove(fs_path(*saved.previous_mapped_path), ignored);
-    }
+    save_and_install(service, std::move(merged->index), wanted);
     double const seconds = std::chrono::duration<double>(service.clock->now() - started).count();
     VUMO_LOG_INFO(service_target,
         "global search: folded {} changes into the index of {}, no rewalk ({} items, {} left over, {:.1f} s)",
@@ -392,7 +421,8 @@ void rebuild_index(std::shared_ptr<IndexService> const& service_ref, RebuildRequ
     service.deferred_reason.with_locked([](auto& reason) { reason.reset(); });
 
     auto const started = service.clock->now();
-    if (request.reason == RebuildReason::ChangesSinceBuild && merge_overlay(service, started))
+    uint64_t const wanted = wanted_rebuild_stamp(service);
+    if (request.reason == RebuildReason::ChangesSinceBuild && merge_overlay(service, started, wanted))
         return;
 
     std::string const roots = roots_text(service.file.volumes);
@@ -413,11 +443,18 @@ void rebuild_index(std::shared_ptr<IndexService> const& service_ref, RebuildRequ
     std::optional<index::PreviousIndex> previous;
     index::RootLister lister = index::decline_listing;
     if (current && request.reason != RebuildReason::Requested) {
+        // Folders known to have changed are listed again, whatever their times say.
         auto changed = service.dirty_folders.with_locked([](DirtyFolders& dirty) {
             std::vector<std::string> paths;
             for (auto const& [key, mark] : dirty.marks)
                 paths.push_back(key);
             return paths;
+        });
+        service.search.overlay.with_locked([&](index::IndexOverlay const& overlay) {
+            for (auto const& [key, entry] : overlay.upserts)
+                changed.push_back(parent_path(key));
+            for (auto const& [key, stamp] : overlay.removals)
+                changed.push_back(parent_path(key));
         });
         previous = index::PreviousIndex { current, std::move(changed) };
     } else if (!current) {
@@ -449,7 +486,9 @@ void rebuild_index(std::shared_ptr<IndexService> const& service_ref, RebuildRequ
     // What was recorded before the build began is in the new index; later changes stay.
     service.search.overlay.with_locked(
         [&](index::IndexOverlay& overlay) { index::prune_through(overlay, overlay_stamp, {}); });
-    save_and_install(service, std::move(built));
+    save_and_install(service, std::move(built), wanted);
+    // The new index's summaries are current again.
+    service.folder_sizes.with_locked([](index::FolderSizeCache& cache) { cache.change_stamps.clear(); });
 }
 
 void index_service_loop(std::shared_ptr<IndexService> const& service)
@@ -515,7 +554,15 @@ Result<FollowHandle> follow_volume(
     JournalFollower follower;
     follower.service = service;
     follower.volume = volume;
-    return client.follow(root, cursor, follower);
+    auto follow = client.follow(root, cursor, follower);
+    if (follow && volume < service->file.volumes.size()) {
+        service->readiness.root_follow_states.with_locked([&](std::vector<uint8_t>& states) {
+            if (states.size() <= volume)
+                states.resize(service->file.volumes.size(), 0);
+            states[volume] = 1;
+        });
+    }
+    return follow;
 }
 
 bool is_indexed_path(std::vector<std::string> const& roots, std::string_view path)

@@ -15,6 +15,7 @@
 #include "core/index/build.h"
 #include "core/index/change.h"
 #include "core/index/overlay_query.h"
+#include "core/index/sizes.h"
 #include "core/index_service/cache.h"
 #include "core/index_service/client.h"
 #include "platform/locked.h"
@@ -147,8 +148,11 @@ struct IndexService {
     // current_index (readers copy the handle under its read lock), fallback_index, overlay and
     // refinement_cache.
     index::OverlaySearchState search;
-    // FIXME: the folder size cache and the roots' readiness for readers of folder sizes and
-    // subtrees join here.
+    // Folder sizes computed by walks, and the changes learnt inside summarised folders.
+    Locked<index::FolderSizeCache> folder_sizes;
+    // Which roots the index answers for, and the rebuild stamps, for readers of folder sizes and
+    // subtrees.
+    index::IndexReadiness readiness;
 
     std::atomic<bool> stopping { false };
     // Set from creation until the start has loaded an index or decided on a rebuild, and while a

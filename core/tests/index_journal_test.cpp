@@ -26,6 +26,7 @@ struct Fixture {
         config.clock = clock;
         config.daemon_client = client;
         config.change_notifier = [this] { ++notices; };
+        config.thread_hook = [this] { ++hooked; };
         owner = IndexServiceOwner(make_index_service(std::move(config)));
         // Past the start: a rebuild request would otherwise only be queued.
         service().rebuilding.store(false);
@@ -71,6 +72,7 @@ struct Fixture {
     std::shared_ptr<FakeServiceClock> clock = std::make_shared<FakeServiceClock>();
     std::shared_ptr<FakeIndexClient> client = std::make_shared<FakeIndexClient>();
     std::atomic<int> notices { 0 };
+    std::atomic<int> hooked { 0 }; // threads that ran the service's thread hook
     Locked<std::vector<std::string>> spawned;
     IndexServiceOwner owner;
 };
@@ -126,6 +128,12 @@ TEST(IndexJournal, BatchesAreSortedIntoPendingChangesAndFolderMarks)
         EXPECT_EQ(marks.size(), c.marks.size());
         for (auto const& [key, mark] : c.marks)
             EXPECT_EQ(marks[key], mark) << key;
+        // The folder size cache learns of the same folders.
+        f.service().folder_sizes.with_locked([&](index::FolderSizeCache const& cache) {
+            EXPECT_EQ(cache.change_stamps.size(), c.marks.size());
+            for (auto const& [key, mark] : c.marks)
+                EXPECT_TRUE(cache.change_stamps.contains(key)) << key;
+        });
         EXPECT_EQ(f.service().cursors.with_locked([](auto const& cursors) { return cursors[0]; }),
             std::optional(index::Cursor { 7, 100 }));
     }
@@ -152,6 +160,7 @@ TEST(IndexJournal, PendingChangesReachTheOverlayOnTheUpdateThread)
     f.service().threads.join_all();
 
     EXPECT_EQ(f.spawned_names(), std::vector<std::string> { "index-update" });
+    EXPECT_EQ(f.hooked.load(), 1);
     EXPECT_FALSE(f.service().update_scheduled.load());
     EXPECT_TRUE(f.pending_paths().empty());
     f.service().search.overlay.with_locked([](index::IndexOverlay const& overlay) {
@@ -312,6 +321,14 @@ TEST(IndexJournal, AFollowCallbackFeedsTheService)
     EXPECT_EQ(f.pending_paths(), std::vector<std::string> { "D:\\a.txt" });
     EXPECT_EQ(f.service().cursors.with_locked([](auto const& cursors) { return cursors[1]; }),
         std::optional(index::Cursor { 4, 41 }));
+
+    auto const followed = [&] {
+        return f.service().readiness.root_follow_states.with_locked(
+            [](auto const& states) { return states.size() > 1 ? states[1] : uint8_t { 0 }; });
+    };
+    EXPECT_EQ(followed(), 1);
+    f.client->callback(0)({ FollowEvent::Lost {} });
+    EXPECT_EQ(followed(), 0);
 }
 
 TEST(IndexJournal, IndexAge)

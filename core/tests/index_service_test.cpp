@@ -236,6 +236,12 @@ TEST(IndexService, RebuildWalksSavesAndInstalls)
     Fixture f(dir.join("index.bin"));
     f.service().search.overlay.with_locked(
         [](index::IndexOverlay& overlay) { index::record_change(overlay, "C:\\docs\\old.txt", std::nullopt); });
+    f.service().folder_sizes.with_locked(
+        [](index::FolderSizeCache& cache) { index::record_folder_change(cache, "C:\\src\\node_modules"); });
+    f.service().readiness.rebuild_stamps.with_locked([](index::RebuildStamps& stamps) {
+        stamps.wanted = 7;
+        stamps.wanted_valid = true;
+    });
     rebuild_index(f.shared(), { RebuildReason::NoSavedIndex, 0 });
 
     auto const seen = f.indexed();
@@ -248,6 +254,11 @@ TEST(IndexService, RebuildWalksSavesAndInstalls)
     std::stringstream text;
     text << walked.rdbuf();
     EXPECT_EQ(text.str(), "1700000000");
+    // Readers of folder sizes and subtrees now see an index current for the root.
+    EXPECT_EQ(f.service().readiness.root_index_states.with_locked([](auto const& states) { return states; }),
+        std::vector<uint8_t> { 2 });
+    EXPECT_EQ(f.service().readiness.rebuild_stamps.with_locked([](auto const& stamps) { return stamps.finished; }), 7u);
+    EXPECT_TRUE(f.service().folder_sizes.with_locked([](auto const& cache) { return cache.change_stamps.empty(); }));
     // What the overlay held before the build is in the new index.
     f.service().search.overlay.with_locked(
         [](index::IndexOverlay const& overlay) { EXPECT_TRUE(overlay.removals.empty()); });
