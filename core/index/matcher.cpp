@@ -153,13 +153,17 @@ std::optional<uint32_t> Matcher::score_fuzzy(std::u32string const& needle, std::
     size_t const m = needle.size();
     size_t const n = m_folded.size();
     // The needle's characters must occur in order; find the window that can hold them.
+    // m_earliest[q] and m_latest[q]: the first and the last place where needle[q] can be matched
+    // with all of the needle, by matching greedily from the front and from the back.
+    m_earliest.resize(m);
+    m_latest.resize(m);
     size_t first = n;
     size_t k = 0;
     for (size_t j = 0; j < n && k < m; ++j) {
         if (m_folded[j] == needle[k]) {
             if (k == 0)
                 first = j;
-            ++k;
+            m_earliest[k++] = j;
         }
     }
     if (k < m)
@@ -169,7 +173,7 @@ std::optional<uint32_t> Matcher::score_fuzzy(std::u32string const& needle, std::
         if (m_folded[j - 1] == needle[back - 1]) {
             if (back == m)
                 last = j;
-            --back;
+            m_latest[--back] = j - 1;
         }
     }
     size_t const width = last - first;
@@ -210,7 +214,11 @@ std::optional<uint32_t> Matcher::score_fuzzy(std::u32string const& needle, std::
         int32_t* const row = &m_scores[q * width];
         int32_t const* const above = q > 0 ? &m_scores[(q - 1) * width] : nullptr;
         int32_t gap_best = no_score; // best of above[0..j-2] less its gap penalty up to j
-        for (size_t j = 0; j < width; ++j) {
+        // A cell outside [earliest, latest] lies on no whole match, so its score cannot count:
+        // a row is weighed from where the row above can first hold a score up to its own latest.
+        size_t const from = m_earliest[q > 0 ? q - 1 : 0] - first;
+        size_t const to = m_latest[q] - first + 1;
+        for (size_t j = from; j < to; ++j) {
             if (above && j >= 2)
                 gap_best = std::max(gap_best == no_score ? no_score : gap_best - gap_extension,
                     above[j - 2] == no_score ? no_score : above[j - 2] - gap_start);

@@ -70,6 +70,8 @@ private:
     std::vector<int32_t> m_scores;
     std::vector<int32_t> m_runs;
     std::vector<uint8_t> m_from_run;
+    std::vector<size_t> m_earliest;
+    std::vector<size_t> m_latest;
 };
 
 } // namespace vumo::core

@@ -156,6 +156,9 @@ TEST(NamePatterns, PositionsBecomeHighlightRanges)
         { "rep", "my report", { { 3, 6 } } },
         { "'txt", "a.txt.txt", { { 2, 5 } } },
         { "^my port", "my report", { { 0, 2 }, { 5, 9 } } },
+        // The best placed run lies between the first and the last place the letters could go.
+        { "ab", "zab ab zab", { { 4, 6 } } },
+        { "rpt", "r_rpt_p_t", { { 2, 5 } } },
         { "caf", "Caf\xC3\xA9 caf", { { 0, 3 } } },
         // 中国.txt through its reading "zhongguo.txt": the two Han characters light up.
         { "zhongguo", "\xE4\xB8\xAD\xE5\x9B\xBD.txt", { { 0, 6 } } },
