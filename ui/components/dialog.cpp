@@ -3,6 +3,7 @@
 #include "gui/anim/animation.h"
 #include "gui/window/window.h"
 #include "ui/components/keyboard_scroll.h"
+#include "ui/components/paragraph.h"
 #include "ui/motion/motion.h"
 #include "ui/surfaces/shadows.h"
 #include "ui/theme/colors.h"
@@ -117,7 +118,7 @@ gui::AnyElement render_dialog(Dialog dialog)
         std::move(panel).child(gui::div()
                                    .flex_none()
                                    .text_color(to_hsla(with_alpha(p.text, p.secondary_text)))
-                                   .child(std::move(*dialog.m_message)));
+                                   .child(paragraph(std::move(*dialog.m_message))));
     for (auto& element : dialog.m_children)
         std::move(panel).child(std::move(element));
     if (dialog.m_footer)

@@ -47,6 +47,7 @@ struct MotionGuard {
 struct DialogSpec {
     bool shown = true;
     bool message = true;
+    std::string message_text = "They go to the recycle bin.";
     bool body = true;
     bool buttons = true;
     bool focus = true;
@@ -105,7 +106,7 @@ struct DialogFixture {
             Dialog d("confirm", "Delete 3 items?");
             std::move(d).key_context("ConfirmDialog").wide(spec.wide);
             if (spec.message)
-                std::move(d).message("They go to the recycle bin.");
+                std::move(d).message(SharedString(spec.message_text));
             if (spec.body)
                 std::move(d).child(gui::into_any_element(gui::div().id("body").h(gui::px(20))));
             if (spec.buttons)
@@ -236,6 +237,34 @@ TEST(Dialog, PanelWidthPaddingAndOrderOfItsParts)
         EXPECT_GT(cancel.origin.y, body.origin.y + body.size.height);
         EXPECT_NEAR(panel.origin.y + panel.size.height - (cancel.origin.y + cancel.size.height), c.padding, 0.5f);
     }
+}
+
+TEST(Dialog, ALongMessageWrapsInsideThePanel)
+{
+    DialogSpec spec;
+    spec.message_text = "Every file in the folder and in the folders below it goes to the recycle bin, "
+                        "where it stays until the bin is emptied or the files are put back.";
+    MotionGuard motion(false);
+    DialogFixture f(spec, { .viewport = { 1000, 600 } });
+    gui::Bounds const panel = f.bounds("confirm");
+    std::vector<gui::GlyphRun const*> lines;
+    std::string said;
+    for (auto const* r : f.scene().all<gui::GlyphRun>())
+        if (spec.message_text.find(r->text()) != std::string::npos && r->text().size() > 8) {
+            lines.push_back(r);
+            said += r->text();
+        }
+    ASSERT_GE(lines.size(), 2u);
+    for (auto const* line : lines)
+        EXPECT_LE(line->origin.x + line->line->width, panel.origin.x + panel.size.width - 20 + 0.5f) << line->text();
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_GT(lines[i]->origin.y, lines[i - 1]->origin.y);
+    // Nothing of the message is lost at the breaks but the spaces there.
+    std::erase(said, ' ');
+    std::string whole = spec.message_text;
+    std::erase(whole, ' ');
+    EXPECT_EQ(said, whole);
+    EXPECT_GT(f.bounds("body").origin.y, lines.back()->origin.y);
 }
 
 TEST(Dialog, APressBesideThePanelDismissesItExceptOnAWholeWindowsTopStrip)

@@ -23,58 +23,6 @@ namespace vumo::app {
 
 namespace {
 
-// The message broken into lines at the dialog's width; plain text in a box runs on in one line.
-class WrappedMessage final : public gui::Element {
-public:
-    explicit WrappedMessage(SharedString text)
-        : m_text(std::move(text))
-    {
-    }
-
-    gui::LayoutId request_layout(gui::Window& window, gui::App&) override
-    {
-        gui::TextStyle const style = window.text_style();
-        m_size = style.font_size_px(window.rem_size());
-        m_line_height = style.line_height_px(window.rem_size());
-        m_run = style.run(static_cast<uint32_t>(m_text.size()));
-        m_system = &window.text().text_system();
-        return window.request_measured_layout(
-            gui::Style {}, [this](gui::KnownSize known, gui::AvailableSize available) {
-                std::optional<float> width = known.width;
-                if (!width && available.width.is_definite())
-                    width = available.width.value;
-                auto const lines = lay_out(width);
-                return gui::Size { known.width.value_or(lines.width), lines.height() };
-            });
-    }
-
-    void prepaint(gui::Bounds, gui::Window&, gui::App&) override { }
-
-    void paint(gui::Bounds bounds, gui::Window& window, gui::App&) override
-    {
-        // Snapping to device pixels may take a fraction off the width the lines were broken at.
-        auto const lines = lay_out(bounds.width() + 1 / window.scale_factor());
-        for (auto const& line : lines.lines) {
-            float const above = (m_line_height - (line.line.ascent + line.line.descent)) / 2;
-            window.paint_line(std::make_shared<gui::ShapedLine const>(line.line),
-                { bounds.left(), bounds.top() + line.top + above + line.line.ascent },
-                std::max(1 / window.scale_factor(), m_size / 16));
-        }
-    }
-
-private:
-    gui::WrappedText lay_out(std::optional<float> width) const
-    {
-        return m_system->layout(m_text.view(), m_size, { &m_run, 1 }, width, m_line_height);
-    }
-
-    SharedString m_text;
-    float m_size = 0;
-    float m_line_height = 0;
-    gui::TextRun m_run;
-    gui::TextSystem* m_system = nullptr;
-};
-
 // A counted text: the "_one" form for exactly one, else "_other", in every language.
 std::string counted_text(std::string_view base, size_t count, std::initializer_list<TextArgument> more = {})
 {
@@ -136,21 +84,8 @@ std::optional<gui::AnyElement> render_reset_dialog(
         = reset_dialog_texts(*prompt, prompt->shown ? *prompt->shown : settings_store(app).read(app).settings);
 
     auto const secondary = ui::to_hsla(ui::secondary_text_color());
-    // The message is laid out here, at the panel's width, so that a long one wraps.
-    auto body = gui::div()
-                    .id("settings-reset-list")
-                    .w(gui::percent(100))
-                    .flex()
-                    .flex_col()
-                    .gap(gui::px(ui::scaled_px(4)))
-                    .child(gui::div()
-                               .id("settings-reset-message")
-                               // The lines are painted, not text children: say them to screen readers.
-                               .a11y({ .role = gui::Role::Label, .name = SharedString(texts.message) })
-                               .w(gui::percent(100))
-                               .mb(gui::px(ui::scaled_px(8)))
-                               .text_color(secondary)
-                               .child(gui::AnyElement(WrappedMessage(SharedString(texts.message)))));
+    auto body
+        = gui::div().id("settings-reset-list").w(gui::percent(100)).flex().flex_col().gap(gui::px(ui::scaled_px(4)));
     for (size_t i = 0; i < texts.rows.size(); ++i) {
         auto const& row = texts.rows[i];
         std::move(body).child(
@@ -199,6 +134,7 @@ std::optional<gui::AnyElement> render_reset_dialog(
     ui::Dialog dialog("settings-reset-dialog", SharedString(texts.title));
     std::move(dialog)
         .key_context("SettingsResetDialog")
+        .message(SharedString(texts.message))
         .track_focus(prompt->focus)
         .child(gui::into_any_element(std::move(body)))
         .footer(std::move(buttons).into_element())
