@@ -41,7 +41,8 @@ gui::AnyElement page_view(gui::Window& window, gui::App& app, gui::Entity<Backup
     actions->open_reset_confirmation
         = [reset, &window, &app](uint8_t page) { open_reset_confirmation(app, window, reset, page); };
     BackupSectionContext const context { backup, {}, gui::FocusHandle {}, page_focus,
-        changed_settings(store_settings(app), all_settings_pages).size(), std::move(actions) };
+        changed_settings(store_settings(app), all_settings_pages).size(), std::move(actions),
+        reset.read(app).reset_all_focus };
     auto page = gui::div()
                     .id("page")
                     .relative()
@@ -124,9 +125,10 @@ TEST(ResetDialog, TheResetAllRowOpensTheConfirmationWhoseButtonsAndEscapeActOnTh
         EXPECT_TRUE(f.drew(text)) << text;
     EXPECT_FALSE(f.has("settings-reset-more"));
 
-    // Cancel, and Escape, close it and change nothing.
+    // Cancel, and Escape, close it and change nothing; the focus goes back to the button.
     ASSERT_TRUE(f.window.simulate_click("settings-reset-cancel"));
     EXPECT_FALSE(f.has("settings-reset-dialog"));
+    EXPECT_EQ(f.window.focused_id(), "settings-reset-all");
     ASSERT_TRUE(f.window.simulate_click("settings-reset-all"));
     ASSERT_TRUE(f.window.simulate_keystrokes("escape"));
     EXPECT_FALSE(f.has("settings-reset-dialog"));
@@ -153,6 +155,7 @@ TEST(ResetDialog, TheResetAllRowOpensTheConfirmationWhoseButtonsAndEscapeActOnTh
     ASSERT_TRUE(f.window.simulate_click("settings-reset-undo"));
     EXPECT_TRUE(store_settings(f.app) == changed);
     EXPECT_FALSE(f.has("settings-reset-note"));
+    EXPECT_EQ(f.window.focused_id(), "settings-reset-all");
     EXPECT_TRUE(f.drew("3 settings differ from the default"));
 }
 

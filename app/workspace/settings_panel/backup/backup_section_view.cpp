@@ -149,7 +149,14 @@ gui::AnyElement backup_section_view(gui::Window& window, gui::App& app, BackupSe
 gui::AnyElement reset_all_row_view(BackupSectionContext const& context)
 {
     ResetAllRow row = reset_all_row(context.changed);
-    return titled_settings_row(SharedString(row.title), SharedString(row.description), button_of(context, row.button));
+    auto button = ui::Button(gui::ElementId(std::string_view(row.button.id)), SharedString(row.button.label))
+                      .focusable(true)
+                      .disabled(!row.button.enabled)
+                      .on_click(click_of(context, row.button.id));
+    if (context.reset_all_focus)
+        std::move(button).track_focus(*context.reset_all_focus);
+    return titled_settings_row(
+        SharedString(row.title), SharedString(row.description), gui::into_any_element(std::move(button)));
 }
 
 } // namespace vumo::app

@@ -14,6 +14,7 @@
 #include "gui/window/window.h"
 
 #include <memory>
+#include <optional>
 
 namespace vumo::app {
 
@@ -28,6 +29,8 @@ struct BackupSectionContext {
     size_t changed = 0;
     // Shared by the listeners of every control: they outlive the frame that made them.
     std::shared_ptr<BackupSectionActions const> actions;
+    // Tracked by the reset-all button, where the focus returns when its confirmation closes.
+    std::optional<gui::FocusHandle> reset_all_focus;
 };
 
 // The group, open or closed as the panel's open groups say; a click on its header opens or
