@@ -327,7 +327,8 @@ void spawn_index_start(std::shared_ptr<IndexService> const& service)
             if (!service)
                 return;
             load_saved_index(service->file);
-            if (service->search.current_index.current()) {
+            if (auto const loaded = service->search.current_index.current()) {
+                publish_root_states(*service, *loaded);
                 service->rebuilding.store(false);
             } else if (!service->stopping.load()) {
                 auto const reason = service->file.load_failure.with_locked(
@@ -526,7 +527,7 @@ std::chrono::seconds journal_gap_delay(size_t earlier_gaps)
     if (earlier_gaps == 0)
         return std::chrono::seconds(5);
     size_t const doublings = std::min<size_t>(earlier_gaps - 1, 16);
-    // 120 s doubled four times already passes the cap, so the shift never overflows.
+    // The cap is reached after four doublings; the shift stays far below overflowing anyway.
     uint64_t const delay = std::min<uint64_t>(uint64_t { 120 } << doublings, 1'800);
     return std::chrono::seconds(delay);
 }

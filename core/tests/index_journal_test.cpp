@@ -174,6 +174,23 @@ TEST(IndexJournal, PendingChangesReachTheOverlayOnTheUpdateThread)
     });
 }
 
+TEST(IndexJournal, UpdateLoopEnds)
+{
+    Fixture f;
+    f.service().update_scheduled.store(true);
+    index_service_loop(f.owner.service());
+    EXPECT_FALSE(f.service().update_scheduled.load());
+
+    // A stopping service drops the rest of its batch and leaves the flag for nobody to clear.
+    f.service().update_scheduled.store(true);
+    f.files->add_item("C:\\a.txt", test::file_entry("a.txt"));
+    f.service().pending_changes.with_locked([](auto& pending) { pending.push_back({ "C:\\a.txt", false }); });
+    f.service().stopping.store(true);
+    index_service_loop(f.owner.service());
+    EXPECT_TRUE(f.service().update_scheduled.load());
+    EXPECT_TRUE(f.service().search.overlay.with_locked([](auto const& overlay) { return overlay.upserts.empty(); }));
+}
+
 TEST(IndexJournal, EmptyBatchRecordsItsCursorAndStartsOneUpdateThread)
 {
     Fixture f;

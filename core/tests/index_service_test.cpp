@@ -352,6 +352,8 @@ TEST(IndexService, StartLoadsTheSavedIndexOrBuildsOne)
     second.wait_for_index();
     EXPECT_TRUE(second.indexed().contains("C:\\docs\\b.txt"));
     EXPECT_EQ(second.files->listings(), 0);
+    EXPECT_EQ(second.service().readiness.root_index_states.with_locked([](auto const& states) { return states; }),
+        std::vector<uint8_t> { 2 });
     second.owner.close();
     EXPECT_FALSE(second.owner.service());
 }
