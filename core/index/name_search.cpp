@@ -330,6 +330,58 @@ WorkerResult run_index_query(std::atomic<uint64_t>& cursor, uint64_t total, std:
     ParsedQuery const* const name_filters = setup.name_filters ? &*setup.name_filters : nullptr;
     ParsedQuery const* const column_filters = setup.column_filters ? &*setup.column_filters : nullptr;
 
+    // Tests one entry and keeps it when it matches.
+    auto const visit = [&](uint32_t entry) {
+        if (entry >= entries.size())
+            return;
+        EntryRecord const record = entries[entry];
+        if (!request.include_hidden && (record.kind() & kind::hidden))
+            return;
+        bool const is_folder = (record.kind() & kind::folder) != 0;
+        // The filters that need no name come first: they cost no read of the names arena.
+        if (column_filters
+            && !passes_query_filters(*column_filters, {}, is_folder, entry_size(index, entry), mtime_at(index, entry)))
+            return;
+        uint32_t score = 0;
+        uint64_t name_length = 0;
+        bool exact = false;
+        if (setup.name_map) {
+            auto const found = setup.name_map->lookup(record.name_offset);
+            if (!found)
+                return;
+            if (name_filters
+                && !(is_folder ? setup.folders_pass_name_filters : (*found & name_result_file_passes) != 0))
+                return;
+            score = setup.name_pattern ? static_cast<uint32_t>(*found) : mtime_at(index, entry);
+            name_length = *found >> 32 & 0xFFFF;
+            exact = (*found >> 48 & 1) != 0;
+        } else {
+            if (record.name_offset % 4 != 0 || names.size() - std::min<uint64_t>(names.size(), record.name_offset) < 5)
+                return;
+            auto const view = read_name_record(names, record.name_offset);
+            if (!view || !passes_mask_test(setup.mask, *view))
+                return;
+            if (name_filters && !passes_query_filters(*name_filters, view->name, is_folder, 0, 0))
+                return;
+            if (setup.name_pattern) {
+                ScoredMatch const match = match_name_record(setup.mask, *setup.name_pattern, *view, matcher);
+                if (!match.matched)
+                    return;
+                score = match.score;
+            } else {
+                // Without name text the newest entries come first.
+                score = mtime_at(index, entry);
+            }
+            exact = setup.exact_name_pattern
+                && match_name_record(setup.mask, *setup.exact_name_pattern, *view, matcher).matched;
+            name_length = view->name.size();
+        }
+        if (request.collect_all)
+            result.matches.push_back(entry);
+        if (!exact)
+            heap.offer(RankedEntry::of(score, entry, name_length));
+    };
+
     for (;;) {
         uint64_t const start = cursor.fetch_add(chunk_entries, std::memory_order_relaxed);
         if (start >= total || cancelled())
@@ -337,70 +389,33 @@ WorkerResult run_index_query(std::atomic<uint64_t>& cursor, uint64_t total, std:
         uint64_t const end = std::min(start + chunk_entries, total);
         if (request.collect_all)
             result.match_runs.emplace_back(start, result.matches.size());
-        for (uint64_t p = start; p < end; ++p) {
-            // Names lie all over the arena (equal names share one record), so the bitmap word or
-            // the record an entry needs is asked for some entries ahead, while this one is tested.
-            if (!request.candidates && p + prefetch_distance < end) {
-                uint32_t const ahead = entries[p + prefetch_distance].name_offset;
-                if (setup.name_map) {
-                    auto const& units = setup.name_map->matched_units;
-                    if (ahead / 256 < units.size())
-                        __builtin_prefetch(units.data() + ahead / 256);
-                } else if (ahead < names.size()) {
-                    __builtin_prefetch(names.data() + ahead);
-                }
+        if (request.candidates) {
+            for (uint64_t p = start; p < end; ++p)
+                visit((*request.candidates)[p]);
+        } else if (setup.name_map) {
+            // Most entries' names did not match: their bit in the map turns them away at once.
+            // Names lie all over the arena (equal names share one record), so the bitmap word an
+            // entry needs is asked for some entries ahead, while this one is tested.
+            uint64_t const* const units = setup.name_map->matched_units.data();
+            uint64_t const last_unit = setup.name_map->matched_units.size() - 1;
+            uint64_t const stop = std::min<uint64_t>(end, entries.size());
+            for (uint64_t p = start; p < stop; ++p) {
+                if (p + prefetch_distance < stop)
+                    __builtin_prefetch(
+                        units + std::min<uint64_t>(entries[p + prefetch_distance].name_offset / 256, last_unit));
+                uint32_t const offset = entries[p].name_offset;
+                if (offset / 256 <= last_unit && (units[offset / 256] >> (offset / 4 % 64) & 1) != 0)
+                    visit(static_cast<uint32_t>(p));
             }
-            uint32_t const entry = request.candidates ? (*request.candidates)[p] : static_cast<uint32_t>(p);
-            if (entry >= entries.size())
-                continue;
-            EntryRecord const record = entries[entry];
-            if (!request.include_hidden && (record.kind() & kind::hidden))
-                continue;
-            bool const is_folder = (record.kind() & kind::folder) != 0;
-            // The filters that need no name come first: they cost no read of the names arena.
-            if (column_filters
-                && !passes_query_filters(
-                    *column_filters, {}, is_folder, entry_size(index, entry), mtime_at(index, entry)))
-                continue;
-            uint32_t score = 0;
-            uint64_t name_length = 0;
-            bool exact = false;
-            if (setup.name_map) {
-                auto const found = setup.name_map->lookup(record.name_offset);
-                if (!found)
-                    continue;
-                if (name_filters
-                    && !(is_folder ? setup.folders_pass_name_filters : (*found & name_result_file_passes) != 0))
-                    continue;
-                score = setup.name_pattern ? static_cast<uint32_t>(*found) : mtime_at(index, entry);
-                name_length = *found >> 32 & 0xFFFF;
-                exact = (*found >> 48 & 1) != 0;
-            } else {
-                if (record.name_offset % 4 != 0
-                    || names.size() - std::min<uint64_t>(names.size(), record.name_offset) < 5)
-                    continue;
-                auto const view = read_name_record(names, record.name_offset);
-                if (!view || !passes_mask_test(setup.mask, *view))
-                    continue;
-                if (name_filters && !passes_query_filters(*name_filters, view->name, is_folder, 0, 0))
-                    continue;
-                if (setup.name_pattern) {
-                    ScoredMatch const match = match_name_record(setup.mask, *setup.name_pattern, *view, matcher);
-                    if (!match.matched)
-                        continue;
-                    score = match.score;
-                } else {
-                    // Without name text the newest entries come first.
-                    score = mtime_at(index, entry);
+        } else {
+            for (uint64_t p = start; p < end; ++p) {
+                if (p + prefetch_distance < end && p + prefetch_distance < entries.size()) {
+                    uint32_t const ahead = entries[p + prefetch_distance].name_offset;
+                    if (ahead < names.size())
+                        __builtin_prefetch(names.data() + ahead);
                 }
-                exact = setup.exact_name_pattern
-                    && match_name_record(setup.mask, *setup.exact_name_pattern, *view, matcher).matched;
-                name_length = view->name.size();
+                visit(static_cast<uint32_t>(p));
             }
-            if (request.collect_all)
-                result.matches.push_back(entry);
-            if (!exact)
-                heap.offer(RankedEntry::of(score, entry, name_length));
         }
     }
     result.ranked = heap.take_sorted();

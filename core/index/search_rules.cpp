@@ -11,8 +11,6 @@ namespace vumo::core::index {
 
 namespace {
 
-constexpr CharMask non_ascii_bit = CharMask { 1 } << 27;
-
 bool covers(CharMask have, CharMask want) { return (have & want) == want; }
 
 // The readings of a record one by one, as split_readings gives them, without a list: each has its
@@ -87,17 +85,6 @@ QueryMask query_char_mask(std::string_view name_part)
     }
     add_word(name_part.substr(start));
     return mask;
-}
-
-bool passes_mask_test(QueryMask const& mask, NameView const& record)
-{
-    if (mask.kind == QueryMask::NoName || (record.mask & non_ascii_bit))
-        return true;
-    bool const readings_may_match = record.reading_count != 0 && (record.readings_mask & non_ascii_bit);
-    if (mask.kind == QueryMask::Uncased)
-        return readings_may_match;
-    return covers(record.mask, mask.bits)
-        || (record.reading_count != 0 && (readings_may_match || covers(record.readings_mask, mask.bits)));
 }
 
 ScoredMatch match_name_record(QueryMask const& mask, Pattern const& pattern, NameView const& record, Matcher& matcher)

@@ -34,7 +34,19 @@ struct QueryMask {
 // Words that begin with "!" are left out; leading "^" and "'" and trailing "$" are not part of a word.
 QueryMask query_char_mask(std::string_view name_part);
 
-bool passes_mask_test(QueryMask const& mask, NameView const& record);
+inline constexpr CharMask non_ascii_bit = CharMask { 1 } << 27;
+
+// Inline: the name pass asks it of every name.
+inline bool passes_mask_test(QueryMask const& mask, NameView const& record)
+{
+    if (mask.kind == QueryMask::NoName || (record.mask & non_ascii_bit))
+        return true;
+    bool const readings_may_match = record.reading_count != 0 && (record.readings_mask & non_ascii_bit);
+    if (mask.kind == QueryMask::Uncased)
+        return readings_may_match;
+    return (record.mask & mask.bits) == mask.bits
+        || (record.reading_count != 0 && (readings_may_match || (record.readings_mask & mask.bits) == mask.bits));
+}
 
 // The name is scored when the mask allows it; otherwise, or when it does not match, the stored
 // readings are, the best of them worth three quarters.
