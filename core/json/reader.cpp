@@ -21,7 +21,19 @@ std::string_view strip_byte_order_mark(std::string_view text)
 
 namespace {
 
-bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Every white-space byte is at most a space, so most other bytes leave at the first test.
+bool is_white(char c)
+{
+    auto b = static_cast<unsigned char>(c);
+    return b <= ' ' && (b == ' ' || b == '\n' || b == '\r' || b == '\t');
+}
+// A byte that stands for itself in a string: printable ASCII other than the quotation mark and
+// the backslash.
+bool is_plain_string_byte(char c)
+{
+    auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b < 0x80 && b != '"' && b != '\\';
+}
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The power of ten of a number's leading significant digit, for a number whose double is out of
@@ -240,17 +252,25 @@ ReadResult<void> Reader::expect_literal(std::string_view word)
 
 ReadResult<std::string_view> Reader::read_string_view()
 {
-    // At the opening quotation mark. Plain strings are handed out in place; the first escape
-    // moves the string into the scratch buffer.
+    // At the opening quotation mark. Plain strings are handed out in place. The first escape
+    // starts the resolved string in the scratch buffer; plain bytes are then copied there a run
+    // at a time, from `pending` up to the next escape or the closing quotation mark.
     ++m_pos;
     size_t const start = m_pos;
+    size_t pending = start;
     bool escaped = false;
     while (true) {
+        while (m_pos < m_text.size() && is_plain_string_byte(m_text[m_pos]))
+            ++m_pos;
         if (m_pos >= m_text.size())
             return error("EOF while parsing a string");
         auto c = static_cast<unsigned char>(m_text[m_pos]);
         if (c == '"') {
-            std::string_view result = escaped ? std::string_view(m_scratch) : m_text.substr(start, m_pos - start);
+            std::string_view result = m_text.substr(start, m_pos - start);
+            if (escaped) {
+                m_scratch.append(m_text.substr(pending, m_pos - pending));
+                result = m_scratch;
+            }
             ++m_pos;
             return result;
         }
@@ -260,21 +280,15 @@ ReadResult<std::string_view> Reader::read_string_view()
             size_t i = m_pos;
             if (!decode_utf8(m_text, i, Surrogates::Reject))
                 return error("invalid UTF-8 in string");
-            if (escaped)
-                m_scratch.append(m_text.substr(m_pos, i - m_pos));
             m_pos = i;
             continue;
         }
-        if (c != '\\') {
-            if (escaped)
-                m_scratch.push_back(static_cast<char>(c));
-            ++m_pos;
-            continue;
-        }
+        // A backslash.
         if (!escaped) {
             escaped = true;
-            m_scratch.assign(m_text.substr(start, m_pos - start));
+            m_scratch.clear();
         }
+        m_scratch.append(m_text.substr(pending, m_pos - pending));
         ++m_pos;
         if (m_pos >= m_text.size())
             return error("EOF while parsing a string");
@@ -332,6 +346,7 @@ ReadResult<std::string_view> Reader::read_string_view()
         default:
             return error_at(m_pos - 1, "invalid escape");
         }
+        pending = m_pos;
     }
 }
 

@@ -72,6 +72,9 @@ TEST(JsonReader, ValuesOfEveryKindRoundTrip)
         { "1e-400", Value::Kind::Float, "0.0" },
         { R"("a\"\\\/\b\f\n\r\t\u0001\u00e9\ud83d\ude00")", Value::Kind::String,
             "\"a\\\"\\\\/\\b\\f\\n\\r\\t\\u0001\xC3\xA9\xF0\x9F\x98\x80\"" },
+        // Plain runs and unescaped UTF-8 between escapes, in strings read one after another.
+        { "[\"C:\\\\Users\\\\Zo\xC3\xAB\\\\a\", \"\\tx\\u00e9y\", \"plain\"]", Value::Kind::Array,
+            "[\"C:\\\\Users\\\\Zo\xC3\xAB\\\\a\",\"\\tx\xC3\xA9y\",\"plain\"]" },
         { R"([1, [], {}, "x"])", Value::Kind::Array, R"([1,[],{},"x"])" },
         { R"({"z": 1, "a": {"k": null}, "z": 2})", Value::Kind::Object, R"({"z":2,"a":{"k":null}})" },
     };
