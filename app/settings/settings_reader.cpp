@@ -736,17 +736,6 @@ ReadResult<void> read_field(Reader& reader, Settings& s, SettingsField field)
     return {};
 }
 
-// The map of a document's top-level keys, read a second time for the keys of older documents;
-// none when the text does not read as one.
-std::optional<Object> read_top_level_map(std::string_view text)
-{
-    Reader reader(text);
-    auto value = reader.read_value();
-    if (!value || !value->is_object() || !reader.expect_end())
-        return std::nullopt;
-    return std::move(value->as_object());
-}
-
 } // namespace
 
 std::optional<Rgb> parse_colour_text(std::string_view text)
@@ -805,7 +794,10 @@ std::string_view settings_key(SettingsField field)
     return index < field_keys.size() ? field_keys[index] : std::string_view();
 }
 
-ReadResult<Settings> deserialize_settings(Reader& reader)
+namespace {
+
+// The visit of the top-level object, with the retired keys still in `rest`.
+ReadResult<Settings> read_settings_object(Reader& reader)
 {
     Settings settings = default_settings();
     SeenKeys seen;
@@ -825,8 +817,21 @@ ReadResult<Settings> deserialize_settings(Reader& reader)
     // A document without a version predates versions: every upgrade applies to it.
     if (!seen.has(static_cast<size_t>(SettingsField::Version)))
         settings.version = 0;
+    return settings;
+}
+
+void drop_retired_keys(Settings& settings)
+{
     for (auto key : retired_settings_keys)
         settings.rest.erase(key);
+}
+
+} // namespace
+
+ReadResult<Settings> deserialize_settings(Reader& reader)
+{
+    auto settings = VUMO_TRY(read_settings_object(reader));
+    drop_retired_keys(settings);
     return settings;
 }
 
@@ -834,18 +839,15 @@ ReadResult<Settings> parse_settings(std::string_view text)
 {
     Reader reader(text);
     VUMO_TRY(reader.begin_object("struct Settings"));
-    auto settings = VUMO_TRY(deserialize_settings(reader));
+    auto settings = VUMO_TRY(read_settings_object(reader));
     VUMO_TRY(reader.expect_end());
 
-    // Older versions wrote the acrylic material as a separate key. The key may also be spelled
-    // with escapes, so any escape in the text sends it to the second reading too.
-    if (text.find("backdrop") != std::string_view::npos || text.find("\\u") != std::string_view::npos) {
-        if (auto map = read_top_level_map(text)) {
-            auto const* backdrop = map->find("backdrop");
-            if (backdrop && backdrop->is_string() && backdrop->as_string() == "acrylic")
-                settings.material = WindowMaterial::Acrylic;
-        }
-    }
+    // Older versions wrote the acrylic material as a separate key (its last value counts, as
+    // for any key given twice outside the record's own).
+    auto const* backdrop = settings.rest.find("backdrop");
+    if (backdrop && backdrop->is_string() && backdrop->as_string() == "acrylic")
+        settings.material = WindowMaterial::Acrylic;
+    drop_retired_keys(settings);
 
     std::unordered_set<std::string> seen;
     std::erase_if(settings.net_places,

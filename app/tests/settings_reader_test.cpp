@@ -200,6 +200,8 @@ TEST(SettingsReader, KeysAreReadByTheirRules)
         { R"({"material": "solid", "backdrop": "acrylic"})", "material", R"("acrylic")", "" },
         { R"({"material": "solid", "backdrop": "Acrylic"})", "material", R"("solid")", "" },
         { R"({"material": "solid", "backdrop": true})", "material", R"("solid")", "" },
+        { R"({"material": "solid", "b\u0061ckdrop": "acrylic"})", "material", R"("acrylic")", "" },
+        { R"({"backdrop": "acrylic", "material": "solid", "backdrop": "none"})", "material", R"("solid")", "" },
         { R"({"update_channel_choice": null})", "update_channel_choice", "null", "" },
         { R"({"update_channel_choice": "rc"})", "update_channel_choice", R"("rc")", "" },
         { R"({"update_channel_choice": "beta"})", "update_channel_choice", "null",
