@@ -124,23 +124,20 @@ ReadResult<std::optional<std::vector<std::vector<std::string>>>> read_expanded_d
     if (reader.peek() != '[')
         return std::optional<Lists>();
     VUMO_TRY(reader.begin_array("a sequence"));
-    Lists lists;
+    ListBuilder<std::vector<std::string>> lists;
     while (VUMO_TRY(reader.next_element())) {
         if (reader.peek() != '[')
             return std::optional<Lists>();
         VUMO_TRY(reader.begin_array("a sequence"));
-        if (lists.empty())
-            lists.reserve(2); // one list per pane
-        auto& texts = lists.emplace_back();
+        ListBuilder<std::string> texts;
         while (VUMO_TRY(reader.next_element())) {
             if (reader.peek() != '"')
                 return std::optional<Lists>();
-            if (texts.empty())
-                texts.reserve(4);
-            texts.push_back(VUMO_TRY(reader.read_string()));
+            texts.add(VUMO_TRY(reader.read_string()));
         }
+        lists.add(texts.take());
     }
-    return std::optional<Lists>(std::move(lists));
+    return std::optional<Lists>(lists.take());
 }
 
 } // namespace

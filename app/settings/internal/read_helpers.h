@@ -8,8 +8,11 @@
 #include "core/json/value.h"
 #include "platform/error.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <span>
@@ -80,22 +83,57 @@ auto read_map(Reader& reader, Read read)
     return map;
 }
 
+// Gathers the elements of a list read one at a time and gives them as a vector with room for
+// exactly them. Under Wine the heap sets the pace of a read: every allocation costs, and so does
+// every fresh page it hands out, and a vector grown by doubling asks for about three times the
+// room it keeps. So the first elements wait on the stack and the vector is made once at the end;
+// only a longer list grows on the heap.
+template<class T> class ListBuilder {
+public:
+    static constexpr size_t staged = 32;
+
+    void add(T element)
+    {
+        if (m_staged_count < staged) {
+            m_staged[m_staged_count++] = std::move(element);
+            return;
+        }
+        if (m_grown.empty()) {
+            m_grown.reserve(2 * staged);
+            m_grown.insert(
+                m_grown.end(), std::make_move_iterator(m_staged.begin()), std::make_move_iterator(m_staged.end()));
+        }
+        m_grown.push_back(std::move(element));
+    }
+
+    std::vector<T> take()
+    {
+        if (!m_grown.empty())
+            return std::move(m_grown);
+        std::vector<T> list;
+        list.reserve(m_staged_count);
+        auto first = std::make_move_iterator(m_staged.begin());
+        list.insert(list.end(), first, first + static_cast<ptrdiff_t>(m_staged_count));
+        return list;
+    }
+
+private:
+    std::array<T, staged> m_staged {};
+    size_t m_staged_count = 0;
+    std::vector<T> m_grown;
+};
+
 // A JSON array whose elements are read by `read`.
 template<class Read>
 auto read_list(Reader& reader, Read read)
     -> ReadResult<std::vector<typename std::remove_cvref_t<decltype(read(reader))>::value_type>>
 {
     using T = typename std::remove_cvref_t<decltype(read(reader))>::value_type;
-    std::vector<T> list;
+    ListBuilder<T> list;
     VUMO_TRY(reader.begin_array("a sequence"));
-    while (VUMO_TRY(reader.next_element())) {
-        // Most lists are short: one allocation instead of growing one element at a time (the
-        // heap is the reader's main cost).
-        if (list.empty())
-            list.reserve(4);
-        list.push_back(VUMO_TRY(read(reader)));
-    }
-    return list;
+    while (VUMO_TRY(reader.next_element()))
+        list.add(VUMO_TRY(read(reader)));
+    return list.take();
 }
 
 // The warning of a lenient key whose value this version cannot use: "settings: KEY is VALUE,
