@@ -11,6 +11,7 @@
 // previous index).
 
 #include "core/fs/file_system.h"
+#include "core/index/daemon_records.h"
 #include "core/index/storage.h"
 
 #include <atomic>
@@ -67,19 +68,7 @@ private:
     std::shared_ptr<GlobalIndex const> m_snapshot;
 };
 
-// One record of a volume listing. The listing gives a folder's record before its children's, and
-// the children of one folder one after another.
-struct Listed {
-    // The position, counted from 0 over the records of this root's listing in delivery order, of
-    // the parent folder's record; in_root for an item directly in the root.
-    uint32_t parent = 0;
-    std::string name;
-    uint32_t attributes = 0; // Windows file attributes
-    uint64_t size = 0;
-    uint32_t mtime = 0; // whole seconds since 1970, 0 unknown
-    bool link = false; // a symbolic link or junction
-    static constexpr uint32_t in_root = 0xFFFFFFFF;
-};
+// `Listed`, one record of a volume listing, is the daemon's record (core/index/daemon_records.h).
 
 // Takes one batch of a root's listing; false asks the lister to stop.
 using ListingBatchStep = std::function<bool(std::span<Listed const> batch)>;

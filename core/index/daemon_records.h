@@ -23,6 +23,7 @@ struct Listed {
     uint64_t size = 0; // 0 for a folder
     uint32_t mtime = 0; // last write, whole seconds since 1970 UTC; 0 before 1970 or past 32 bits
     bool link = false; // a reparse point standing for another item (symbolic link, junction)
+    static constexpr uint32_t in_root = listed_in_root;
 
     friend bool operator==(Listed const&, Listed const&) = default;
 };
