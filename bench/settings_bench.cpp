@@ -17,6 +17,7 @@
 
 namespace {
 std::atomic<uint64_t> g_allocations;
+std::atomic<uint64_t> g_allocated_bytes;
 } // namespace
 
 // Counts what the reader asks of the heap. GCC takes the free calls for a mismatch with the
@@ -25,6 +26,7 @@ std::atomic<uint64_t> g_allocations;
 void* operator new(size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_allocated_bytes.fetch_add(size, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -84,10 +86,14 @@ void read_large_document(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
     state.counters["document_bytes"] = double(text.size());
-    // Under Wine the heap sets the pace: each allocation costs about half a microsecond.
-    auto const before = g_allocations.load();
+    // Under Wine the heap sets the pace: each allocation costs about a third of a microsecond,
+    // and each fresh page the heap hands out a page fault of some fifteen more (measured in a
+    // virtual machine), so the bytes asked for count as well as the calls.
+    auto const allocations_before = g_allocations.load();
+    auto const bytes_before = g_allocated_bytes.load();
     auto once = parse_settings(text);
-    state.counters["allocations"] = double(g_allocations.load() - before);
+    state.counters["allocations"] = double(g_allocations.load() - allocations_before);
+    state.counters["allocated_bytes"] = double(g_allocated_bytes.load() - bytes_before);
     benchmark::DoNotOptimize(once);
 }
 BENCHMARK(read_large_document)->Unit(benchmark::kMillisecond);
