@@ -5,10 +5,13 @@
 #include "platform/log.h"
 #include "platform/thread.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vumo::core::index {
@@ -60,12 +63,17 @@ public:
             return;
         Pass pass(jobs);
         pass.job = &job;
+        bool wake = false;
         {
             std::lock_guard lock(m_mutex);
             for (size_t i = 0; i < jobs; ++i)
                 m_tasks.push_back({ &pass, i });
+            m_queued.fetch_add(jobs, std::memory_order_release);
+            wake = m_sleeping > 0;
         }
-        m_ready.notify_all();
+        // Threads still looking out for work take the tasks without being woken.
+        if (wake)
+            m_ready.notify_all();
         // The caller works on its own pass's jobs instead of sleeping, so that a pass started from
         // a pool thread (or while every pool thread is busy with other searches) still moves.
         Matcher matcher;
@@ -73,6 +81,8 @@ public:
             job(task->job, matcher);
             pass.done.count_down();
         }
+        // The jobs share their work, so the others end at about the same time as the caller's.
+        spin_for([&] { return pass.done.try_wait(); });
         pass.done.wait();
     }
 
@@ -84,6 +94,7 @@ private:
             if (it->pass == pass) {
                 Task const task = *it;
                 m_tasks.erase(it);
+                m_queued.fetch_sub(1, std::memory_order_relaxed);
                 return task;
             }
         }
@@ -94,14 +105,21 @@ private:
     {
         Matcher matcher;
         for (;;) {
+            // A search runs its passes one right after another, and typing starts the next search
+            // soon: a thread looks out for work a while before it sleeps, since waking a sleeping
+            // thread can cost more than its share of a pass.
+            spin_for([&] { return m_queued.load(std::memory_order_acquire) > 0 || m_stopping_now.load(); });
             Task task;
             {
                 std::unique_lock lock(m_mutex);
+                ++m_sleeping;
                 m_ready.wait(lock, [&] { return m_stopping || !m_tasks.empty(); });
+                --m_sleeping;
                 if (m_stopping)
                     return;
                 task = m_tasks.front();
                 m_tasks.pop_front();
+                m_queued.fetch_sub(1, std::memory_order_relaxed);
             }
             (*task.pass->job)(task.job, matcher);
             task.pass->done.count_down();
@@ -113,14 +131,28 @@ private:
         {
             std::lock_guard lock(m_mutex);
             m_stopping = true;
+            m_stopping_now = true;
         }
         m_ready.notify_all();
         m_threads.clear(); // joins
     }
 
+    // Polls `ready` for a short while, yielding the processor between looks.
+    template<class F> static void spin_for(F&& ready)
+    {
+        auto const until = std::chrono::steady_clock::now() + spin_time;
+        while (!ready() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+
+    static constexpr auto spin_time = std::chrono::milliseconds(2);
+
     std::mutex m_mutex;
     std::condition_variable m_ready;
     bool m_stopping = false;
+    std::atomic<bool> m_stopping_now = false; // m_stopping, for looking without the lock
+    std::atomic<size_t> m_queued = 0; // the length of m_tasks, for looking without the lock
+    size_t m_sleeping = 0; // threads waiting on m_ready
     std::deque<Task> m_tasks;
     std::vector<Thread> m_threads;
 };

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vumo::core::index {
@@ -246,6 +248,39 @@ TEST(NameSearch, PoolAndNameMapAgreeWithOneJob)
         EXPECT_EQ(listed.hits, alone.hits);
         EXPECT_EQ(listed.all_matches, alone.all_matches);
     }
+}
+
+// Passes one after another, from several threads at once and from inside a job, as searches start
+// them: each runs every job once and returns only when they have all finished.
+TEST(SearchPool, PassesRunEveryJobOnceAndWaitForThem)
+{
+    SearchJobRunner& pool = search_pool();
+    auto run_pass = [&](size_t jobs) {
+        std::vector<std::atomic<int>> runs(jobs);
+        pool.run(jobs, [&](size_t job, Matcher&) { runs[job].fetch_add(1); });
+        for (size_t job = 0; job < jobs; ++job) {
+            if (runs[job].load() != 1)
+                return false;
+        }
+        return true;
+    };
+    std::vector<std::thread> threads;
+    std::atomic<int> failures = 0;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int pass = 0; pass < 200; ++pass) {
+                if (!run_pass(1 + (pass + t) % 12))
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    std::atomic<int> inner_jobs = 0;
+    pool.run(8, [&](size_t, Matcher&) { pool.run(3, [&](size_t, Matcher&) { ++inner_jobs; }); });
+    EXPECT_EQ(inner_jobs.load(), 24);
 }
 
 TEST(NameSearch, SortHitsKeepsEqualScoresInOrder)
