@@ -57,19 +57,24 @@ IoResult<void> deliver(std::string_view, ListingBatchStep const& step)
     return {};
 }
 
+// With range 1, the build is told the sizes of the index it replaces, as a rebuild is.
 void BM_BuildFromListing(benchmark::State& state)
 {
     listing();
     std::atomic<bool> cancel { false };
     for (auto _ : state) {
         BuildProgress progress;
+        if (state.range(0) != 0) {
+            progress.expected_entries = listing().size() + 1;
+            progress.expected_name_bytes = 10'500'000;
+        }
         auto index = build_index(
             std::make_shared<vumo::test::FakeFolders>(), { "C:\\" }, 1, cancel, progress, nullptr, {}, deliver);
         benchmark::DoNotOptimize(index.entry_count());
     }
     state.counters["entries"] = double(listing().size() + 1);
 }
-BENCHMARK(BM_BuildFromListing)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildFromListing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same kind of tree, 200,000 items, as folders listed through the FileSystem interface.
 std::shared_ptr<vumo::test::FakeFolders> const& memory_folders()

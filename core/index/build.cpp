@@ -11,6 +11,7 @@
 #include "platform/utf.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <unordered_set>
 
@@ -70,16 +71,38 @@ public:
     {
     }
 
+    // Whole groups are taken from the batch where they stand; only the last group of a batch,
+    // which the next batch may continue, is copied.
     void accept(std::span<Listed const> batch)
     {
-        for (auto const& record : batch) {
-            if (!m_group.empty() && record.parent != m_group.back().parent)
-                flush();
-            m_group.push_back(record);
+        size_t start = 0;
+        if (!m_carried.empty()) {
+            while (start < batch.size() && batch[start].parent == m_carried.back().parent)
+                m_carried.push_back(batch[start++]);
+            if (start == batch.size())
+                return;
+            add_group(m_carried);
+            m_carried.clear();
+        }
+        while (start < batch.size()) {
+            size_t end = start + 1;
+            while (end < batch.size() && batch[end].parent == batch[start].parent)
+                ++end;
+            if (end == batch.size()) {
+                m_carried.assign(batch.begin() + static_cast<ptrdiff_t>(start), batch.end());
+                return;
+            }
+            add_group(batch.subspan(start, end - start));
+            start = end;
         }
     }
 
-    void flush();
+    // Adds the group still held from the last batch.
+    void flush()
+    {
+        add_group(m_carried);
+        m_carried.clear();
+    }
 
     // Folders with an offline attribute whose children the listing never showed.
     void mark_offline_folders()
@@ -89,6 +112,7 @@ public:
     }
 
 private:
+    void add_group(std::span<Listed const> group);
     uint32_t add(uint32_t folder, Listed const& record, std::string const& folder_path,
         std::vector<std::string> const& siblings);
     uint32_t count(Listed const& record, uint32_t slot_value);
@@ -96,24 +120,27 @@ private:
     GlobalIndex& m_index;
     uint32_t m_root_entry;
     IndexBuildSettings const& m_settings;
-    std::vector<Listed> m_group;
+    std::vector<Listed> m_carried;
     std::vector<uint32_t> m_slots; // per record processed: what its children go under
     std::unordered_set<uint32_t> m_offline_folders;
 };
 
-void RootListing::flush()
+void RootListing::add_group(std::span<Listed const> group)
 {
-    if (m_group.empty())
+    if (group.empty())
         return;
-    uint32_t const parent = m_group.front().parent;
+    // Grown fourfold, as the index's columns are, to fault in fewer fresh pages.
+    if (m_slots.capacity() - m_slots.size() < group.size())
+        m_slots.reserve(std::max({ m_slots.size() + group.size(), m_slots.capacity() * 4, size_t(4096) }));
+    uint32_t const parent = group.front().parent;
     uint32_t const folder = parent == Listed::in_root ? m_root_entry
         : parent < m_slots.size()                     ? m_slots[parent]
                                                       : dropped;
     m_offline_folders.erase(folder);
     if (folder == dropped) {
-        m_slots.insert(m_slots.end(), m_group.size(), dropped);
+        m_slots.insert(m_slots.end(), group.size(), dropped);
     } else if (folder >= summary_slot_base) {
-        for (auto const& record : m_group)
+        for (auto const& record : group)
             m_slots.push_back(count(record, folder));
     } else {
         std::string folder_path;
@@ -121,16 +148,27 @@ void RootListing::flush()
             folder_path = entry_path(m_index, folder);
         std::vector<std::string> siblings;
         if (m_settings.skip_build_dirs) {
-            siblings.reserve(m_group.size());
-            for (auto const& record : m_group)
+            siblings.reserve(group.size());
+            for (auto const& record : group)
                 siblings.push_back(to_lower(record.name));
         }
         size_t const first = m_slots.size();
-        for (auto const& record : m_group)
-            m_slots.push_back(add(folder, record, folder_path, siblings));
-        for (size_t i = 0; i < m_group.size(); ++i) {
+        // The names' lookups are started a window ahead of the adding, so that their memory
+        // reads overlap instead of stalling one by one.
+        constexpr size_t window = 16;
+        std::array<std::string_view, window> ahead;
+        for (size_t i = 0; i < group.size(); ++i) {
+            if (i % window == 0) {
+                size_t const count = std::min(window, group.size() - i);
+                for (size_t k = 0; k < count; ++k)
+                    ahead[k] = group[i + k].name;
+                prefetch_names(m_index, std::span(ahead).first(count));
+            }
+            m_slots.push_back(add(folder, group[i], folder_path, siblings));
+        }
+        for (size_t i = 0; i < group.size(); ++i) {
             uint32_t const value = m_slots[first + i];
-            if ((value & wants_summary) == 0 && is_offline(m_group[i].attributes))
+            if ((value & wants_summary) == 0 && is_offline(group[i].attributes))
                 m_offline_folders.insert(value);
         }
         for (size_t i = first; i < m_slots.size(); ++i) {
@@ -148,7 +186,6 @@ void RootListing::flush()
             value = summary_slot_base + static_cast<uint32_t>(slot);
         }
     }
-    m_group.clear();
 }
 
 uint32_t RootListing::add(
@@ -265,12 +302,23 @@ GlobalIndex build_index(SharedFileSystem const& file_system, std::vector<std::st
     index.roots = roots;
     index.name_dedup.emplace();
 
-    uint64_t const expected = progress.expected_entries + progress.expected_entries / 16;
+    // A rebuild is seldom far from the index it replaces: room for that much up front spares the
+    // build growing its columns (each new buffer's pages are faulted in as they are written).
+    uint64_t expected_entries = progress.expected_entries;
+    uint64_t expected_name_bytes = progress.expected_name_bytes;
+    uint64_t expected_names = 0;
+    if (previous && previous->index) {
+        expected_entries = std::max<uint64_t>(expected_entries, previous->index->entry_count());
+        expected_name_bytes = std::max<uint64_t>(expected_name_bytes, previous->index->names.size());
+        expected_names = previous->index->name_record_count;
+    }
+    uint64_t const expected = std::min<uint64_t>(expected_entries + expected_entries / 16, max_entries);
     index.entries.owned().reserve(expected);
     index.sizes.owned().reserve(expected);
     index.mtimes.owned().reserve(expected);
     index.attributes.owned().reserve(expected);
-    index.names.owned().reserve(progress.expected_name_bytes + progress.expected_name_bytes / 16);
+    index.names.owned().reserve(std::min<uint64_t>(expected_name_bytes + expected_name_bytes / 16, uint64_t(1) << 32));
+    index.name_dedup->reserve(std::min<uint64_t>(expected_names + expected_names / 16, max_entries));
 
     WalkJobQueue jobs;
     uint64_t pending = 0;

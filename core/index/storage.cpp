@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 namespace vumo::core::index {
 
@@ -61,24 +62,72 @@ std::optional<uint64_t> read_length(std::span<uint8_t const> names, uint64_t& p)
     return length;
 }
 
-void put_length(std::vector<uint8_t>& out, size_t length)
+size_t length_size(size_t length) { return length <= 126 ? 1 : 3; }
+
+uint8_t* put_length(uint8_t* out, size_t length)
 {
     if (length <= 126) {
-        out.push_back(static_cast<uint8_t>(length));
-        return;
+        *out++ = static_cast<uint8_t>(length);
+        return out;
     }
-    out.push_back(0x7F);
-    out.push_back(static_cast<uint8_t>(length & 0x7F));
-    out.push_back(static_cast<uint8_t>((length >> 7) & 0x7F));
+    *out++ = 0x7F;
+    *out++ = static_cast<uint8_t>(length & 0x7F);
+    *out++ = static_cast<uint8_t>((length >> 7) & 0x7F);
+    return out;
 }
 
-void put_mask(std::vector<uint8_t>& out, CharMask mask, uint8_t flags)
+uint8_t* put_text(uint8_t* out, std::string_view text)
 {
-    out.push_back(static_cast<uint8_t>(mask & 0x7F));
-    out.push_back(static_cast<uint8_t>((mask >> 7) & 0x7F));
-    out.push_back(static_cast<uint8_t>((mask >> 14) & 0x7F));
-    out.push_back(static_cast<uint8_t>((mask >> 21) & 0x7F));
-    out.push_back(static_cast<uint8_t>((mask >> 28) | flags));
+    out = put_length(out, text.size());
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+uint8_t* put_mask(uint8_t* out, CharMask mask, uint8_t flags)
+{
+    out[0] = static_cast<uint8_t>(mask & 0x7F);
+    out[1] = static_cast<uint8_t>((mask >> 7) & 0x7F);
+    out[2] = static_cast<uint8_t>((mask >> 14) & 0x7F);
+    out[3] = static_cast<uint8_t>((mask >> 21) & 0x7F);
+    out[4] = static_cast<uint8_t>((mask >> 28) | flags);
+    return out + 5;
+}
+
+// Room for `more` elements at the end of a column being built. Every page of a new buffer is
+// faulted in when first written, which costs far more than the copying itself; growing fourfold
+// keeps the pages written by all the smaller buffers to a third of the final column's. The
+// capacity beyond the size is address space that nothing touches, and the saved index is shrunk
+// to fit.
+template<class T> void reserve_for(std::vector<T>& column, size_t more)
+{
+    if (column.capacity() - column.size() >= more)
+        return;
+    column.reserve(std::max({ column.size() + more, column.capacity() * 4, size_t(4096) }));
+}
+
+template<class T> void append_value(IndexColumn<T>& column, T value)
+{
+    auto& values = column.owned();
+    reserve_for(values, 1);
+    values.push_back(value);
+}
+
+// Whether the record at `offset`, written by this build, holds exactly `name`. Only the length
+// prefix is read, not the whole record; the bounds are checked all the same.
+bool record_name_is(std::span<uint8_t const> arena, uint64_t offset, std::string_view name)
+{
+    uint64_t p = offset + 5;
+    if (p >= arena.size())
+        return false;
+    uint64_t length = arena[p++];
+    if (length == 127) {
+        if (arena.size() - p < 2)
+            return false;
+        length = arena[p] | uint64_t(arena[p + 1]) << 7;
+        p += 2;
+    }
+    return length == name.size() && arena.size() - p >= length
+        && std::memcmp(arena.data() + p, name.data(), name.size()) == 0;
 }
 
 CharMask get_mask(uint8_t const* bytes)
@@ -205,30 +254,38 @@ void write_name_record(GlobalIndex& index, std::string_view name)
 
     CharMask const mask = char_mask(name);
     std::vector<std::string> readings;
+    size_t readings_bytes = 0;
     if ((mask & (1u << 27)) != 0) {
-        for (auto& variant : pinyin_readings(name, false))
-            if (variant.text.size() < 16384)
+        for (auto& variant : pinyin_readings(name, false)) {
+            if (variant.text.size() < 16384 && readings.size() < 127) {
+                readings_bytes += length_size(variant.text.size()) + variant.text.size();
                 readings.push_back(std::move(variant.text));
+            }
+        }
     }
 
-    thread_local std::vector<uint8_t> record;
-    record.clear();
-    put_mask(record, mask, readings.empty() ? 0 : readings_flag);
-    put_length(record, name.size());
-    record.insert(record.end(), name.begin(), name.end());
+    // The record is written in place at the end of the arena: a build writes hundreds of
+    // thousands of them, and a staging buffer would copy each one twice.
+    size_t size = 5 + length_size(name.size()) + name.size();
+    if (!readings.empty())
+        size += 6 + readings_bytes;
+    size += (0 - size) & 3;
+    auto& arena = index.names.owned();
+    size_t const at = arena.size();
+    reserve_for(arena, size);
+    arena.resize(at + size);
+    uint8_t* out = arena.data() + at;
+    out = put_mask(out, mask, readings.empty() ? 0 : readings_flag);
+    out = put_text(out, name);
     if (!readings.empty()) {
-        record.push_back(static_cast<uint8_t>(std::min<size_t>(readings.size(), 127)));
+        *out++ = static_cast<uint8_t>(readings.size());
         CharMask readings_mask = 0;
         for (auto const& reading : readings)
             readings_mask |= char_mask(reading);
-        put_mask(record, readings_mask, 0);
-        for (size_t i = 0; i < readings.size() && i < 127; ++i) {
-            put_length(record, readings[i].size());
-            record.insert(record.end(), readings[i].begin(), readings[i].end());
-        }
+        out = put_mask(out, readings_mask, 0);
+        for (auto const& reading : readings)
+            out = put_text(out, reading);
     }
-    record.resize(record.size() + ((0 - record.size()) & 3), 0);
-    index.names.append(record);
 }
 
 std::optional<uint32_t> NameDedup::find(std::span<uint8_t const> arena, uint64_t hash, std::string_view name) const
@@ -244,9 +301,23 @@ std::optional<uint32_t> NameDedup::find(std::span<uint8_t const> arena, uint64_t
         if (static_cast<uint32_t>(slot >> 32) != tag)
             continue;
         uint32_t const offset = static_cast<uint32_t>(slot);
-        auto const record = read_name_record(arena, offset);
-        if ((record ? record->name : std::string_view()) == name)
+        if (record_name_is(arena, offset, name))
             return offset;
+    }
+}
+
+void NameDedup::prefetch(std::span<uint8_t const> arena, std::span<uint64_t const> hashes) const
+{
+    if (m_slots.empty())
+        return;
+    size_t const mask = m_slots.size() - 1;
+    for (uint64_t const hash : hashes)
+        __builtin_prefetch(&m_slots[static_cast<size_t>(hash >> 32) & mask]);
+    for (uint64_t const hash : hashes) {
+        uint64_t const slot = m_slots[static_cast<size_t>(hash >> 32) & mask];
+        uint32_t const offset = static_cast<uint32_t>(slot);
+        if (slot != empty_slot && (slot >> 32) == (hash >> 32) && offset < arena.size())
+            __builtin_prefetch(arena.data() + offset);
     }
 }
 
@@ -267,10 +338,21 @@ void NameDedup::place(uint64_t slot)
     m_slots[i] = slot;
 }
 
-void NameDedup::grow()
+void NameDedup::reserve(size_t names)
+{
+    size_t slot_count = 1024;
+    while (slot_count / 2 < names)
+        slot_count *= 2;
+    if (slot_count > m_slots.size())
+        rehash(slot_count);
+}
+
+void NameDedup::grow() { rehash(std::max<size_t>(m_slots.size() * 2, 1024)); }
+
+void NameDedup::rehash(size_t slot_count)
 {
     std::vector<uint64_t> old = std::move(m_slots);
-    m_slots.assign(std::max<size_t>(old.size() * 2, 1024), empty_slot);
+    m_slots.assign(slot_count, empty_slot);
     for (uint64_t slot : old)
         if (slot != empty_slot)
             place(slot);
@@ -300,19 +382,32 @@ PushResult push_entry(GlobalIndex& index, uint32_t parent, std::string_view name
         name_offset = static_cast<uint32_t>(index.names.size());
         write_name_record(index, name);
     }
-    index.entries.push({ static_cast<uint32_t>(kind) << 28 | (parent & 0x0FFFFFFF), name_offset });
+    append_value(index.entries, { static_cast<uint32_t>(kind) << 28 | (parent & 0x0FFFFFFF), name_offset });
     if (new_name_hash)
         index.name_dedup->insert(*new_name_hash, name_offset);
     if (size <= 0xFFFFFFFE) {
-        index.sizes.push(static_cast<uint32_t>(size));
+        append_value(index.sizes, static_cast<uint32_t>(size));
     } else {
-        index.sizes.push(large_size_mark);
+        append_value(index.sizes, large_size_mark);
         index.large_size_entries.push(e);
         index.large_sizes.push(size);
     }
-    index.mtimes.push(mtime);
-    index.attributes.push(attributes);
+    append_value(index.mtimes, mtime);
+    append_value(index.attributes, attributes);
     return { true, e };
+}
+
+void prefetch_names(GlobalIndex const& index, std::span<std::string_view const> names)
+{
+    if (!index.name_dedup)
+        return;
+    std::array<uint64_t, 32> hashes;
+    for (size_t at = 0; at < names.size(); at += hashes.size()) {
+        size_t const count = std::min(hashes.size(), names.size() - at);
+        for (size_t i = 0; i < count; ++i)
+            hashes[i] = fnv1a_64(names[at + i]);
+        index.name_dedup->prefetch(index.names.as_slice(), std::span(hashes).first(count));
+    }
 }
 
 std::optional<NameView> entry_name_record(GlobalIndex const& index, uint32_t entry)

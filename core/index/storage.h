@@ -229,9 +229,16 @@ public:
     std::optional<uint32_t> find(std::span<uint8_t const> arena, uint64_t hash, std::string_view name) const;
     void insert(uint64_t hash, uint32_t name_offset);
     size_t size() const { return m_count; }
+    // Room for this many names in all without growing on the way.
+    void reserve(size_t names);
+    // Starts loading the slots that finds of these hashes read first, then the records of those
+    // whose tags match, so that a run of finds waits for memory once rather than once per name.
+    // Changes nothing.
+    void prefetch(std::span<uint8_t const> arena, std::span<uint64_t const> hashes) const;
 
 private:
     void grow();
+    void rehash(size_t slot_count);
     void place(uint64_t slot);
 
     static constexpr uint64_t empty_slot = UINT64_MAX;
@@ -286,6 +293,10 @@ struct PushResult {
 // UTF-8, a full table, or a full arena.
 PushResult push_entry(GlobalIndex& index, uint32_t parent, std::string_view name, uint8_t kind, uint64_t size,
     uint32_t mtime, uint8_t attributes);
+
+// A hint before adding a run of entries: starts the memory reads that push_entry makes to look up
+// these names among those written so far. Changes nothing.
+void prefetch_names(GlobalIndex const& index, std::span<std::string_view const> names);
 
 // The entry's name; empty when its record does not read.
 std::string_view entry_name(GlobalIndex const& index, uint32_t entry);

@@ -159,6 +159,51 @@ TEST(IndexBuild, ListingRules)
     EXPECT_TRUE(logged);
 }
 
+// Where the batches of a listing end does not matter: a folder's children may be split over
+// several batches, a batch may hold nothing but the middle of one group, and batches may be empty.
+TEST(IndexBuild, BatchBoundariesDoNotChangeTheIndex)
+{
+    std::vector<Listed> const records {
+        folder(in_root, "a"), // 0
+        folder(in_root, "b"), // 1
+        file(in_root, "top.txt", 1), // 2
+        file(0, "a1", 1), // 3
+        folder(0, "deep"), // 4
+        file(0, "a2", 2), // 5
+        file(0, "a3", 3), // 6
+        file(1, "b1", 4), // 7
+        file(4, "d1", 5), // 8
+        file(4, "d2", 6), // 9
+        file(0, "a4", 7), // 10: a's second group
+        file(1, "top.txt", 8), // 11: a name written before
+    };
+    auto const whole = Build().run(lister_of({ { "R:\\", { records } } }), { "R:\\" });
+    auto const seen = entries_by_path(whole);
+    EXPECT_EQ(seen.size(), records.size() + 1);
+    for (auto const* path : { "R:\\a\\deep\\d2", "R:\\a\\a4", "R:\\b\\top.txt" })
+        EXPECT_TRUE(seen.contains(path)) << path;
+    EXPECT_EQ(whole.entries[seen.at("R:\\b\\top.txt")].name_offset, whole.entries[seen.at("R:\\top.txt")].name_offset);
+
+    auto const same = [](auto const& a, auto const& b) {
+        return std::equal(a.as_slice().begin(), a.as_slice().end(), b.as_slice().begin(), b.as_slice().end());
+    };
+    std::vector<size_t> const sizes[] = { { 1 }, { 2 }, { 3, 0 }, { 4, 1 }, { 5, 0, 7 }, { 11, 1 } };
+    for (auto const& pattern : sizes) {
+        SCOPED_TRACE(::testing::PrintToString(pattern));
+        std::vector<std::vector<Listed>> batches;
+        for (size_t at = 0, k = 0; at < records.size(); ++k) {
+            size_t const n = std::min(pattern[k % pattern.size()], records.size() - at);
+            batches.emplace_back(
+                records.begin() + static_cast<ptrdiff_t>(at), records.begin() + static_cast<ptrdiff_t>(at + n));
+            at += n;
+        }
+        auto const split = Build().run(lister_of({ { "R:\\", batches } }), { "R:\\" });
+        EXPECT_TRUE(same(split.entries, whole.entries));
+        EXPECT_TRUE(same(split.sizes, whole.sizes));
+        EXPECT_TRUE(same(split.names, whole.names));
+    }
+}
+
 // A listing that fails part-way leaves exactly what a declined one leaves: the root is walked.
 TEST(IndexBuild, FailedListingLeavesNoTrace)
 {

@@ -174,6 +174,8 @@ TEST(IndexEntries, BuildSharesNamesAndMergeDoesNot)
     // Enough distinct names that the dedup table grows several times.
     for (int i = 0; i < 5000; ++i)
         push_entry(index, 0, "n" + std::to_string(i), 0, 0, 0, 0);
+    // Making room up front keeps every name written so far.
+    index.name_dedup->reserve(100'000);
     auto const a = push_entry(index, 0, "n42", 0, 1, 0, 0);
     auto const b = push_entry(index, 1, "n4999", 0, 1, 0, 0);
     EXPECT_EQ(index.entries[a.entry].name_offset, index.entries[43].name_offset);
