@@ -386,17 +386,32 @@ std::optional<uint32_t> Matcher::score(Pattern const& pattern, std::string_view 
 
 void Matcher::fold_any(std::string_view text)
 {
-    m_folded.clear();
-    m_classes.clear();
-    for (size_t i = 0; i < text.size();) {
-        auto const byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            m_folded += ascii_tables.first[byte];
-            m_classes.push_back(ascii_tables.second[byte]);
+    // A text has no more characters than bytes: size the scratch space once, trim it at the end.
+    m_folded.resize(text.size());
+    m_classes.resize(text.size());
+    size_t count = 0;
+    auto const byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+    auto const continues = [&](size_t k) { return k < text.size() && (byte(k) & 0xC0) == 0x80; };
+    for (size_t i = 0; i < text.size(); ++count) {
+        uint8_t const lead = byte(i);
+        if (lead < 0x80) {
+            m_folded[count] = ascii_tables.first[lead];
+            m_classes[count] = ascii_tables.second[lead];
             ++i;
             continue;
         }
-        char32_t const c = decode_utf8(text, i, Surrogates::Allow).value_or(0xFFFD);
+        // Well-formed two- and three-byte sequences (surrogates allowed) decode here, the rest
+        // as decode_utf8 decodes them.
+        char32_t c;
+        if (lead >= 0xC2 && lead <= 0xDF && continues(i + 1)) {
+            c = char32_t(lead & 0x1F) << 6 | (byte(i + 1) & 0x3F);
+            i += 2;
+        } else if (lead >= 0xE1 && lead <= 0xEF && continues(i + 1) && continues(i + 2)) {
+            c = char32_t(lead & 0x0F) << 12 | char32_t(byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F);
+            i += 3;
+        } else {
+            c = decode_utf8(text, i, Surrogates::Allow).value_or(0xFFFD);
+        }
         // Folding asks the Unicode tables; the names of one language repeat few characters.
         FoldedChar& known = m_fold_cache[c % m_fold_cache.size()];
         if (known.c != c) {
@@ -409,9 +424,11 @@ void Matcher::fold_any(std::string_view text)
             else
                 known.kind = CharClass::Lower; // letters without case (Han, kana...) join words like lower case
         }
-        m_folded += known.folded;
-        m_classes.push_back(known.kind);
+        m_folded[count] = known.folded;
+        m_classes[count] = known.kind;
     }
+    m_folded.resize(count);
+    m_classes.resize(count);
 }
 
 std::optional<uint32_t> Matcher::score_folded(Pattern const& pattern, std::vector<uint32_t>* positions)
