@@ -5,6 +5,7 @@
 // however long a pipe call blocks; a listing then reads on "vumo-indexd-list" and a follow on
 // "vumo-indexd-follow". The caller never touches the pipe.
 
+#include "core/index_service/client.h"
 #include "indexd/protocol.h"
 #include "indexd/service_handle.h"
 #include "platform/error.h"
@@ -22,29 +23,12 @@
 
 namespace vumo::indexd {
 
-// What a follow hands its callback, on the "vumo-indexd-follow" thread, in the daemon's order.
-struct FollowEvent {
-    struct Changes {
-        std::vector<Change> changes;
-        Cursor cursor;
-        friend bool operator==(Changes const&, Changes const&) = default;
-    };
-    struct CaughtUp {
-        friend bool operator==(CaughtUp const&, CaughtUp const&) = default;
-    };
-    // Following from that position is over: the journal moved on or the daemon gave up.
-    struct Lost {
-        friend bool operator==(Lost const&, Lost const&) = default;
-    };
-    // The connection broke (daemon stopped, bad frame); following is over.
-    struct Gone {
-        friend bool operator==(Gone const&, Gone const&) = default;
-    };
-    std::variant<Changes, CaughtUp, Lost, Gone> event;
-    friend bool operator==(FollowEvent const&, FollowEvent const&) = default;
-};
-
-using FollowCallback = std::function<void(FollowEvent)>;
+// What a follow hands its callback, on the "vumo-indexd-follow" thread, in the daemon's order: the
+// index service's own event type, so that its follower takes the events as they come. Lost means
+// that following from that position is over (the journal moved on, the daemon gave up, or a reply
+// that does not belong to a follow); Gone that the connection broke (daemon stopped, bad frame).
+using FollowEvent = core::index_service::FollowEvent;
+using FollowCallback = core::index_service::FollowCallback;
 // Takes one batch (empty batches only ask whether to go on); false stops the listing.
 using ListingSink = std::function<bool(std::vector<Listed>)>;
 
