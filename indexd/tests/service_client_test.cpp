@@ -1,0 +1,376 @@
+// The index service's client over the daemon's client: listings and follows passed through, the
+// errors the build reads, and the service itself talking to a daemon on a pipe of its own.
+
+#include "indexd/service_client.h"
+
+#include "core/index_service/service.h"
+#include "core/tests/file_system_stub.h"
+#include "indexd/client.h"
+#include "indexd/client_session.h"
+#include "indexd/pipe_stream.h"
+#include "indexd/protocol.h"
+#include "indexd/server.h"
+#include "platform/handle.h"
+#include "platform/testing/log_capture.h"
+#include "platform/thread.h"
+#include "platform/utf.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace vumo::indexd {
+namespace {
+
+using core::IoErrorKind;
+using core::index_service::FollowHandle;
+using core::index_service::IndexService;
+using core::index_service::IndexServiceConfig;
+using core::index_service::IndexServiceOwner;
+using core::index_service::RebuildReason;
+
+Listed item(uint32_t parent, std::string name, uint32_t attributes = 0x20)
+{
+    return Listed { parent, std::move(name), attributes, 7, 1, false };
+}
+
+// Hands out scripted batches and answers, and keeps the follow callbacks it was given.
+class FakeDaemonClient final : public IndexDaemonClient {
+public:
+    std::vector<std::vector<Listed>> batches;
+    Result<void> list_result;
+    std::optional<Error> follow_failure;
+
+    std::vector<std::string> listed;
+    std::vector<std::pair<std::string, Cursor>> followed;
+    std::vector<FollowCallback> callbacks;
+
+    std::optional<Cursor> get_cursor(std::string const&) override { return std::nullopt; }
+    Result<FollowGuard> follow(std::string const& volume, Cursor cursor, FollowCallback callback) override
+    {
+        followed.emplace_back(volume, cursor);
+        if (follow_failure)
+            return std::unexpected(*follow_failure);
+        callbacks.push_back(std::move(callback));
+        return FollowGuard {};
+    }
+    Result<void> list(std::string const& volume, ListingSink const& sink) override
+    {
+        listed.push_back(volume);
+        for (auto const& batch : batches) {
+            if (!sink(batch))
+                return std::unexpected(Error::from_kind(ErrorKind::Cancelled, ""));
+        }
+        return list_result;
+    }
+};
+
+TEST(DaemonIndexClient, ListingPassesBatchesToTheStepUntilItStops)
+{
+    auto daemon = std::make_shared<FakeDaemonClient>();
+    daemon->batches = { { item(listed_in_root, "a"), item(0, "b") }, {}, { item(1, "c") } };
+    DaemonIndexClient client(daemon, { "C:\\", "E:\\" });
+    EXPECT_EQ(client.volumes(), (std::vector<std::string> { "C:\\", "E:\\" }));
+
+    std::vector<std::vector<Listed>> seen;
+    auto const step = [&](std::span<Listed const> batch) {
+        seen.emplace_back(batch.begin(), batch.end());
+        return true;
+    };
+    // The daemon gets the root as the client knows it, however the caller spelt it.
+    EXPECT_TRUE(client.list("e:/", step));
+    EXPECT_EQ(daemon->listed, std::vector<std::string> { "E:\\" });
+    // The empty batch too: it is the step's chance to stop while nothing arrives.
+    EXPECT_EQ(seen, daemon->batches);
+
+    size_t calls = 0;
+    auto const stopped = client.list("C:\\", [&](std::span<Listed const>) {
+        ++calls;
+        return false;
+    });
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(calls, 1u);
+    EXPECT_EQ(stopped.error().kind(), IoErrorKind::Other);
+    EXPECT_EQ(stopped.error().to_string(), "listing stopped");
+}
+
+TEST(DaemonIndexClient, ListingRefusedWithoutADaemonOrForAnotherVolume)
+{
+    auto daemon = std::make_shared<FakeDaemonClient>();
+    auto const step = [](std::span<Listed const>) {
+        ADD_FAILURE() << "no batch";
+        return true;
+    };
+    for (auto const& [client, volume] : { std::pair { DaemonIndexClient(daemon, { "C:\\" }), "D:\\" },
+             std::pair { DaemonIndexClient(daemon, { "C:\\" }), "C:\\Users" },
+             std::pair { DaemonIndexClient(nullptr, { "C:\\" }), "C:\\" } }) {
+        SCOPED_TRACE(volume);
+        auto const refused = DaemonIndexClient(client).list(volume, step);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().kind(), IoErrorKind::Unsupported);
+    }
+    EXPECT_TRUE(daemon->listed.empty());
+}
+
+TEST(DaemonIndexClient, ListingErrorsAsTheBuildReadsThem)
+{
+    struct {
+        char const* name;
+        Error error;
+        IoErrorKind kind;
+        std::optional<uint32_t> os_code;
+        std::string text; // empty: the system's text, not checked
+    } const cases[] = {
+        // The daemon could not read the volume: the build walks it without a warning.
+        { "daemon's refusal", Error::from_kind(ErrorKind::Unsupported, "not NTFS: Function not supported"),
+            IoErrorKind::Unsupported, {}, "not NTFS: Function not supported" },
+        { "broken pipe", Error::from_win32(ERROR_BROKEN_PIPE, "ReadFile"), IoErrorKind::Uncategorized,
+            ERROR_BROKEN_PIPE, "" },
+        { "access denied", Error::from_win32(ERROR_ACCESS_DENIED, "CreateFileW"), IoErrorKind::PermissionDenied,
+            ERROR_ACCESS_DENIED, "" },
+        { "no daemon", Error::from_kind(ErrorKind::Other, unavailable_text), IoErrorKind::Other, {},
+            std::string(unavailable_text) },
+        { "silent daemon", Error::from_kind(ErrorKind::TimedOut, "index service timed out"), IoErrorKind::Other, {},
+            "index service timed out" },
+        { "stopped", Error::from_kind(ErrorKind::Cancelled, ""), IoErrorKind::Other, {}, "listing stopped" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const error = listing_error(c.error);
+        EXPECT_EQ(error.kind(), c.kind);
+        EXPECT_EQ(error.win32_code(), c.os_code);
+        if (!c.text.empty()) {
+            EXPECT_EQ(error.to_string(), c.text);
+        }
+    }
+}
+
+TEST(DaemonIndexClient, FollowPassesEventsAndErrorsThrough)
+{
+    auto daemon = std::make_shared<FakeDaemonClient>();
+    DaemonIndexClient client(daemon, { "C:\\" });
+    std::vector<FollowEvent> seen;
+    auto handle = client.follow("C:\\", Cursor { 7, 30 }, [&](FollowEvent event) { seen.push_back(std::move(event)); });
+    ASSERT_TRUE(handle) << handle.error().to_string();
+    EXPECT_TRUE(*handle);
+    ASSERT_EQ(daemon->followed.size(), 1u);
+    EXPECT_EQ(daemon->followed[0], (std::pair { std::string("C:\\"), Cursor { 7, 30 } }));
+
+    std::vector<FollowEvent> const events
+        = { { FollowEvent::Changes { { { "C:\\a.txt", false }, { "C:\\moved", true } }, Cursor { 7, 44 } } },
+              { FollowEvent::CaughtUp {} }, { FollowEvent::Lost {} }, { FollowEvent::Gone {} } };
+    for (auto const& event : events)
+        daemon->callbacks.at(0)(event);
+    EXPECT_EQ(seen, events);
+
+    daemon->follow_failure = Error::from_kind(ErrorKind::Other, unavailable_text);
+    auto const failed = client.follow("C:\\", Cursor { 7, 44 }, [](FollowEvent) { ADD_FAILURE() << "no events"; });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), *daemon->follow_failure);
+
+    auto const without = DaemonIndexClient(nullptr, { "C:\\" }).follow("C:\\", Cursor { 1, 1 }, [](FollowEvent) {});
+    ASSERT_FALSE(without);
+    EXPECT_EQ(without.error().context(), unavailable_text);
+}
+
+// The service against real pipes from here on.
+
+std::string unique_pipe_name()
+{
+    static std::atomic<int> s_counter;
+    return "\\\\.\\pipe\\vumo-indexd-service-client-test-" + std::to_string(GetCurrentProcessId()) + "-"
+        + std::to_string(++s_counter);
+}
+
+// A drive letter nothing is mounted on, so that no test lists a real volume.
+std::string unused_drive_root()
+{
+    DWORD const drives = GetLogicalDrives();
+    for (int letter = 'Q'; letter <= 'Y'; ++letter)
+        if (!(drives & (1u << (letter - 'A'))))
+            return std::string(1, static_cast<char>(letter)) + ":\\";
+    return "Y:\\";
+}
+
+// Waits for what another thread does, with a limit only a hang reaches.
+bool eventually(std::function<bool()> const& done)
+{
+    auto const limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// One conversation of a daemon stand-in: Hello, the request, the scripted replies; then it hangs
+// up, or stays silent until the client leaves.
+class ScriptedDaemon {
+public:
+    ScriptedDaemon(std::vector<IndexdReply> replies, bool hang_up)
+        : m_replies(std::move(replies))
+        , m_hang_up(hang_up)
+    {
+        std::wstring const wide = to_wide_nul(m_name);
+        m_pipe.reset(CreateNamedPipeW(wide.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
+            1, 65'536, 65'536, 0, nullptr));
+        EXPECT_TRUE(m_pipe);
+        m_thread = VUMO_MUST(Thread::spawn("fake-indexd", [this](std::stop_token) { converse(); }));
+    }
+    ~ScriptedDaemon()
+    {
+        // A client that never came: connect once so that the wait for it ends.
+        std::wstring const wide = to_wide_nul(m_name);
+        UniqueFile const wake(CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        m_thread = {};
+    }
+
+    std::string const& name() const { return m_name; }
+    bool client_left() const { return m_client_left.load(); }
+
+private:
+    void converse()
+    {
+        if (!ConnectNamedPipe(m_pipe.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED)
+            return;
+        PipeStream stream(m_pipe.get());
+        bool const talking = read_index_request(stream) && write_index_reply(stream, reply::Hello { protocol_version })
+            && read_index_request(stream);
+        for (auto const& reply : m_replies)
+            if (!talking || !write_index_reply(stream, reply))
+                break;
+        if (m_hang_up) {
+            FlushFileBuffers(m_pipe.get());
+            m_pipe.reset();
+        } else {
+            char byte;
+            while (stream.read_some({ &byte, 1 }).value_or(0) > 0) { }
+        }
+        m_client_left = true;
+    }
+
+    std::vector<IndexdReply> const m_replies;
+    bool const m_hang_up;
+    std::string const m_name = unique_pipe_name();
+    UniqueFile m_pipe;
+    std::atomic<bool> m_client_left { false };
+    Thread m_thread;
+};
+
+class NoFiles final : public test::FileSystemStub { };
+
+IndexServiceOwner service_over(std::string const& pipe, std::string const& root, std::function<void()> notifier = {})
+{
+    IndexServiceConfig config;
+    config.change_notifier = std::move(notifier);
+    config.roots = { root };
+    config.file_system = std::make_shared<NoFiles>();
+    config.daemon_client
+        = std::make_shared<DaemonIndexClient>(std::make_shared<PipeDaemonClient>(pipe, false), config.roots);
+    return IndexServiceOwner(core::index_service::make_index_service(std::move(config)));
+}
+
+std::set<std::string> indexed_paths(IndexService const& service)
+{
+    std::set<std::string> paths;
+    auto const index = service.search.current_index.current();
+    if (index)
+        for (uint32_t entry = 0; entry < index->entry_count(); ++entry)
+            paths.insert(core::index::entry_path(*index, entry));
+    return paths;
+}
+
+TEST(DaemonIndexClientPipe, AListingReachesTheBuild)
+{
+    std::string const root = unused_drive_root();
+    ScriptedDaemon daemon({ reply::Listing { { item(listed_in_root, "docs", 0x10), item(0, "a.txt") } },
+                              reply::Listing { { item(0, "b.txt") } }, reply::ListDone {} },
+        false);
+    auto owner = service_over(daemon.name(), root);
+    core::index_service::rebuild_index(owner.service(), { RebuildReason::NoSavedIndex, 0 });
+    EXPECT_EQ(indexed_paths(*owner.service()),
+        (std::set<std::string> { root, root + "docs", root + "docs\\a.txt", root + "docs\\b.txt" }));
+    EXPECT_TRUE(eventually([&] { return daemon.client_left(); }));
+}
+
+TEST(DaemonIndexClientPipe, GoneReachesTheJournalFollower)
+{
+    std::string const root = unused_drive_root();
+    test::LogCapture log;
+    ScriptedDaemon daemon({ reply::CaughtUp {} }, true);
+    std::atomic<int> notices { 0 };
+    auto owner = service_over(daemon.name(), root, [&] { ++notices; });
+    auto const& service = owner.service();
+    auto const client = service->index_client.with_locked([](auto const& client) { return client; });
+    auto follow = core::index_service::follow_volume(service, *client, 0, Cursor { 3, 4 });
+    ASSERT_TRUE(follow) << follow.error().to_string();
+
+    std::string const gone = "global search: index service gone while following " + root;
+    EXPECT_TRUE(eventually([&] { return !log.starting_with(gone).empty(); }));
+    // Caught up first (the service was told), then no longer current once the daemon went.
+    EXPECT_EQ(notices.load(), 1);
+    EXPECT_EQ(service->caught_up_count.load(), 0u);
+    EXPECT_EQ(service->caught_up.with_locked([](auto const& flags) { return flags; }), std::vector<bool> { false });
+}
+
+TEST(DaemonIndexClientPipe, DroppedFollowsLetTheDaemonGo)
+{
+    ScriptedDaemon daemon({ reply::CaughtUp {} }, false);
+    auto owner = service_over(daemon.name(), unused_drive_root());
+    auto const& service = owner.service();
+    auto const client = service->index_client.with_locked([](auto const& client) { return client; });
+    auto follow = core::index_service::follow_volume(service, *client, 0, Cursor { 3, 4 });
+    ASSERT_TRUE(follow) << follow.error().to_string();
+    service->follows.with_locked([&](std::vector<FollowHandle>& follows) { follows.push_back(std::move(*follow)); });
+    ASSERT_TRUE(eventually([&] { return service->caught_up_count.load() == 1; }));
+
+    // Stopping the service drops its follows, and with them the pipe.
+    owner.close();
+    EXPECT_TRUE(eventually([&] { return daemon.client_left(); }));
+}
+
+// The daemon's own server refuses a volume it cannot read, and has no journal at a made-up
+// position: the build walks the root, and the follower takes the loss for a journal gap.
+TEST(DaemonIndexClientPipe, TheDaemonsRefusalsReachTheService)
+{
+    auto const own = current_user_sid();
+    ASSERT_TRUE(own);
+    std::string const pipe = unique_pipe_name();
+    auto const server = new_index_server({ { *own }, pipe, std::nullopt, true });
+    Result<void> served;
+    auto thread = VUMO_MUST(Thread::spawn("test-indexd", [&](std::stop_token) { served = serve_index_pipe(server); }));
+
+    std::string const root = unused_drive_root();
+    auto owner = service_over(pipe, root);
+    auto const& service = owner.service();
+    auto const client = service->index_client.with_locked([](auto const& client) { return client; });
+    auto const listed
+        = core::index_service::list_index_root(client, root, [](std::span<Listed const>) { return true; });
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(listed.error().kind(), IoErrorKind::Unsupported);
+    EXPECT_FALSE(listed.error().to_string().empty());
+
+    auto follow = core::index_service::follow_volume(service, *client, 0, Cursor { 1, 1 });
+    ASSERT_TRUE(follow) << follow.error().to_string();
+    EXPECT_TRUE(eventually([&] {
+        return service->pending_rebuild.with_locked(
+            [](auto const& pending) { return pending && pending->request.reason == RebuildReason::JournalGap; });
+    }));
+
+    owner.close();
+    server->request_stop();
+    thread = {};
+    EXPECT_TRUE(served);
+}
+
+} // namespace
+} // namespace vumo::indexd
