@@ -435,6 +435,28 @@ TEST(SettingsReader, HugeDocumentsAreReadWhole)
     EXPECT_EQ(settings.rest.find("newer")->as_array().size(), 200'000u);
 }
 
+TEST(SettingsReader, ListsOfAnyLengthKeepEveryElementInOrder)
+{
+    // Around the number of elements a list gathers before it grows on the heap.
+    for (size_t count : { 0, 1, 31, 32, 33, 100 }) {
+        SCOPED_TRACE(count);
+        Settings settings = default_settings();
+        SessionWindow window;
+        for (size_t i = 0; i < count; ++i) {
+            auto path = "C:\\Folder " + std::to_string(i);
+            settings.recent.push_back(path);
+            SessionTab tab;
+            tab.panes = { path };
+            tab.expanded = { std::vector<std::string>(count, path + "\\sub") };
+            window.session.tabs.push_back(std::move(tab));
+        }
+        settings.session_windows = { window, window };
+        auto text = settings_document_text(settings);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(must_parse(*text), settings);
+    }
+}
+
 TEST(SettingsReader, ByteOrderMarkIsForTheCallerToStrip)
 {
     std::string_view const text = "\xEF\xBB\xBF{\"theme\": \"light\"}";
