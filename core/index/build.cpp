@@ -129,9 +129,11 @@ void RootListing::add_group(std::span<Listed const> group)
 {
     if (group.empty())
         return;
-    // Grown fourfold, as the index's columns are, to fault in fewer fresh pages.
-    if (m_slots.capacity() - m_slots.size() < group.size())
-        m_slots.reserve(std::max({ m_slots.size() + group.size(), m_slots.capacity() * 4, size_t(4096) }));
+    // Grown as the index's columns are, fourfold up to 16 MiB, to fault in fewer fresh pages.
+    if (m_slots.capacity() - m_slots.size() < group.size()) {
+        size_t const factor = m_slots.capacity() < (size_t(4) << 20) ? 4 : 2;
+        m_slots.reserve(std::max({ m_slots.size() + group.size(), m_slots.capacity() * factor, size_t(4096) }));
+    }
     uint32_t const parent = group.front().parent;
     uint32_t const folder = parent == Listed::in_root ? m_root_entry
         : parent < m_slots.size()                     ? m_slots[parent]

@@ -95,14 +95,15 @@ uint8_t* put_mask(uint8_t* out, CharMask mask, uint8_t flags)
 
 // Room for `more` elements at the end of a column being built. Every page of a new buffer is
 // faulted in when first written, which costs far more than the copying itself; growing fourfold
-// keeps the pages written by all the smaller buffers to a third of the final column's. The
-// capacity beyond the size is address space that nothing touches, and the saved index is shrunk
-// to fit.
+// keeps the pages written by all the smaller buffers to a third of the final column's. Past
+// 16 MiB a column doubles instead, which bounds the address space it reserves and never touches
+// by the larger of 48 MiB and its own size. The saved index is shrunk to fit.
 template<class T> void reserve_for(std::vector<T>& column, size_t more)
 {
     if (column.capacity() - column.size() >= more)
         return;
-    column.reserve(std::max({ column.size() + more, column.capacity() * 4, size_t(4096) }));
+    size_t const factor = column.capacity() * sizeof(T) < (size_t(16) << 20) ? 4 : 2;
+    column.reserve(std::max({ column.size() + more, column.capacity() * factor, size_t(4096) }));
 }
 
 template<class T> void append_value(IndexColumn<T>& column, T value)
