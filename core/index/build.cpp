@@ -350,7 +350,8 @@ GlobalIndex build_index(SharedFileSystem const& file_system, std::vector<std::st
         listing.flush();
         if (!listed) {
             roll_back(index, mark);
-            if (listed.error().kind() != IoErrorKind::Unsupported)
+            // A listing the build stopped itself is no failure worth a warning.
+            if (listed.error().kind() != IoErrorKind::Unsupported && !cancel.load(std::memory_order_relaxed))
                 VUMO_LOG_WARN(log_target, "global search: MFT listing failed for {}, walking instead: {}", root,
                     listed.error().to_string());
             ++pending;

@@ -253,6 +253,8 @@ void load_saved_index(IndexFileState& state)
     auto const walked = read_text_file(index::with_extension(index_path, "walked"));
     auto const walk_time = walked ? parse_walk_time(*walked) : std::nullopt;
     state.last_walk_time.with_locked([&](auto& time) { time = walk_time; });
+    if (state.before_install)
+        state.before_install(index);
     index::install_index(state.install_slot ? *state.install_slot : state.installed, std::move(index));
 }
 

@@ -56,6 +56,9 @@ struct IndexFileState {
     // When set, the load installs into this slot instead of `installed`, so that a service whose
     // readers take the index elsewhere has one index in use.
     index::InstalledIndex* install_slot = nullptr;
+    // Runs with a loaded index just before it is installed, so that what readers learn about it
+    // is in place by the time they can take it.
+    std::function<void(index::GlobalIndex const&)> before_install;
     // The read-ahead of the last load; nobody waits for it, it ends on its own.
     Thread read_ahead;
 };

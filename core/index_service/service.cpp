@@ -264,6 +264,7 @@ IndexService::IndexService(IndexServiceConfig config)
     file.excluded_paths = config.excluded_folders;
     file.thread_hook = std::move(config.thread_hook);
     file.install_slot = &search.current_index;
+    file.before_install = [this](index::GlobalIndex const& index) { publish_root_states(*this, index); };
     build_settings.item_limit = config.item_limit;
     build_settings.excluded_paths = std::move(config.excluded_folders);
     build_settings.skip_build_dirs = config.skip_build_folders;
@@ -327,8 +328,7 @@ void spawn_index_start(std::shared_ptr<IndexService> const& service)
             if (!service)
                 return;
             load_saved_index(service->file);
-            if (auto const loaded = service->search.current_index.current()) {
-                publish_root_states(*service, *loaded);
+            if (service->search.current_index.current()) {
                 service->rebuilding.store(false);
             } else if (!service->stopping.load()) {
                 auto const reason = service->file.load_failure.with_locked(
@@ -555,14 +555,21 @@ Result<FollowHandle> follow_volume(
     JournalFollower follower;
     follower.service = service;
     follower.volume = volume;
-    auto follow = client.follow(root, cursor, follower);
-    if (follow && volume < service->file.volumes.size()) {
+    auto const set_followed = [&](uint8_t followed) {
+        if (volume >= service->file.volumes.size())
+            return;
         service->readiness.root_follow_states.with_locked([&](std::vector<uint8_t>& states) {
             if (states.size() <= volume)
                 states.resize(service->file.volumes.size(), 0);
-            states[volume] = 1;
+            states[volume] = followed;
         });
-    }
+    };
+    // Marked before the follow starts: its first event may already end it (Lost, Gone) and clear
+    // the mark, which a mark set afterwards would overwrite.
+    set_followed(1);
+    auto follow = client.follow(root, cursor, follower);
+    if (!follow)
+        set_followed(0);
     return follow;
 }
 

@@ -346,6 +346,16 @@ TEST(IndexJournal, AFollowCallbackFeedsTheService)
     EXPECT_EQ(followed(), 1);
     f.client->callback(0)({ FollowEvent::Lost {} });
     EXPECT_EQ(followed(), 0);
+
+    // A follow that ends before its call returns leaves the root unfollowed.
+    f.client->event_during_follow = FollowEvent { FollowEvent::Gone {} };
+    auto const ended = follow_volume(f.owner.service(), *f.client, 1, { 4, 41 });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(followed(), 0);
+    // A refused follow too.
+    f.client->follow_failures.push_back(Error::from_kind(ErrorKind::Other, "refused"));
+    EXPECT_FALSE(follow_volume(f.owner.service(), *f.client, 1, { 4, 41 }));
+    EXPECT_EQ(followed(), 0);
 }
 
 TEST(IndexJournal, IndexAge)

@@ -13,7 +13,9 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vumo::test {
@@ -22,7 +24,6 @@ namespace vumo::test {
 // really wait until the service stops.
 class FakeServiceClock final : public core::index_service::ServiceClock {
 public:
-
     std::chrono::steady_clock::time_point now() override
     {
         std::lock_guard lock(m_mutex);
@@ -83,6 +84,9 @@ public:
     std::vector<std::string> volume_roots;
     // Answers of the next follow calls, oldest first; success once they run out.
     std::deque<Error> follow_failures;
+    // Delivered from inside the next successful follow call, before it returns, as a daemon
+    // thread may do.
+    std::optional<core::index_service::FollowEvent> event_during_follow;
 
     std::vector<std::string> volumes() override { return volume_roots; }
 
@@ -96,7 +100,9 @@ public:
             follow_failures.pop_front();
             return std::unexpected(error);
         }
-        m_callbacks.push_back(std::move(callback));
+        m_callbacks.push_back(callback);
+        if (auto event = std::exchange(event_during_follow, std::nullopt))
+            callback(std::move(*event));
         return core::index_service::FollowHandle(std::make_shared<int>(0));
     }
 
