@@ -192,6 +192,38 @@ TEST(IndexEntries, BuildSharesNamesAndMergeDoesNot)
     EXPECT_EQ(entry_name(index, c.entry), "n42");
 }
 
+// A build shares a record only between names of exactly the same bytes, also past the one-byte
+// length prefix.
+TEST(IndexEntries, BuildSharesOnlyIdenticalNames)
+{
+    std::string const long_name(200, 'x');
+    struct {
+        std::string first;
+        std::string second;
+        bool shared;
+    } const cases[] = {
+        { long_name, long_name, true },
+        { long_name, long_name.substr(0, 199) + "y", false },
+        { long_name, long_name.substr(0, 199), false },
+        { std::string(126, 'a'), std::string(126, 'a'), true },
+        { std::string(126, 'a'), std::string(127, 'a'), false },
+        { "報告.txt", "報告.txt", true },
+        { "報告.txt", "報告.TXT", false },
+        { "", "", true },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.second);
+        GlobalIndex index;
+        index.name_dedup.emplace();
+        push_entry(index, no_parent, "C:\\", kind::folder, 0, 0, 0);
+        auto const a = push_entry(index, 0, c.first, 0, 0, 0, 0);
+        auto const b = push_entry(index, 0, c.second, 0, 0, 0, 0);
+        ASSERT_TRUE(a.added && b.added);
+        EXPECT_EQ(index.entries[a.entry].name_offset == index.entries[b.entry].name_offset, c.shared);
+        EXPECT_EQ(entry_name(index, b.entry), c.second);
+    }
+}
+
 TEST(IndexEntries, UnreadableNamesReadEmpty)
 {
     GlobalIndex index;
