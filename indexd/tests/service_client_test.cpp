@@ -10,6 +10,7 @@
 #include "indexd/pipe_stream.h"
 #include "indexd/protocol.h"
 #include "indexd/server.h"
+#include "indexd/tests/fake_daemon.h"
 #include "platform/handle.h"
 #include "platform/testing/log_capture.h"
 #include "platform/thread.h"
@@ -183,13 +184,6 @@ TEST(DaemonIndexClient, FollowPassesEventsAndErrorsThrough)
 
 // The service against real pipes from here on.
 
-std::string unique_pipe_name()
-{
-    static std::atomic<int> s_counter;
-    return "\\\\.\\pipe\\vumo-indexd-service-client-test-" + std::to_string(GetCurrentProcessId()) + "-"
-        + std::to_string(++s_counter);
-}
-
 // A drive letter nothing is mounted on, so that no test lists a real volume.
 std::string unused_drive_root()
 {
@@ -212,59 +206,8 @@ bool eventually(std::function<bool()> const& done)
     return true;
 }
 
-// One conversation of a daemon stand-in: Hello, the request, the scripted replies; then it hangs
-// up, or stays silent until the client leaves.
-class ScriptedDaemon {
-public:
-    ScriptedDaemon(std::vector<IndexdReply> replies, bool hang_up)
-        : m_replies(std::move(replies))
-        , m_hang_up(hang_up)
-    {
-        std::wstring const wide = to_wide_nul(m_name);
-        m_pipe.reset(CreateNamedPipeW(wide.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
-            1, 65'536, 65'536, 0, nullptr));
-        EXPECT_TRUE(m_pipe);
-        m_thread = VUMO_MUST(Thread::spawn("fake-indexd", [this](std::stop_token) { converse(); }));
-    }
-    ~ScriptedDaemon()
-    {
-        // A client that never came: connect once so that the wait for it ends.
-        std::wstring const wide = to_wide_nul(m_name);
-        UniqueFile const wake(CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        m_thread = {};
-    }
-
-    std::string const& name() const { return m_name; }
-    bool client_left() const { return m_client_left.load(); }
-
-private:
-    void converse()
-    {
-        if (!ConnectNamedPipe(m_pipe.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED)
-            return;
-        PipeStream stream(m_pipe.get());
-        bool const talking = read_index_request(stream) && write_index_reply(stream, reply::Hello { protocol_version })
-            && read_index_request(stream);
-        for (auto const& reply : m_replies)
-            if (!talking || !write_index_reply(stream, reply))
-                break;
-        if (m_hang_up) {
-            FlushFileBuffers(m_pipe.get());
-            m_pipe.reset();
-        } else {
-            char byte;
-            while (stream.read_some({ &byte, 1 }).value_or(0) > 0) { }
-        }
-        m_client_left = true;
-    }
-
-    std::vector<IndexdReply> const m_replies;
-    bool const m_hang_up;
-    std::string const m_name = unique_pipe_name();
-    UniqueFile m_pipe;
-    std::atomic<bool> m_client_left { false };
-    Thread m_thread;
-};
+using test::FakeDaemon;
+using test::unique_pipe_name;
 
 class NoFiles final : public test::FileSystemStub { };
 
@@ -292,9 +235,8 @@ std::set<std::string> indexed_paths(IndexService const& service)
 TEST(DaemonIndexClientPipe, AListingReachesTheBuild)
 {
     std::string const root = unused_drive_root();
-    ScriptedDaemon daemon({ reply::Listing { { item(listed_in_root, "docs", 0x10), item(0, "a.txt") } },
-                              reply::Listing { { item(0, "b.txt") } }, reply::ListDone {} },
-        false);
+    FakeDaemon daemon({ .replies = { reply::Listing { { item(listed_in_root, "docs", 0x10), item(0, "a.txt") } },
+                            reply::Listing { { item(0, "b.txt") } }, reply::ListDone {} } });
     auto owner = service_over(daemon.name(), root);
     core::index_service::rebuild_index(owner.service(), { RebuildReason::NoSavedIndex, 0 });
     EXPECT_EQ(indexed_paths(*owner.service()),
@@ -306,7 +248,7 @@ TEST(DaemonIndexClientPipe, GoneReachesTheJournalFollower)
 {
     std::string const root = unused_drive_root();
     test::LogCapture log;
-    ScriptedDaemon daemon({ reply::CaughtUp {} }, true);
+    FakeDaemon daemon({ .replies = { reply::CaughtUp {} }, .hang_up = true });
     std::atomic<int> notices { 0 };
     auto owner = service_over(daemon.name(), root, [&] { ++notices; });
     auto const& service = owner.service();
@@ -324,7 +266,7 @@ TEST(DaemonIndexClientPipe, GoneReachesTheJournalFollower)
 
 TEST(DaemonIndexClientPipe, DroppedFollowsLetTheDaemonGo)
 {
-    ScriptedDaemon daemon({ reply::CaughtUp {} }, false);
+    FakeDaemon daemon({ .replies = { reply::CaughtUp {} } });
     auto owner = service_over(daemon.name(), unused_drive_root());
     auto const& service = owner.service();
     auto const client = service->index_client.with_locked([](auto const& client) { return client; });
