@@ -170,7 +170,7 @@ double contrast_ratio(Srgb a, Srgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-Palette const& palette(PaletteKind kind)
+Palette const& palette_of(PaletteKind kind)
 {
     switch (kind) {
     case PaletteKind::Light:

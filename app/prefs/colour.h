@@ -48,7 +48,7 @@ enum class PaletteKind : uint8_t {
     DarkBlack,
     DarkGray,
 };
-Palette const& palette(PaletteKind kind);
+Palette const& palette_of(PaletteKind kind);
 Srgb palette_rgb(Palette const& palette, size_t entry);
 inline float secondary_text_opacity(Palette const& palette) { return palette[12][1]; }
 inline float palette_accent_adjustment(Palette const& palette) { return palette[14][0]; }

@@ -233,8 +233,8 @@ ThemeOutcome resolve_theme(Settings const& settings, ThemeSystem& system)
     auto& s = style();
     auto const override_dark = theme_override(system.theme_variable());
     bool const gray = settings.dark_shade == DarkShade::Gray;
-    auto const& light = palette(PaletteKind::Light);
-    auto const& dark = palette(gray ? PaletteKind::DarkGray : PaletteKind::DarkBlack);
+    auto const& light = palette_of(PaletteKind::Light);
+    auto const& dark = palette_of(gray ? PaletteKind::DarkGray : PaletteKind::DarkBlack);
 
     count_change(publish(s.gray, gray));
     count_change(publish(s.sidebar_collapsed, settings.sidebar_collapsed));

@@ -43,14 +43,14 @@ TEST(Colour, ReadableAccentsContrastWithTheirTextAndTheBackground)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(fmt::format("{:06x} on palette {}", c.accent, int(c.palette)));
-        auto const& pal = palette(c.palette);
+        auto const& pal = palette_of(c.palette);
         auto const readable = readable_accent(rgb_from_hex(c.accent), pal);
         EXPECT_GE(contrast_ratio(readable.accent, palette_rgb(pal, 0)), 4.5);
         EXPECT_GE(contrast_ratio(readable.text, readable.accent), 4.5);
         EXPECT_EQ(hex_from_rgb(readable.text) == 0xffffff, c.white_text);
     }
     // An accent that is readable as it is stays exactly as it is.
-    auto const kept = readable_accent(rgb_from_hex(0xc2410c), palette(PaletteKind::Light));
+    auto const kept = readable_accent(rgb_from_hex(0xc2410c), palette_of(PaletteKind::Light));
     EXPECT_EQ(hex_from_rgb(kept.accent), 0xc2410cu);
 }
 
@@ -58,7 +58,7 @@ TEST(Colour, AccentAdjustmentStaysNearThePalettesOwnValue)
 {
     for (auto kind : { PaletteKind::Light, PaletteKind::DarkBlack, PaletteKind::DarkGray }) {
         SCOPED_TRACE(int(kind));
-        auto const& pal = palette(kind);
+        auto const& pal = palette_of(kind);
         float const move = accent_adjustment(rgb_from_hex(0x1e5f7a), pal);
         EXPECT_GT(move, 0.0f);
         EXPECT_LE(move, 2 * palette_accent_adjustment(pal));
@@ -68,7 +68,7 @@ TEST(Colour, AccentAdjustmentStaysNearThePalettesOwnValue)
 TEST(Colour, TintedColoursKeepTheBaseLightnessAndTakeTheTintsHue)
 {
     auto const tint = rgb_from_hex(0xc2410c);
-    auto const base = palette_rgb(palette(PaletteKind::Light), 0);
+    auto const base = palette_rgb(palette_of(PaletteKind::Light), 0);
     auto const tinted = srgb_to_oklch(rgb_from_hex(tinted_colour(tint, base, 0.035)));
     EXPECT_NEAR(tinted.l, srgb_to_oklch(base).l, 0.005);
     // So light a colour holds less chroma than the cap: the gamut mapping takes some away, and

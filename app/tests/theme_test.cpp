@@ -129,7 +129,7 @@ TEST(Theme, TheAccentComesFromTheSettingTheRegistryOrTheWindowManager)
             EXPECT_EQ(style.accent_adjustment[0], style_none);
             continue;
         }
-        auto const light = readable_accent(rgb_from_hex(*c.colour), palette(PaletteKind::Light));
+        auto const light = readable_accent(rgb_from_hex(*c.colour), palette_of(PaletteKind::Light));
         EXPECT_EQ(style.accent[0], hex_from_rgb(light.accent));
         EXPECT_EQ(style.accent[1], hex_from_rgb(light.text));
         EXPECT_NE(style.accent[2], style_none);
@@ -152,7 +152,7 @@ TEST(Theme, TintsBackdropsAndClampedSizes)
     settings.preview_split = 20;
     (void)resolve_theme(settings, system);
     auto style = read_style();
-    auto const base = palette_rgb(palette(PaletteKind::Light), 0);
+    auto const base = palette_rgb(palette_of(PaletteKind::Light), 0);
     EXPECT_EQ(style.tinted[0], tinted_colour(rgb_from_hex(0xc2410c), base, 0.035));
     EXPECT_FALSE(style.paper);
     EXPECT_TRUE(style.acrylic);

@@ -9,8 +9,8 @@ namespace {
 Palette const& current_palette(StyleSnapshot const& style)
 {
     if (!style.dark)
-        return palette(PaletteKind::Light);
-    return palette(style.gray ? PaletteKind::DarkGray : PaletteKind::DarkBlack);
+        return palette_of(PaletteKind::Light);
+    return palette_of(style.gray ? PaletteKind::DarkGray : PaletteKind::DarkBlack);
 }
 
 SectionColour accent_colour(StyleSnapshot const& style)
