@@ -228,15 +228,27 @@ std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest co
         return std::nullopt;
 
     std::sort(all_runs.begin(), all_runs.end(), [](BlockRun const& a, BlockRun const& b) { return a.block < b.block; });
+    // The runs are put together in block order by the jobs too: under Wine, first touching the
+    // pages of a fresh list costs far more than the copy itself, and one thread would pay it all.
+    std::vector<size_t> destinations(all_runs.size());
     size_t count = 0;
-    for (auto const& list : job_results)
-        count += list.size();
-    map.results.reserve(count);
-    for (BlockRun const& run : all_runs) {
-        auto const& list = job_results[run.job];
-        map.results.insert(map.results.end(), list.begin() + static_cast<ptrdiff_t>(run.begin),
-            list.begin() + static_cast<ptrdiff_t>(run.end));
+    for (size_t i = 0; i < all_runs.size(); ++i) {
+        destinations[i] = count;
+        count += all_runs[i].end - all_runs[i].begin;
     }
+    map.results.resize(count);
+    std::atomic<size_t> next_run { 0 };
+    runner.run(std::min(jobs, std::max<size_t>(1, all_runs.size())), [&](size_t, Matcher&) {
+        for (;;) {
+            size_t const i = next_run.fetch_add(1, std::memory_order_relaxed);
+            if (i >= all_runs.size())
+                break;
+            BlockRun const& run = all_runs[i];
+            auto const& list = job_results[run.job];
+            std::copy(list.begin() + static_cast<ptrdiff_t>(run.begin), list.begin() + static_cast<ptrdiff_t>(run.end),
+                map.results.begin() + static_cast<ptrdiff_t>(destinations[i]));
+        }
+    });
     map.compute_ranks();
     return map;
 }

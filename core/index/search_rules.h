@@ -12,9 +12,12 @@
 
 #include <bit>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vumo::core::index {
@@ -104,12 +107,27 @@ constexpr NameResult make_name_result(uint32_t score, uint64_t name_length, bool
     return score | (name_length & 0xFFFF) << 32 | (exact ? uint64_t { 1 } << 48 : 0);
 }
 
+// Leaves the elements of a resize uninitialised, so that a long list filled by many threads at
+// once has its fresh pages first touched by those threads, not all by the one that sized it.
+template<class T> struct UninitializedAllocator : std::allocator<T> {
+    template<class U> struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template<class U> UninitializedAllocator(UninitializedAllocator<U> const&) noexcept { }
+    template<class U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+    template<class U, class... Args> void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Which name records matched: one bit per 4-byte unit of the names arena (a record at offset o
 // owns bit o / 4), the set bits counted per word, and one result per set bit in arena order.
 struct NameMap {
     std::vector<uint64_t> matched_units;
     std::vector<uint32_t> ranks;
-    std::vector<NameResult> results;
+    std::vector<NameResult, UninitializedAllocator<NameResult>> results;
 
     static size_t word_count(uint64_t arena_length) { return arena_length / 256 + 1; }
     // Fills `ranks` from the bitmap.
