@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,19 +27,29 @@ void CallingThreadRunner::run(size_t jobs, SearchJob const& job)
 
 namespace {
 
-// One pass's jobs, waited for by the thread that started them.
+// One pass's jobs, waited for by the thread that started them. Whoever claims a job first runs
+// it: the starting thread claims every job no pool thread has begun, so a pass never waits for a
+// thread that is slow to pick its task up. A task found already claimed is dropped; it keeps the
+// pass alive, as its job and counters are then long gone from the starting thread.
 struct Pass {
     SearchJob const* job = nullptr;
     Latch done;
+    std::unique_ptr<std::atomic<bool>[]> claimed;
 
     explicit Pass(size_t jobs)
         : done(static_cast<ptrdiff_t>(jobs))
+        , claimed(new std::atomic<bool>[jobs])
     {
+        for (size_t i = 0; i < jobs; ++i)
+            claimed[i].store(false, std::memory_order_relaxed);
     }
+
+    // True for exactly one caller per job.
+    bool claim(size_t job_index) { return !claimed[job_index].exchange(true, std::memory_order_acq_rel); }
 };
 
 struct Task {
-    Pass* pass = nullptr;
+    std::shared_ptr<Pass> pass;
     size_t job = 0;
 };
 
@@ -61,13 +72,13 @@ public:
     {
         if (jobs == 0)
             return;
-        Pass pass(jobs);
-        pass.job = &job;
+        auto const pass = std::make_shared<Pass>(jobs);
+        pass->job = &job;
         bool wake = false;
         {
             std::lock_guard lock(m_mutex);
             for (size_t i = 0; i < jobs; ++i)
-                m_tasks.push_back({ &pass, i });
+                m_tasks.push_back({ pass, i });
             m_queued.fetch_add(jobs, std::memory_order_release);
             wake = m_sleeping > 0;
         }
@@ -76,31 +87,20 @@ public:
             m_ready.notify_all();
         // The caller works on its own pass's jobs instead of sleeping, so that a pass started from
         // a pool thread (or while every pool thread is busy with other searches) still moves.
+        // The jobs share their work, so a job claimed late finds little or none left.
         Matcher matcher;
-        while (auto task = take_task_of(&pass)) {
-            job(task->job, matcher);
-            pass.done.count_down();
+        for (size_t i = 0; i < jobs; ++i) {
+            if (!pass->claim(i))
+                continue;
+            job(i, matcher);
+            pass->done.count_down();
         }
         // The jobs share their work, so the others end at about the same time as the caller's.
-        spin_for([&] { return pass.done.try_wait(); });
-        pass.done.wait();
+        spin_for([&] { return pass->done.try_wait(); });
+        pass->done.wait();
     }
 
 private:
-    std::optional<Task> take_task_of(Pass* pass)
-    {
-        std::lock_guard lock(m_mutex);
-        for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
-            if (it->pass == pass) {
-                Task const task = *it;
-                m_tasks.erase(it);
-                m_queued.fetch_sub(1, std::memory_order_relaxed);
-                return task;
-            }
-        }
-        return std::nullopt;
-    }
-
     void work()
     {
         Matcher matcher;
@@ -121,6 +121,8 @@ private:
                 m_tasks.pop_front();
                 m_queued.fetch_sub(1, std::memory_order_relaxed);
             }
+            if (!task.pass->claim(task.job))
+                continue;
             (*task.pass->job)(task.job, matcher);
             task.pass->done.count_down();
         }
