@@ -293,15 +293,16 @@ private:
 };
 
 // Every match of the record pass, ascending and listed once. The chunks' runs put together by
-// position are in visiting order, which is ascending unless a candidate list was not.
-std::vector<uint32_t> merge_matches(std::vector<WorkerResult> const& results)
+// position are in visiting order, which is ascending unless a candidate list was not. The jobs
+// copy the runs, as first touching a long fresh list costs much under Wine.
+MatchList merge_matches(std::vector<WorkerResult> const& results, SearchJobRunner& runner, size_t jobs)
 {
     struct Run {
         uint64_t position;
         std::span<uint32_t const> matches;
+        size_t destination = 0;
     };
     std::vector<Run> runs;
-    size_t count = 0;
     for (WorkerResult const& result : results) {
         std::span<uint32_t const> const matches(result.matches);
         for (size_t i = 0; i < result.match_runs.size(); ++i) {
@@ -309,13 +310,25 @@ std::vector<uint32_t> merge_matches(std::vector<WorkerResult> const& results)
             size_t const end = i + 1 < result.match_runs.size() ? result.match_runs[i + 1].second : matches.size();
             runs.push_back({ position, matches.subspan(begin, end - begin) });
         }
-        count += matches.size();
     }
     std::sort(runs.begin(), runs.end(), [](Run const& a, Run const& b) { return a.position < b.position; });
-    std::vector<uint32_t> all;
-    all.reserve(count);
-    for (Run const& run : runs)
-        all.insert(all.end(), run.matches.begin(), run.matches.end());
+    size_t count = 0;
+    for (Run& run : runs) {
+        run.destination = count;
+        count += run.matches.size();
+    }
+    MatchList all;
+    all.resize(count);
+    std::atomic<size_t> next_run { 0 };
+    runner.run(std::min(jobs, std::max<size_t>(1, runs.size())), [&](size_t, Matcher&) {
+        for (;;) {
+            size_t const i = next_run.fetch_add(1, std::memory_order_relaxed);
+            if (i >= runs.size())
+                break;
+            std::copy(runs[i].matches.begin(), runs[i].matches.end(),
+                all.begin() + static_cast<ptrdiff_t>(runs[i].destination));
+        }
+    });
     if (!std::is_sorted(all.begin(), all.end()))
         std::sort(all.begin(), all.end());
     // A candidate list may name an entry twice; a match is listed once.
@@ -532,7 +545,7 @@ SearchOutcome scan_names_parallel(GlobalIndex const& index, SearchRequest const&
 
     SearchOutcome outcome;
     if (request.collect_all)
-        outcome.all_matches = merge_matches(results);
+        outcome.all_matches = merge_matches(results, runner, jobs);
 
     Matcher matcher;
     std::optional<Pattern> folder_pattern;

@@ -51,10 +51,13 @@ struct SearchHit {
     friend bool operator==(SearchHit const&, SearchHit const&) = default;
 };
 
+// A list of entries, left unzeroed when sized so that the threads that fill it touch its pages.
+using MatchList = std::vector<uint32_t, UninitializedAllocator<uint32_t>>;
+
 struct SearchOutcome {
     std::vector<SearchHit> hits; // best first
     // Every matching entry, ascending: only when asked for and the scan ran to its end.
-    std::optional<std::vector<uint32_t>> all_matches;
+    std::optional<MatchList> all_matches;
     bool cancelled = false;
 };
 

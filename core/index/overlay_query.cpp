@@ -105,7 +105,7 @@ bool is_refinable_query(std::string_view text)
     return text.find_first_of("*:!$'/\\^|") == std::string_view::npos;
 }
 
-std::shared_ptr<std::vector<uint32_t> const> lookup_refinement(
+std::shared_ptr<MatchList const> lookup_refinement(
     std::optional<RefinementEntry> const& slot, std::shared_ptr<GlobalIndex const> const& index, std::string_view text)
 {
     if (!slot || !index)
@@ -133,7 +133,7 @@ std::optional<std::vector<SearchHit>> query_with_overlay(OverlaySearchState& sta
     parsed.match_mode = match_mode;
 
     bool const refinable = is_refinable_query(text);
-    std::shared_ptr<std::vector<uint32_t> const> candidates;
+    std::shared_ptr<MatchList const> candidates;
     if (refinable) {
         candidates = state.refinement_cache.with_locked([&](RefinementCache const& cache) {
             auto fuzzy = lookup_refinement(cache.fuzzy_slot, index, text);
@@ -163,7 +163,7 @@ std::optional<std::vector<SearchHit>> query_with_overlay(OverlaySearchState& sta
 
     if (outcome.all_matches) {
         RefinementEntry entry { std::string(trim_unicode_whitespace(text)), index,
-            std::make_shared<std::vector<uint32_t> const>(std::move(*outcome.all_matches)) };
+            std::make_shared<MatchList const>(std::move(*outcome.all_matches)) };
         state.refinement_cache.with_locked([&](RefinementCache& cache) {
             (match_mode == 1 ? cache.exact_slot : cache.fuzzy_slot) = std::move(entry);
         });

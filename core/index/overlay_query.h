@@ -25,7 +25,7 @@ struct RefinementEntry {
     // The index the list was made on: compared by identity only, and a later index is never
     // taken for it, even at the same address; it does not keep the index alive.
     std::weak_ptr<GlobalIndex const> index;
-    std::shared_ptr<std::vector<uint32_t> const> candidates; // ascending
+    std::shared_ptr<MatchList const> candidates; // ascending
 };
 
 struct RefinementCache {
@@ -46,7 +46,7 @@ struct OverlaySearchState {
 bool is_refinable_query(std::string_view text);
 
 // The slot's list when it was made on this very index for a text that `text` extends.
-std::shared_ptr<std::vector<uint32_t> const> lookup_refinement(
+std::shared_ptr<MatchList const> lookup_refinement(
     std::optional<RefinementEntry> const& slot, std::shared_ptr<GlobalIndex const> const& index, std::string_view text);
 
 // Hits best first; none when cancelled; empty when no index is installed. `now` is in seconds

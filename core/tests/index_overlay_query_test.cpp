@@ -74,7 +74,7 @@ TEST(OverlayQuery, PlainQueriesAndTheirLists)
 
     auto const index = std::make_shared<GlobalIndex const>();
     auto const other = std::make_shared<GlobalIndex const>();
-    auto const list = std::make_shared<std::vector<uint32_t> const>(std::vector<uint32_t> { 1, 2 });
+    auto const list = std::make_shared<MatchList const>(MatchList { 1, 2 });
     std::optional<RefinementEntry> const slot = RefinementEntry { " report ", index, list };
     EXPECT_EQ(lookup_refinement(slot, index, "report 2024"), list);
     EXPECT_EQ(lookup_refinement(slot, index, "  report"), list);
@@ -91,14 +91,13 @@ TEST(OverlayQuery, ALongerTextSearchesOnlyTheEarlierMatches)
     auto const kept = search.fuzzy_slot();
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->query_text, "report");
-    EXPECT_EQ(*kept->candidates, (std::vector<uint32_t> { 2, 3, 4 }));
+    EXPECT_EQ(*kept->candidates, (MatchList { 2, 3, 4 }));
 
     // A list without entries 3 and 4 stands for what "report" matched: "report 2024" must then
     // find nothing, since it only visits that list.
     auto const current = search.state.current_index.current();
     search.state.refinement_cache.with_locked([&](RefinementCache& cache) {
-        cache.fuzzy_slot = RefinementEntry { "report", current,
-            std::make_shared<std::vector<uint32_t> const>(std::vector<uint32_t> { 2 }) };
+        cache.fuzzy_slot = RefinementEntry { "report", current, std::make_shared<MatchList const>(MatchList { 2 }) };
     });
     EXPECT_TRUE(paths_of(search(" report 2024")).empty());
     EXPECT_EQ(search.fuzzy_slot()->query_text, "report 2024");
@@ -107,7 +106,7 @@ TEST(OverlayQuery, ALongerTextSearchesOnlyTheEarlierMatches)
     (void)search("re");
     EXPECT_EQ(search.fuzzy_slot()->query_text, "report 2024");
     search.state.refinement_cache.with_locked([&](RefinementCache& cache) {
-        cache.fuzzy_slot = RefinementEntry { "report", current, std::make_shared<std::vector<uint32_t> const>() };
+        cache.fuzzy_slot = RefinementEntry { "report", current, std::make_shared<MatchList const>() };
     });
     install_index(search.state.current_index, small_index());
     EXPECT_EQ(paths_of(search("report 2024")), std::vector<std::string> { "C:\\docs\\report 2024.pdf" });

@@ -62,7 +62,7 @@ TEST(NameSearch, HitsAndTheirOrder)
         std::string_view text;
         uint8_t mode;
         Paths expected;
-        std::vector<uint32_t> all_matches;
+        MatchList all_matches;
     } const cases[] = {
         // Equal names rank by entry number; the longer name after; the hidden one never.
         { "report", 0,
@@ -133,7 +133,7 @@ TEST(NameSearch, LimitsCandidatesAndHiddenEntries)
     SearchOutcome const none = search(f.index, "report", 0, 0);
     EXPECT_TRUE(none.hits.empty());
     ASSERT_TRUE(none.all_matches);
-    EXPECT_EQ(*none.all_matches, (std::vector<uint32_t> { 3, 4, 10, 11 }));
+    EXPECT_EQ(*none.all_matches, (MatchList { 3, 4, 10, 11 }));
 
     ParsedQuery const query = parse_query("report", 0, 0);
     CallingThreadRunner runner;
@@ -141,7 +141,7 @@ TEST(NameSearch, LimitsCandidatesAndHiddenEntries)
     SearchOutcome const narrowed = scan_names_parallel(
         f.index, { .candidates = candidates, .limit = 10, .query = query, .collect_all = true }, runner);
     EXPECT_EQ(paths_of(narrowed), (std::vector<std::string> { "C:\\pics\\report.pdf", "C:\\docs\\report_old.pdf" }));
-    EXPECT_EQ(*narrowed.all_matches, (std::vector<uint32_t> { 4, 10 }));
+    EXPECT_EQ(*narrowed.all_matches, (MatchList { 4, 10 }));
 
     SearchOutcome const with_hidden
         = scan_names_parallel(f.index, { .limit = 10, .query = query, .include_hidden = true }, runner);
