@@ -150,6 +150,39 @@ bool sample_says_map(GlobalIndex const& index, QueryMask const& mask)
     return 16 * passing < 8 * sampled;
 }
 
+// NameMap::compute_ranks on the jobs: each slice of the bitmap is counted, then its ranks written
+// from the sum of the slices before it.
+void compute_ranks_parallel(NameMap& map, SearchJobRunner& runner, size_t jobs)
+{
+    size_t const words = map.matched_units.size();
+    size_t const slices = std::max<size_t>(1, std::min(jobs, words / 1024));
+    map.ranks.resize(words);
+    std::vector<uint32_t> slice_starts(slices + 1, 0);
+    auto const slice_begin = [&](size_t s) { return words * s / slices; };
+    for (int phase = 0; phase < 2; ++phase) {
+        std::atomic<size_t> next_slice { 0 };
+        runner.run(slices, [&](size_t, Matcher&) {
+            for (;;) {
+                size_t const s = next_slice.fetch_add(1, std::memory_order_relaxed);
+                if (s >= slices)
+                    break;
+                uint32_t count = phase == 0 ? 0 : slice_starts[s];
+                for (size_t w = slice_begin(s); w < slice_begin(s + 1); ++w) {
+                    if (phase == 1)
+                        map.ranks[w] = count;
+                    count += static_cast<uint32_t>(std::popcount(map.matched_units[w]));
+                }
+                if (phase == 0)
+                    slice_starts[s + 1] = count;
+            }
+        });
+        if (phase == 0) {
+            for (size_t s = 0; s < slices; ++s)
+                slice_starts[s + 1] += slice_starts[s];
+        }
+    }
+}
+
 // The results of one block of name records: where they lie in the list of the job that read it.
 struct BlockRun {
     size_t block = 0;
@@ -249,7 +282,7 @@ std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest co
                 map.results.begin() + static_cast<ptrdiff_t>(destinations[i]));
         }
     });
-    map.compute_ranks();
+    compute_ranks_parallel(map, runner, jobs);
     return map;
 }
 

@@ -126,7 +126,7 @@ template<class T> struct UninitializedAllocator : std::allocator<T> {
 // owns bit o / 4), the set bits counted per word, and one result per set bit in arena order.
 struct NameMap {
     std::vector<uint64_t> matched_units;
-    std::vector<uint32_t> ranks;
+    std::vector<uint32_t, UninitializedAllocator<uint32_t>> ranks;
     std::vector<NameResult, UninitializedAllocator<NameResult>> results;
 
     static size_t word_count(uint64_t arena_length) { return arena_length / 256 + 1; }
