@@ -183,6 +183,46 @@ void compute_ranks_parallel(NameMap& map, SearchJobRunner& runner, size_t jobs)
     }
 }
 
+// The per-job result lists of name passes, kept from one scan to the next: under Wine, growing a
+// fresh list costs far more in first writes to its new pages than the matching that fills it.
+// Each scan leases its own lists, so scans running at once never share one.
+class SpareResultLists {
+public:
+    struct Lease {
+        explicit Lease(size_t count)
+            : lists(count)
+        {
+            std::lock_guard lock(s_lock);
+            for (auto& list : lists) {
+                if (s_spares.empty())
+                    break;
+                list = std::move(s_spares.back());
+                s_spares.pop_back();
+                list.clear();
+            }
+        }
+        ~Lease()
+        {
+            std::lock_guard lock(s_lock);
+            for (auto& list : lists) {
+                // A list of a scan that matched almost everything is not worth the memory it holds.
+                if (list.capacity() != 0 && list.capacity() <= max_kept_capacity && s_spares.size() < max_kept_lists)
+                    s_spares.push_back(std::move(list));
+            }
+        }
+        Lease(Lease const&) = delete;
+        Lease& operator=(Lease const&) = delete;
+
+        std::vector<std::vector<NameResult>> lists;
+    };
+
+private:
+    static constexpr size_t max_kept_capacity = size_t { 1 } << 18;
+    static constexpr size_t max_kept_lists = 64;
+    static inline std::mutex s_lock;
+    static inline std::vector<std::vector<NameResult>> s_spares;
+};
+
 // The results of one block of name records: where they lie in the list of the job that read it.
 struct BlockRun {
     size_t block = 0;
@@ -200,11 +240,27 @@ std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest co
 {
     size_t const blocks = index.name_block_offsets.size();
     NameMap map;
-    map.matched_units.assign(NameMap::word_count(index.names.size()), 0);
     std::atomic<size_t> next_block { 0 };
     size_t const jobs = std::min<size_t>(std::max<uint64_t>(1, request.threads), std::max<size_t>(1, blocks));
+    // The bitmap is zeroed by the jobs: under Wine one thread first touching all its fresh pages
+    // costs more than the whole name pass would gain from the other threads.
+    size_t const words = NameMap::word_count(index.names.size());
+    map.matched_units.resize(words);
+    std::atomic<size_t> next_slice { 0 };
+    size_t const slices = std::max<size_t>(1, std::min(jobs, words / 1024));
+    runner.run(slices, [&](size_t, Matcher&) {
+        for (;;) {
+            size_t const s = next_slice.fetch_add(1, std::memory_order_relaxed);
+            if (s >= slices)
+                break;
+            std::fill(map.matched_units.begin() + static_cast<ptrdiff_t>(words * s / slices),
+                map.matched_units.begin() + static_cast<ptrdiff_t>(words * (s + 1) / slices), uint64_t { 0 });
+        }
+    });
     // One list per job rather than per block: few allocations, which threads would contend for.
-    std::vector<std::vector<NameResult>> job_results(jobs);
+    // The lists come from earlier scans where they can, their pages already touched.
+    SpareResultLists::Lease leased(jobs);
+    std::vector<std::vector<NameResult>>& job_results = leased.lists;
     std::mutex runs_lock;
     std::vector<BlockRun> all_runs;
     Pattern const* const pattern = setup.name_pattern ? &*setup.name_pattern : nullptr;

@@ -125,7 +125,7 @@ template<class T> struct UninitializedAllocator : std::allocator<T> {
 // Which name records matched: one bit per 4-byte unit of the names arena (a record at offset o
 // owns bit o / 4), the set bits counted per word, and one result per set bit in arena order.
 struct NameMap {
-    std::vector<uint64_t> matched_units;
+    std::vector<uint64_t, UninitializedAllocator<uint64_t>> matched_units;
     std::vector<uint32_t, UninitializedAllocator<uint32_t>> ranks;
     std::vector<NameResult, UninitializedAllocator<NameResult>> results;
 
