@@ -183,10 +183,10 @@ void compute_ranks_parallel(NameMap& map, SearchJobRunner& runner, size_t jobs)
     }
 }
 
-// The per-job result lists of name passes, kept from one scan to the next: under Wine, growing a
+// The per-job result lists of both passes, kept from one scan to the next: under Wine, growing a
 // fresh list costs far more in first writes to its new pages than the matching that fills it.
 // Each scan leases its own lists, so scans running at once never share one.
-class SpareResultLists {
+template<class T> class SpareLists {
 public:
     struct Lease {
         explicit Lease(size_t count)
@@ -213,14 +213,14 @@ public:
         Lease(Lease const&) = delete;
         Lease& operator=(Lease const&) = delete;
 
-        std::vector<std::vector<NameResult>> lists;
+        std::vector<std::vector<T>> lists;
     };
 
 private:
     static constexpr size_t max_kept_capacity = size_t { 1 } << 18;
     static constexpr size_t max_kept_lists = 64;
     static inline std::mutex s_lock;
-    static inline std::vector<std::vector<NameResult>> s_spares;
+    static inline std::vector<std::vector<T>> s_spares;
 };
 
 // The results of one block of name records: where they lie in the list of the job that read it.
@@ -259,7 +259,7 @@ std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest co
     });
     // One list per job rather than per block: few allocations, which threads would contend for.
     // The lists come from earlier scans where they can, their pages already touched.
-    SpareResultLists::Lease leased(jobs);
+    typename SpareLists<NameResult>::Lease leased(jobs);
     std::vector<std::vector<NameResult>>& job_results = leased.lists;
     std::mutex runs_lock;
     std::vector<BlockRun> all_runs;
@@ -435,9 +435,12 @@ SearchOutcome cancelled_outcome()
 } // namespace
 
 WorkerResult run_index_query(std::atomic<uint64_t>& cursor, uint64_t total, std::function<bool()> const& cancelled,
-    GlobalIndex const& index, SearchRequest const& request, ScanSetup const& setup, Matcher& matcher)
+    GlobalIndex const& index, SearchRequest const& request, ScanSetup const& setup, Matcher& matcher,
+    std::vector<uint32_t> matches_buffer)
 {
     WorkerResult result;
+    result.matches = std::move(matches_buffer);
+    result.matches.clear();
     CandidateHeap heap(setup.heap_capacity);
     auto const entries = index.entries.as_slice();
     auto const names = index.names.as_slice();
@@ -613,8 +616,12 @@ SearchOutcome scan_names_parallel(GlobalIndex const& index, SearchRequest const&
     std::vector<WorkerResult> results(jobs);
     std::mutex results_lock;
     size_t finished = 0;
-    runner.run(jobs, [&](size_t, Matcher& matcher) {
-        WorkerResult found = run_index_query(cursor, total, cancelled, index, request, setup, matcher);
+    std::optional<SpareLists<uint32_t>::Lease> match_lists;
+    if (request.collect_all)
+        match_lists.emplace(jobs);
+    runner.run(jobs, [&](size_t job, Matcher& matcher) {
+        WorkerResult found = run_index_query(cursor, total, cancelled, index, request, setup, matcher,
+            match_lists ? std::move(match_lists->lists[job]) : std::vector<uint32_t>());
         std::lock_guard lock(results_lock);
         results[finished++] = std::move(found);
     });
@@ -633,8 +640,11 @@ SearchOutcome scan_names_parallel(GlobalIndex const& index, SearchRequest const&
         ranked.resize(setup.heap_capacity);
 
     SearchOutcome outcome;
-    if (request.collect_all)
+    if (request.collect_all) {
         outcome.all_matches = merge_matches(results, runner, jobs);
+        for (size_t i = 0; i < jobs; ++i)
+            match_lists->lists[i] = std::move(results[i].matches);
+    }
 
     Matcher matcher;
     std::optional<Pattern> folder_pattern;

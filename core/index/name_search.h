@@ -94,9 +94,11 @@ SearchOutcome scan_names_parallel(GlobalIndex const& index, SearchRequest const&
 SearchOutcome scan_names_parallel(GlobalIndex const& index, SearchRequest const& request, SearchJobRunner& runner);
 
 // One job of the record pass: takes chunks of 16,384 positions from `cursor` until `total` is
-// reached or the cancel check says so.
+// reached or the cancel check says so. Its matches go into `matches_buffer`, emptied first: a list
+// kept from an earlier scan saves growing a fresh one.
 WorkerResult run_index_query(std::atomic<uint64_t>& cursor, uint64_t total, std::function<bool()> const& cancelled,
-    GlobalIndex const& index, SearchRequest const& request, ScanSetup const& setup, Matcher& matcher);
+    GlobalIndex const& index, SearchRequest const& request, ScanSetup const& setup, Matcher& matcher,
+    std::vector<uint32_t> matches_buffer = {});
 
 // By descending score; equal scores keep their order.
 void sort_hits_by_score(std::vector<SearchHit>& hits);
