@@ -223,6 +223,35 @@ private:
     static inline std::vector<std::vector<T>> s_spares;
 };
 
+// The name map of the last scan, its lists kept for the next name pass, which then writes into
+// pages already touched. A scan that finds the slot empty makes a new map.
+class SpareNameMap {
+public:
+    static NameMap take()
+    {
+        std::lock_guard lock(s_lock);
+        NameMap map = std::move(s_spare).value_or(NameMap {});
+        s_spare.reset();
+        return map;
+    }
+
+    static void give_back(NameMap&& map)
+    {
+        size_t const bytes = map.matched_units.capacity() * sizeof(uint64_t) + map.ranks.capacity() * sizeof(uint32_t)
+            + map.results.capacity() * sizeof(NameResult);
+        if (bytes > max_kept_bytes)
+            return;
+        std::lock_guard lock(s_lock);
+        if (!s_spare)
+            s_spare = std::move(map);
+    }
+
+private:
+    static constexpr size_t max_kept_bytes = size_t { 16 } << 20;
+    static inline std::mutex s_lock;
+    static inline std::optional<NameMap> s_spare;
+};
+
 // The results of one block of name records: where they lie in the list of the job that read it.
 struct BlockRun {
     size_t block = 0;
@@ -239,7 +268,7 @@ std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest co
     SearchJobRunner& runner, std::function<bool()> const& cancelled)
 {
     size_t const blocks = index.name_block_offsets.size();
-    NameMap map;
+    NameMap map = SpareNameMap::take();
     std::atomic<size_t> next_block { 0 };
     size_t const jobs = std::min<size_t>(std::max<uint64_t>(1, request.threads), std::max<size_t>(1, blocks));
     // The bitmap is zeroed by the jobs: under Wine one thread first touching all its fresh pages
@@ -591,6 +620,15 @@ SearchOutcome scan_names_parallel(GlobalIndex const& index, SearchRequest const&
     }
 
     auto const cancelled = [&] { return request.cancel != nullptr && request.cancel->load(std::memory_order_relaxed); };
+    // However the scan ends, its name map is kept for the next one.
+    struct GiveBackMap {
+        ScanSetup* setup = nullptr;
+        ~GiveBackMap()
+        {
+            if (setup && setup->name_map)
+                SpareNameMap::give_back(std::move(*setup->name_map));
+        }
+    } give_back_map;
 
     // Filters on the name alone are answered once per distinct name too, rather than by reading
     // every entry's name at its own place in the arena.
@@ -598,6 +636,7 @@ SearchOutcome scan_names_parallel(GlobalIndex const& index, SearchRequest const&
                                              : setup.name_filters.has_value();
     if (!request.candidates && map_pays) {
         setup.name_map = build_name_map(index, request, setup, runner, cancelled);
+        give_back_map.setup = &setup;
         if (!setup.name_map)
             return cancelled_outcome();
         // No name matched, so no entry can: the record pass would only look every entry up in vain.
