@@ -250,6 +250,47 @@ TEST(NameSearch, PoolAndNameMapAgreeWithOneJob)
     }
 }
 
+// Scans keep their lists for the next scan: one after a larger index, or with others at once,
+// must find what it finds alone.
+TEST(NameSearch, ScansAfterOrBesideOthersFindTheSame)
+{
+    // The large index's names lie where the small one has names that do not match.
+    Fixture small;
+    Fixture large;
+    large.index = {};
+    large.index.name_dedup.emplace();
+    push_entry(large.index, no_parent, "D:\\", kind::folder, 0, 0, 0);
+    for (uint32_t i = 0; i < 30'000; ++i)
+        push_entry(large.index, 0, "report_" + std::to_string(i) + ".pdf", 0, i, i, 0);
+    large.index.roots = { "D:\\" };
+    auto const scan = [](GlobalIndex const& index) {
+        ParsedQuery const query = parse_query("report", 0, 0);
+        return scan_names_parallel(index, { .limit = 20, .threads = 8, .query = query, .collect_all = true });
+    };
+    SearchOutcome const first = scan(small.index);
+    ASSERT_TRUE(first.all_matches);
+    ASSERT_FALSE(first.all_matches->empty());
+    SearchOutcome const larger = scan(large.index);
+    ASSERT_TRUE(larger.all_matches);
+    EXPECT_EQ(larger.all_matches->size(), 30'000u);
+    SearchOutcome const after = scan(small.index);
+    EXPECT_EQ(after.hits, first.hits);
+    EXPECT_EQ(after.all_matches, first.all_matches);
+
+    std::vector<SearchOutcome> beside(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < beside.size(); ++t)
+        threads.emplace_back([&, t] { beside[t] = scan(t % 2 ? large.index : small.index); });
+    for (auto& thread : threads)
+        thread.join();
+    for (size_t t = 0; t < beside.size(); ++t) {
+        SCOPED_TRACE(t);
+        SearchOutcome const& alone = t % 2 ? larger : first;
+        EXPECT_EQ(beside[t].hits, alone.hits);
+        EXPECT_EQ(beside[t].all_matches, alone.all_matches);
+    }
+}
+
 // Passes one after another, from several threads at once and from inside a job, as searches start
 // them: each runs every job once and returns only when they have all finished.
 TEST(SearchPool, PassesRunEveryJobOnceAndWaitForThem)
