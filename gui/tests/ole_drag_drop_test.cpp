@@ -9,6 +9,7 @@
 #include "gui/platform/win32/ole_files.h"
 #include "gui/platform/win32/win32_platform.h"
 #include "gui/test/test_window.h"
+#include "gui/test/win32_test_platform.h"
 #include "gui/tests/helper_process.h"
 #include "gui/text/fixed_text_system.h"
 #include "platform/environment.h"
@@ -170,11 +171,7 @@ TEST(OleDropTarget, TurnsTheSystemsCallsIntoFileDrops)
 
 std::unique_ptr<Win32Platform> make_platform()
 {
-    Win32PlatformOptions options;
-    options.text_system = std::make_unique<FixedTextSystem>();
-    options.renderer = RendererKind::Cpu;
-    options.quit_when_last_window_closes = false;
-    auto platform = Win32Platform::create(std::move(options));
+    auto platform = test::create_test_win32_platform();
     EXPECT_TRUE(platform.has_value());
     return platform ? std::move(*platform) : nullptr;
 }

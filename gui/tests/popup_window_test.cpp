@@ -8,6 +8,7 @@
 #include "gui/popup/popup_hit_test.h"
 #include "gui/test/test_app.h"
 #include "gui/test/test_screen.h"
+#include "gui/test/win32_test_platform.h"
 #include "gui/text/fixed_text_system.h"
 #include "gui/window/window_host.h"
 #include "platform/environment.h"
@@ -272,11 +273,7 @@ protected:
     {
         if (!environment_variable("DISPLAY"))
             GTEST_SKIP() << "no display";
-        Win32PlatformOptions options;
-        options.text_system = std::make_unique<FixedTextSystem>();
-        options.renderer = RendererKind::Cpu;
-        options.quit_when_last_window_closes = false;
-        auto created = Win32Platform::create(std::move(options));
+        auto created = test::create_test_win32_platform();
         ASSERT_TRUE(created) << created.error().to_string();
         platform = created->get();
         app = std::make_unique<App>(std::move(*created));

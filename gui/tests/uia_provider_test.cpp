@@ -9,6 +9,7 @@
 #include "gui/platform/win32/win32_platform.h"
 #include "gui/test/test_app.h"
 #include "gui/test/test_window.h"
+#include "gui/test/win32_test_platform.h"
 #include "gui/text/fixed_text_system.h"
 #include "gui/window/window.h"
 #include "platform/environment.h"
@@ -416,11 +417,7 @@ TEST(UiaWindow, AClientsRequestSwitchesTheTreeOn)
     if (!environment_variable("DISPLAY"))
         GTEST_SKIP() << "no display";
     using namespace std::chrono_literals;
-    Win32PlatformOptions options;
-    options.text_system = std::make_unique<FixedTextSystem>();
-    options.renderer = RendererKind::Cpu;
-    options.quit_when_last_window_closes = false;
-    auto owned = Win32Platform::create(std::move(options));
+    auto owned = test::create_test_win32_platform();
     ASSERT_TRUE(owned.has_value());
     Win32Platform& platform = **owned;
     App app(std::move(*owned));

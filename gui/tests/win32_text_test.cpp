@@ -6,6 +6,7 @@
 #include "gui/platform/clipboard.h"
 #include "gui/platform/win32/native_window.h"
 #include "gui/platform/win32/win32_platform.h"
+#include "gui/test/win32_test_platform.h"
 #include "gui/tests/composing_text.h"
 #include "gui/text/fixed_text_system.h"
 #include "platform/environment.h"
@@ -32,11 +33,7 @@ protected:
     {
         if (!environment_variable("DISPLAY"))
             GTEST_SKIP() << "no display";
-        Win32PlatformOptions options;
-        options.text_system = std::make_unique<FixedTextSystem>();
-        options.renderer = RendererKind::Cpu;
-        options.quit_when_last_window_closes = false;
-        auto owned = Win32Platform::create(std::move(options));
+        auto owned = test::create_test_win32_platform();
         ASSERT_TRUE(owned.has_value());
         platform = owned->get();
         app = std::make_unique<App>(std::move(*owned));

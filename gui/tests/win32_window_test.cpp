@@ -8,6 +8,7 @@
 #include "gui/exec/executor.h"
 #include "gui/platform/win32/native_window.h"
 #include "gui/platform/win32/win32_platform.h"
+#include "gui/test/win32_test_platform.h"
 #include "gui/text/fixed_text_system.h"
 #include "platform/environment.h"
 
@@ -29,11 +30,7 @@ using namespace std::chrono_literals;
 
 std::unique_ptr<Win32Platform> make_platform()
 {
-    Win32PlatformOptions options;
-    options.text_system = std::make_unique<FixedTextSystem>();
-    options.renderer = RendererKind::Cpu;
-    options.quit_when_last_window_closes = false;
-    auto platform = Win32Platform::create(std::move(options));
+    auto platform = test::create_test_win32_platform();
     EXPECT_TRUE(platform.has_value());
     return platform ? std::move(*platform) : nullptr;
 }

@@ -7,6 +7,7 @@
 #include "gui/element/div.h"
 #include "gui/platform/win32/native_window.h"
 #include "gui/platform/win32/win32_platform.h"
+#include "gui/test/win32_test_platform.h"
 #include "gui/text/fixed_text_system.h"
 #include "platform/environment.h"
 #include "ui/popup.h"
@@ -29,11 +30,7 @@ protected:
     {
         if (!environment_variable("DISPLAY"))
             GTEST_SKIP() << "no display";
-        gui::Win32PlatformOptions options;
-        options.text_system = std::make_unique<gui::FixedTextSystem>();
-        options.renderer = gui::RendererKind::Cpu;
-        options.quit_when_last_window_closes = false;
-        auto created = gui::Win32Platform::create(std::move(options));
+        auto created = gui::test::create_test_win32_platform();
         ASSERT_TRUE(created) << created.error().to_string();
         platform = created->get();
         app = std::make_unique<gui::App>(std::move(*created));
