@@ -1,11 +1,18 @@
 #pragma once
 
 // The real Win32 platform as tests make it: the fixed text system, so that text measures the
-// same on every machine, the CPU renderer, and no quit when a test closes its last window.
+// same on every machine, the CPU renderer, and no quit when a test closes its last window; and a
+// fixture holding it with its App, skipped where there is no display.
 
+#include "gui/app/app.h"
 #include "gui/platform/win32/win32_platform.h"
 #include "gui/text/fixed_text_system.h"
+#include "platform/environment.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace vumo::gui::test {
@@ -18,5 +25,30 @@ inline Result<std::unique_ptr<Win32Platform>> create_test_win32_platform()
     options.quit_when_last_window_closes = false;
     return Win32Platform::create(std::move(options));
 }
+
+// Fixtures that open real windows derive from it; their SetUp calls this one first and stops
+// when `app` is empty (skipped or failed).
+class Win32AppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!environment_variable("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        auto created = create_test_win32_platform();
+        ASSERT_TRUE(created) << created.error().to_string();
+        platform = created->get();
+        app = std::make_unique<App>(std::move(*created));
+    }
+    void TearDown() override { app.reset(); }
+
+    void settle() { platform->run_once(*app, std::chrono::milliseconds(0)); }
+    bool run_until(std::move_only_function<bool()> done)
+    {
+        return platform->run_until(*app, std::move(done), std::chrono::seconds(5));
+    }
+
+    Win32Platform* platform = nullptr;
+    std::unique_ptr<App> app;
+};
 
 } // namespace vumo::gui::test

@@ -267,16 +267,13 @@ TEST(TestScreenPopup, APopupNeedsAnOpenParent)
 
 // ---- A real popup window under the Win32 platform (needs a display: Xvfb under Wine)
 
-class Win32Popup : public ::testing::Test {
+class Win32Popup : public test::Win32AppTest {
 protected:
     void SetUp() override
     {
-        if (!environment_variable("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        auto created = test::create_test_win32_platform();
-        ASSERT_TRUE(created) << created.error().to_string();
-        platform = created->get();
-        app = std::make_unique<App>(std::move(*created));
+        test::Win32AppTest::SetUp();
+        if (!app)
+            return;
         WindowOptions parent_options;
         parent_options.viewport = { 480, 320 };
         parent_options.title = "parent";
@@ -287,10 +284,6 @@ protected:
         parent = platform->window(parent_id)->hwnd();
         platform->run_once(*app, 0ms);
     }
-
-    void TearDown() override { app.reset(); }
-
-    bool run_until(std::move_only_function<bool()> done) { return platform->run_until(*app, std::move(done), 5s); }
 
     // Moves the parent so that its window's top-left corner is at (x, y).
     void move_parent(int32_t x, int32_t y)
@@ -337,8 +330,6 @@ protected:
         return target;
     }
 
-    Win32Platform* platform = nullptr;
-    std::unique_ptr<App> app;
     WindowId parent_id;
     HWND parent = nullptr;
     std::shared_ptr<MenuModel> menu = std::make_shared<MenuModel>();

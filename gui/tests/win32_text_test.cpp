@@ -27,16 +27,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Win32TextWindow : public ::testing::Test {
+class Win32TextWindow : public test::Win32AppTest {
 protected:
     void SetUp() override
     {
-        if (!environment_variable("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        auto owned = test::create_test_win32_platform();
-        ASSERT_TRUE(owned.has_value());
-        platform = owned->get();
-        app = std::make_unique<App>(std::move(*owned));
+        test::Win32AppTest::SetUp();
+        if (!app)
+            return;
         WindowOptions window_options;
         window_options.viewport = { 400, 200 };
         window_options.title = "text";
@@ -57,11 +54,8 @@ protected:
         app.reset();
     }
 
-    void settle() { platform->run_once(*app, 0ms); }
     int device(float logical) const { return static_cast<int>(std::lround(logical * native->scale_factor())); }
 
-    Win32Platform* platform = nullptr;
-    std::unique_ptr<App> app;
     NativeWindow* native = nullptr;
     HWND hwnd = nullptr;
     FocusHandle focus;

@@ -25,16 +25,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Win32WindowServices : public ::testing::Test {
+class Win32WindowServices : public test::Win32AppTest {
 protected:
     void SetUp() override
     {
-        if (!environment_variable("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        auto owned = test::create_test_win32_platform();
-        ASSERT_TRUE(owned.has_value());
-        platform = owned->get();
-        app = std::make_unique<App>(std::move(*owned));
+        test::Win32AppTest::SetUp();
+        if (!app)
+            return;
     }
 
     void TearDown() override
@@ -58,11 +55,6 @@ protected:
         return windows.back();
     }
 
-    void settle() { platform->run_once(*app, 0ms); }
-    bool run_until(std::move_only_function<bool()> done) { return platform->run_until(*app, std::move(done), 5s); }
-
-    Win32Platform* platform = nullptr;
-    std::unique_ptr<App> app;
     std::vector<NativeWindow*> windows;
 };
 

@@ -24,16 +24,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Win32PopupView : public ::testing::Test {
+class Win32PopupView : public gui::test::Win32AppTest {
 protected:
     void SetUp() override
     {
-        if (!environment_variable("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        auto created = gui::test::create_test_win32_platform();
-        ASSERT_TRUE(created) << created.error().to_string();
-        platform = created->get();
-        app = std::make_unique<gui::App>(std::move(*created));
+        gui::test::Win32AppTest::SetUp();
+        if (!app)
+            return;
         gui::WindowOptions parent_options;
         parent_options.viewport = { 480, 320 };
         parent_options.title = "parent";
@@ -46,12 +43,6 @@ protected:
         platform->run_once(*app, 0ms);
     }
 
-    void TearDown() override { app.reset(); }
-
-    bool run_until(std::move_only_function<bool()> done) { return platform->run_until(*app, std::move(done), 5s); }
-
-    gui::Win32Platform* platform = nullptr;
-    std::unique_ptr<gui::App> app;
     gui::WindowId parent_id;
 };
 
