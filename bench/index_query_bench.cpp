@@ -9,10 +9,10 @@
 // --paths writes every entry's path, with "/" separators, one a line, for plocate-build
 // (bench/plocate_compare.sh runs plocate on the same names).
 
-#include "core/collate.h"
 #include "core/index/name_search.h"
 #include "core/index/persist.h"
 #include "core/index/tree.h"
+#include "core/model/collate.h"
 
 #include <fmt/core.h>
 

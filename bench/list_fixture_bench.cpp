@@ -4,7 +4,7 @@
 //
 //     tools/wine-exec build build/bench/bench_list_fixture.exe [FOLDER]
 
-#include "app/bench_list/fixture_entries.h"
+#include "app/bench/fixture_entries.h"
 #include "platform/data_folders.h"
 
 #include <fmt/core.h>

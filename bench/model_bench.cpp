@@ -6,10 +6,10 @@
 // --write-names writes the names the sort benchmarks use, one a line in UTF-8, so that another
 // sorter can be timed on the very same names (bench/sort_vs_sortv.sh).
 
-#include "core/collate.h"
-#include "core/file_attributes.h"
-#include "core/model.h"
-#include "core/sort.h"
+#include "core/model/collate.h"
+#include "core/model/file_attributes.h"
+#include "core/model/model.h"
+#include "core/model/sort.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

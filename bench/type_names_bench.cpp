@@ -1,9 +1,9 @@
 // Costs of type names on the paths that sorting and drawing take: a common extension from the
 // built-in table, another extension from the locked cache, and sorting a large folder by type.
 
-#include "core/collate.h"
-#include "core/sort.h"
-#include "core/type_names.h"
+#include "core/model/collate.h"
+#include "core/model/sort.h"
+#include "core/model/type_names.h"
 
 #include <fmt/format.h>
 

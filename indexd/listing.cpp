@@ -1,7 +1,7 @@
 #include "indexd/listing.h"
 
 #include "core/index/file_kinds.h"
-#include "core/lower_case.h"
+#include "core/model/lower_case.h"
 #include "platform/log.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "indexd/visibility.h"
 
-#include "core/remote_address.h"
+#include "core/location/remote_address.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "app/bench/bench_list.h"
-#include "app/bench_list/fixture_entries.h"
-#include "core/entry.h"
+#include "app/bench/fixture_entries.h"
 #include "core/fs/windows_file_system.h"
-#include "core/sort.h"
+#include "core/model/entry.h"
+#include "core/model/sort.h"
 #include "platform/data_folders.h"
 #include "platform/error.h"
 

@@ -1,9 +1,9 @@
 #include "app/bench/index_bench_folders.h"
 #include "app/bench/index_bench_run.h"
-#include "core/collate.h"
 #include "core/fs/windows_file_system.h"
 #include "core/index/build.h"
 #include "core/index/persist.h"
+#include "core/model/collate.h"
 #include "platform/utf.h"
 
 #include <fmt/core.h>

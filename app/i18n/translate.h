@@ -14,7 +14,7 @@
 // string literals in the calls below, or through text_key() where a key is kept in a table for
 // later, so that the build can check that every key the code uses has its texts.
 
-#include "core/lib/catalogue.h"
+#include "core/catalogue/catalogue.h"
 
 #include <concepts>
 #include <initializer_list>

@@ -3,9 +3,9 @@
 // The enumerated choices of the settings document and the names under which they are written.
 // Each enumeration is stored as a small code in the order of its names (the first name is code
 // 0); `choice_names<E>()` lists the names in code order. The sort key and the placement of
-// folders are the file model's own (core/sort.h).
+// folders are the file model's own (core/model/sort.h).
 
-#include "core/sort.h"
+#include "core/model/sort.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "app/settings/settings_migrations.h"
 
 #include "core/json/reader.h"
-#include "core/location.h"
-#include "core/remote_address.h"
+#include "core/location/location.h"
+#include "core/location/remote_address.h"
 #include "platform/log.h"
 
 #include <algorithm>

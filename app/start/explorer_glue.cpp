@@ -1,7 +1,7 @@
 #include "app/start/explorer_glue.h"
 
 #include "core/json/reader.h"
-#include "core/lower_case.h"
+#include "core/model/lower_case.h"
 #include "platform/utf.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // address does not parse are skipped; the ones after them still count.
 
 #include "app/settings/settings.h"
-#include "core/remote_address.h"
+#include "core/location/remote_address.h"
 
 #include <map>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/bench_list/fixture_entries.h"
+#include "app/bench/fixture_entries.h"
 
 #include "app/tests/file_helpers.h"
 #include "platform/testing/temp_dir.h"

@@ -1,6 +1,6 @@
 #include "core/fs/file_system.h"
 
-#include "core/entry.h"
+#include "core/model/entry.h"
 #include "platform/error.h"
 #include "platform/utf.h"
 

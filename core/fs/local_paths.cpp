@@ -1,7 +1,7 @@
 #include "core/fs/local_paths.h"
 
-#include "core/location.h"
-#include "core/lower_case.h"
+#include "core/location/location.h"
+#include "core/model/lower_case.h"
 
 namespace vumo::core {
 

@@ -1,6 +1,6 @@
 #include "core/fs/location_error.h"
 
-#include "core/lib/catalogue.h"
+#include "core/catalogue/catalogue.h"
 
 #include <fmt/format.h>
 

@@ -6,7 +6,7 @@
 #include "core/index/walk.h"
 #include "core/index/walk_reuse.h"
 #include "core/index_service/cache.h"
-#include "core/lower_case.h"
+#include "core/model/lower_case.h"
 #include "platform/log.h"
 #include "platform/utf.h"
 

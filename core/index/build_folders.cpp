@@ -1,6 +1,6 @@
 #include "core/index/build_folders.h"
 
-#include "core/remote_address.h"
+#include "core/location/remote_address.h"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 // The rules by which a build adds one listed item to the index under its folder, shared by the
 // listing and the walk. Runs on the build thread only.
 
-#include "core/entry.h"
 #include "core/index/storage.h"
+#include "core/model/entry.h"
 
 #include <cstdint>
 

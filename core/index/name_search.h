@@ -9,12 +9,12 @@
 //
 // The index is only read, and must not change during a scan; any number of scans may run at once.
 
-#include "core/entry.h"
 #include "core/index/name_patterns.h"
 #include "core/index/search_pool.h"
 #include "core/index/search_rules.h"
 #include "core/index/storage.h"
 #include "core/index_query/query.h"
+#include "core/model/entry.h"
 
 #include <atomic>
 #include <cstdint>

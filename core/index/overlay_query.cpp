@@ -1,7 +1,7 @@
 #include "core/index/overlay_query.h"
 
-#include "core/collate.h"
 #include "core/internal/windows_path.h"
+#include "core/model/collate.h"
 #include "platform/os_error.h"
 #include "platform/utf.h"
 

@@ -1,7 +1,7 @@
 #include "core/index/relative_path.h"
 
-#include "core/dirsize.h"
-#include "core/lower_case.h"
+#include "core/model/lower_case.h"
+#include "core/walk/dirsize.h"
 #include "platform/utf.h"
 
 #include <algorithm>

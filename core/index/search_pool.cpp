@@ -1,6 +1,6 @@
 #include "core/index/search_pool.h"
 
-#include "core/collate.h"
+#include "core/model/collate.h"
 #include "platform/latch.h"
 #include "platform/log.h"
 #include "platform/thread.h"

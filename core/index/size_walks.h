@@ -9,10 +9,10 @@
 // Walks run on their caller's thread and keep nothing between calls. The cancel flag is written
 // by another thread and read without ordering.
 
-#include "core/dirsize.h"
-#include "core/entry.h"
 #include "core/fs/file_system.h"
 #include "core/index/sizes.h"
+#include "core/model/entry.h"
+#include "core/walk/dirsize.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "core/index/file_kinds.h"
 #include "core/internal/windows_path.h"
-#include "core/lower_case.h"
-#include "core/remote_address.h"
+#include "core/location/remote_address.h"
+#include "core/model/lower_case.h"
 #include "platform/utf.h"
 
 #include <algorithm>

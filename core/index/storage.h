@@ -7,7 +7,7 @@
 //
 // Defined in storage.cpp (columns, name records, entries) and storage_paths.cpp (paths).
 
-#include "core/entry.h"
+#include "core/model/entry.h"
 
 #include <cstdint>
 #include <cstring>

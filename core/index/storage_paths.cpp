@@ -1,6 +1,6 @@
 #include "core/index/storage.h"
 #include "core/internal/windows_path.h"
-#include "core/lower_case.h"
+#include "core/model/lower_case.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "core/index/subtree.h"
 
 #include "core/index/file_kinds.h"
-#include "core/lower_case.h"
+#include "core/model/lower_case.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -8,10 +8,10 @@
 // the readiness bytes, the installed index's slot, the overlay; the walk itself reads the
 // immutable index snapshot without a lock.
 
-#include "core/entry.h"
 #include "core/index/overlay.h"
 #include "core/index/sizes.h"
 #include "core/index/tree.h"
+#include "core/model/entry.h"
 #include "platform/locked.h"
 
 #include <atomic>

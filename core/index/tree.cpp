@@ -1,6 +1,6 @@
 #include "core/index/tree.h"
 
-#include "core/lower_case.h"
+#include "core/model/lower_case.h"
 
 #include <algorithm>
 #include <bit>

@@ -4,10 +4,10 @@
 // time through the FileSystem interface on worker threads, and the build thread alone adds what
 // they found and queues a job for each subfolder to descend. Workers never touch the index.
 
-#include "core/entry.h"
 #include "core/fs/file_system.h"
 #include "core/index/build.h"
 #include "core/index/storage.h"
+#include "core/model/entry.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "core/index/walk_reuse.h"
 
 #include "core/index/build_items.h"
-#include "core/remote_address.h"
+#include "core/location/remote_address.h"
 
 #include <deque>
 

@@ -6,9 +6,9 @@
 // children copied instead of being listed; a folder that cannot be listed now keeps its whole
 // old subtree. Used on the build thread only.
 
-#include "core/entry.h"
 #include "core/index/build.h"
 #include "core/index/storage.h"
+#include "core/model/entry.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "core/index_query/query.h"
 
-#include "core/lib/catalogue.h"
-#include "core/lower_case.h"
+#include "core/catalogue/catalogue.h"
+#include "core/model/lower_case.h"
 #include "platform/current_locale.h"
 #include "platform/os_error.h"
 #include "platform/utf.h"

@@ -1,7 +1,7 @@
 #include "core/index_service/cache.h"
 
 #include "core/index/persist.h"
-#include "core/remote_address.h"
+#include "core/location/remote_address.h"
 #include "platform/log.h"
 #include "platform/thread.h"
 #include "platform/utf.h"

@@ -1,13 +1,13 @@
 #include "core/index_service/service.h"
 
-#include "core/entry.h"
 #include "core/index/file_kinds.h"
 #include "core/index/merge.h"
 #include "core/index/overlay.h"
 #include "core/index/persist.h"
 #include "core/index/tree.h"
 #include "core/index_service/journal.h"
-#include "core/lower_case.h"
+#include "core/model/entry.h"
+#include "core/model/lower_case.h"
 #include "platform/log.h"
 #include "platform/utf.h"
 

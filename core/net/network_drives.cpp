@@ -1,6 +1,6 @@
 #include "core/net/network_drives.h"
 
-#include "core/location.h"
+#include "core/location/location.h"
 #include "platform/log.h"
 #include "platform/utf.h"
 

@@ -14,12 +14,12 @@
 // Threads: the loader is used on the pane's thread; the callback is called on the service's
 // threads (listing, probe, watch registration, watch hub), possibly at the same time.
 
-#include "core/entry.h"
 #include "core/fs/file_system.h"
 #include "core/fs/location_error.h"
-#include "core/model.h"
-#include "core/remote_address.h"
-#include "core/sort.h"
+#include "core/location/remote_address.h"
+#include "core/model/entry.h"
+#include "core/model/model.h"
+#include "core/model/sort.h"
 #include "platform/channel.h"
 #include "platform/locked.h"
 #include "platform/network_access.h"

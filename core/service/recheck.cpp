@@ -1,6 +1,6 @@
 #include "core/service/recheck.h"
 
-#include "core/item_state.h"
+#include "core/model/item_state.h"
 
 #include <unordered_map>
 

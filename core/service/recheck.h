@@ -8,7 +8,7 @@
 // It ends when its request is no longer current, when every sender of its signals is gone (the
 // listing service drops the sender to end it), or when the folder shows more than 10,000 items.
 
-#include "core/entry.h"
+#include "core/model/entry.h"
 #include "core/service/listing.h"
 #include "platform/channel.h"
 

@@ -1,4 +1,4 @@
-#include "core/lib/archive_error.h"
+#include "core/archive/archive_error.h"
 
 #include "platform/os_error.h"
 #include "platform/testing/locale_guard.h"

@@ -1,8 +1,8 @@
-#include "core/lib/catalogue.h"
+#include "core/catalogue/catalogue.h"
 
-#include "core/lib/folder_handler_error.h"
-#include "core/lib/internal/catalogue_blocks.h"
-#include "core/lib/name_problem.h"
+#include "core/catalogue/internal/catalogue_blocks.h"
+#include "core/folder_handler/folder_handler_error.h"
+#include "core/location/name_problem.h"
 #include "platform/testing/locale_guard.h"
 #include "platform/ui_language.h"
 

@@ -1,4 +1,4 @@
-#include "core/winfs/change_records.h"
+#include "core/watch/change_records.h"
 
 #include "core/tests/log_capture.h"
 #include "platform/utf.h"

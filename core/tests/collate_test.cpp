@@ -1,4 +1,4 @@
-#include "core/collate.h"
+#include "core/model/collate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "core/winfs/dir_watch.h"
+#include "core/watch/dir_watch.h"
 
 #include "core/tests/log_capture.h"
-#include "core/winfs/dir_watch_win32.h"
+#include "core/watch/dir_watch_win32.h"
 #include "platform/channel.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/thread.h"

@@ -1,7 +1,7 @@
-#include "core/dirsize.h"
+#include "core/walk/dirsize.h"
 
-#include "core/file_attributes.h"
 #include "core/index/relative_path.h"
+#include "core/model/file_attributes.h"
 #include "core/tests/file_system_stub.h"
 #include "core/tests/log_capture.h"
 

@@ -1,7 +1,7 @@
-#include "core/entry.h"
+#include "core/model/entry.h"
 
-#include "core/file_attributes.h"
-#include "core/lower_case.h"
+#include "core/model/file_attributes.h"
+#include "core/model/lower_case.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/takeover/folder_items.h"
+#include "core/fs/folder_items.h"
 
-#include "core/entry.h"
+#include "core/model/entry.h"
 
 #include <gtest/gtest.h>
 

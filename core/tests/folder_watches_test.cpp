@@ -1,9 +1,9 @@
-#include "core/winfs/folder_watches.h"
+#include "core/watch/folder_watches.h"
 
 #include "core/fs/windows_file_system.h"
-#include "core/watches/generic_watch.h"
-#include "core/watches/watch_registry.h"
-#include "core/winfs/change_records.h"
+#include "core/watch/change_records.h"
+#include "core/watch/generic_watch.h"
+#include "core/watch/watch_registry.h"
 #include "platform/channel.h"
 #include "platform/testing/temp_dir.h"
 

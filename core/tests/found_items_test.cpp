@@ -1,4 +1,4 @@
-#include "core/found_items.h"
+#include "core/model/found_items.h"
 
 #include <gtest/gtest.h>
 

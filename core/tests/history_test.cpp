@@ -1,4 +1,4 @@
-#include "core/history.h"
+#include "core/model/history.h"
 
 #include <gtest/gtest.h>
 

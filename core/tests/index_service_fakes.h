@@ -4,8 +4,8 @@
 // that records follows and hands out errors on request, and a file system of folders and items
 // held in memory.
 
-#include "core/entry.h"
 #include "core/index_service/service.h"
+#include "core/model/entry.h"
 #include "core/tests/file_system_stub.h"
 #include "platform/thread.h"
 

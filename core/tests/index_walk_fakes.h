@@ -4,7 +4,7 @@
 // in order, with read errors among them where a test wants them, or fails to list at all. It
 // counts the listings it serves and can call a test's hook before each one.
 
-#include "core/entry.h"
+#include "core/model/entry.h"
 #include "core/tests/file_system_stub.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "core/item_state.h"
+#include "core/model/item_state.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // Stand-ins for the listing service's tests: an in-memory file system whose folders can be held
 // shut or made to throw, a network with fixed answers, and a collector of listing messages.
 
-#include "core/entry.h"
 #include "core/fs/file_system.h"
+#include "core/model/entry.h"
 #include "core/service/listing.h"
 #include "core/tests/file_system_stub.h"
 #include "platform/network_access.h"

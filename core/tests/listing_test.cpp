@@ -2,7 +2,7 @@
 
 #include "core/fs/local_paths.h"
 #include "core/fs/windows_file_system.h"
-#include "core/item_state.h"
+#include "core/model/item_state.h"
 #include "core/tests/listing_fakes.h"
 #include "platform/environment.h"
 #include "platform/testing/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "core/location.h"
+#include "core/location/location.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/media_text.h"
+#include "core/model/media_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/model.h"
+#include "core/model/model.h"
 
-#include "core/collate.h"
+#include "core/model/collate.h"
 
 #include <gtest/gtest.h>
 

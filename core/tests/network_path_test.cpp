@@ -1,4 +1,4 @@
-#include "core/search/network_path.h"
+#include "core/net/network_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/service/recheck.h"
 
-#include "core/item_state.h"
+#include "core/model/item_state.h"
 #include "core/tests/watch_fakes.h"
 
 #include <gtest/gtest.h>

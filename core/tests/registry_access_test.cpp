@@ -1,4 +1,4 @@
-#include "core/takeover/registry_access.h"
+#include "core/folder_handler/registry_access.h"
 
 #include "platform/utf.h"
 

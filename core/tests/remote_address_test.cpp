@@ -1,4 +1,4 @@
-#include "core/remote_address.h"
+#include "core/location/remote_address.h"
 
 #include <gtest/gtest.h>
 

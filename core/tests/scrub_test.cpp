@@ -1,4 +1,4 @@
-#include "core/scrub.h"
+#include "core/report/scrub.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "core/sort.h"
+#include "core/model/sort.h"
 
-#include "core/collate.h"
-#include "core/file_attributes.h"
+#include "core/model/collate.h"
+#include "core/model/file_attributes.h"
 
 #include <gtest/gtest.h>
 

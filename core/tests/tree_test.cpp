@@ -1,6 +1,6 @@
-#include "core/tree.h"
+#include "core/walk/tree.h"
 
-#include "core/file_attributes.h"
+#include "core/model/file_attributes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/type_names.h"
+#include "core/model/type_names.h"
 
-#include "core/collate.h"
-#include "core/lib/catalogue.h"
-#include "core/sort.h"
+#include "core/catalogue/catalogue.h"
+#include "core/model/collate.h"
+#include "core/model/sort.h"
 #include "platform/testing/locale_guard.h"
 #include "platform/utf.h"
 

@@ -1,4 +1,4 @@
-#include "core/typeahead.h"
+#include "core/model/typeahead.h"
 
 #include <gtest/gtest.h>
 

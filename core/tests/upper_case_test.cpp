@@ -1,4 +1,4 @@
-#include "core/upper_case.h"
+#include "core/model/upper_case.h"
 
 #include <gtest/gtest.h>
 

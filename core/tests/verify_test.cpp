@@ -1,4 +1,4 @@
-#include "core/verify.h"
+#include "core/fs/verify.h"
 
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"

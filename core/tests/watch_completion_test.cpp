@@ -1,4 +1,4 @@
-#include "core/winfs/watch_completion.h"
+#include "core/watch/watch_completion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/service/watch_hub.h"
+#include "core/watch/watch_hub.h"
 
-#include "core/item_state.h"
+#include "core/model/item_state.h"
 #include "core/tests/log_capture.h"
 #include "core/tests/watch_fakes.h"
 

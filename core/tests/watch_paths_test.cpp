@@ -1,4 +1,4 @@
-#include "core/winfs/watch_paths.h"
+#include "core/watch/watch_paths.h"
 
 #include <gtest/gtest.h>
 

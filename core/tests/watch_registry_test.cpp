@@ -1,4 +1,4 @@
-#include "core/watches/watch_registry.h"
+#include "core/watch/watch_registry.h"
 
 #include "core/tests/log_capture.h"
 

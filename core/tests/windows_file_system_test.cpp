@@ -1,8 +1,8 @@
 #include "core/fs/windows_file_system.h"
 
-#include "core/entry.h"
 #include "core/fs/internal/directory_calls_win32.h"
-#include "core/winfs/change_records.h"
+#include "core/model/entry.h"
+#include "core/watch/change_records.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
 

@@ -1,4 +1,4 @@
-#include "core/remote_address.h"
+#include "core/location/remote_address.h"
 #include "platform/handle.h"
 #include "platform/utf.h"
 #include "platform/windows/fileops/volume_support.h"
