@@ -8,8 +8,8 @@
 
 #include "core/json/reader.h"
 #include "core/net/network_drives.h"
+#include "fileops/item_failure.h"
 #include "platform/os_error.h"
-#include "platform/windows/fileops/item_failure.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "platform/windows/fileops/file_op.h"
+#include "fileops/file_op.h"
 
 namespace vumo::fileops {
 

@@ -1,4 +1,4 @@
-#include "platform/windows/fileops/bin_usage.h"
+#include "fileops/bin_usage.h"
 
 #include <limits>
 

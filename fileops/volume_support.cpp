@@ -1,4 +1,4 @@
-#include "platform/windows/fileops/volume_support.h"
+#include "fileops/volume_support.h"
 
 #include "core/fs/local_paths.h"
 #include "platform/utf.h"

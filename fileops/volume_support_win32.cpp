@@ -1,7 +1,7 @@
 #include "core/location/remote_address.h"
+#include "fileops/volume_support.h"
 #include "platform/handle.h"
 #include "platform/utf.h"
-#include "platform/windows/fileops/volume_support.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "platform/windows/fileops/bin_usage.h"
+#include "fileops/bin_usage.h"
 
-#include "platform/windows/fileops/file_op.h"
+#include "fileops/file_op.h"
 
 #include <gtest/gtest.h>
 

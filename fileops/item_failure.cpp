@@ -1,4 +1,4 @@
-#include "platform/windows/fileops/item_failure.h"
+#include "fileops/item_failure.h"
 
 namespace vumo::fileops {
 

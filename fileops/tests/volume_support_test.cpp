@@ -1,4 +1,4 @@
-#include "platform/windows/fileops/volume_support.h"
+#include "fileops/volume_support.h"
 
 #include "platform/testing/temp_dir.h"
 
