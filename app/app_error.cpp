@@ -15,7 +15,7 @@ template<class... Fs> struct Overloaded : Fs... {
 
 // FIXME: a plain stand-in for the file operations' own explanation of failed items: each item's
 // path with the system's wording, one sentence each.
-std::string explain_failure(std::vector<fileops::ItemFailure> const& failures)
+std::string explain_failure(std::vector<ItemFailure> const& failures)
 {
     auto const gap = translate_or_key("fail.sentence_gap");
     std::string out;

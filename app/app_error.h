@@ -6,9 +6,10 @@
 // own fixed texts, the shell host's, a network or eject reason that no kind names) are shown as
 // their producer wrote them.
 
+#include "core/fs/io_error.h"
 #include "core/json/reader.h"
 #include "core/net/network_drives.h"
-#include "fileops/item_failure.h"
+#include "platform/item_failure.h"
 #include "platform/os_error.h"
 
 #include <fmt/format.h>
@@ -70,10 +71,10 @@ public:
         std::string text;
     };
     struct Items {
-        std::vector<fileops::ItemFailure> failures;
+        std::vector<ItemFailure> failures;
     };
     struct Stopped {
-        std::vector<fileops::ItemFailure> failures;
+        std::vector<ItemFailure> failures;
         std::optional<std::string> partly_deleted; // an item only partly deleted
     };
     struct Line {

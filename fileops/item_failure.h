@@ -1,51 +1,16 @@
 #pragma once
 
-// Why one item of a file operation failed, in words the operation center shows.
+// Failures of items that the engine met while it worked on files itself, from the I/O error of
+// the call that failed.
 
 #include "core/fs/io_error.h"
+#include "platform/item_failure.h"
 
-#include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace vumo::fileops {
 
-enum class FailureReason : uint8_t {
-    InUse,
-    AccessDenied,
-    ReadOnly,
-    PathTooLong,
-    NoRecycleBin,
-    TooBigForBin,
-    BadName,
-    BadNameInside,
-    DiskFull,
-    Offline,
-    Gone,
-    DriveGone,
-    NameTaken,
-    PropertiesLost,
-    StillBusy,
-    Other,
-};
-
-// The variant's name, as diagnostic output writes it.
-std::string_view failure_reason_name(FailureReason reason);
-
-// A process that holds the item open.
-struct Holder {
-    uint32_t pid = 0;
-    std::string app;
-};
-
-struct ItemFailure {
-    std::string path;
-    FailureReason reason = FailureReason::Other;
-    std::string detail; // the system's wording; may be empty
-    std::vector<Holder> holders; // filled only when the engine asked who holds the item
-};
-
+// Windows codes by the table of reason_of_win32; the program's own errors by their kind.
 FailureReason failure_reason_of(core::IoError const& error);
 
 // The failure of the item at `path`: the error's text without its trailing " (os error N)".

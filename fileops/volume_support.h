@@ -3,11 +3,11 @@
 // Questions the fast move, the purge and the bin eviction ask of the system about paths, and the
 // names they derive from them.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace vumo::fileops {
 
@@ -27,31 +27,17 @@ std::optional<std::string> volume_root_of(std::string_view path);
 // drives and whatever cannot be resolved.
 std::optional<std::pair<std::string, std::string>> volume_of_path(std::string_view path);
 
-struct MovedItem {
-    std::string path;
-    std::string text;
+// One path's directory entry as the file system stores it: the name on disk (a short 8.3 name
+// given in the path comes back long), attributes, reparse tag (with the reparse attribute),
+// size and last-write time. None when the search fails.
+struct DirEntry {
+    std::string name;
+    uint32_t attributes = 0;
+    uint32_t reparse_tag = 0;
+    uint64_t size = 0;
+    uint64_t last_write = 0; // Windows file time
 };
-
-struct MovedItemNames {
-    std::string text;
-    std::string parent;
-    std::string file_name;
-};
-
-// Walks moved items and gives the names of each that has both a parent folder and a file name;
-// the others are skipped.
-class MovedItemNamesWalk {
-public:
-    explicit MovedItemNamesWalk(std::vector<MovedItem> const& items)
-        : m_items(items)
-    {
-    }
-    std::optional<MovedItemNames> next();
-
-private:
-    std::vector<MovedItem> const& m_items;
-    size_t m_next = 0;
-};
+std::optional<DirEntry> find_dir_entry(std::string_view path);
 
 // The data file that belongs to a recycle-bin information file: "$Ixyz.txt" gives "$Rxyz.txt";
 // any other name comes back as it is.

@@ -115,4 +115,17 @@ std::optional<std::pair<std::string, std::string>> volume_of_path(std::string_vi
     return std::pair { std::move(*final_path), core::location_lookup_key(*root) };
 }
 
+std::optional<DirEntry> find_dir_entry(std::string_view path)
+{
+    WIN32_FIND_DATAW data;
+    UniqueFind find(FindFirstFileExW(
+        to_wide_nul(path).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find)
+        return std::nullopt;
+    return DirEntry { to_wtf8(data.cFileName), data.dwFileAttributes,
+        (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0,
+        (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+        (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime };
+}
+
 } // namespace vumo::fileops

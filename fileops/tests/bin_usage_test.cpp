@@ -1,7 +1,5 @@
 #include "fileops/bin_usage.h"
 
-#include "fileops/file_op.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,18 +58,6 @@ TEST(BinUsage, RecordedEntriesAreTheFastRecyclesOwn)
     EXPECT_EQ(entries[1].file_name, "$REF.txt");
     EXPECT_EQ(entries[1].first, 50u);
     EXPECT_TRUE(recorded_bin_entries(records, "D:\\$Recycle.Bin\\S-1").empty());
-}
-
-TEST(FileOpRequest, CopyCarriesNewItemsAndEverythingElse)
-{
-    FileOp const op { { "C:\\a", "C:\\b" }, { "x" }, "D:\\to", { false }, true };
-    FileOp const copy = file_op_with_items(op, { "C:\\c" });
-    EXPECT_EQ(copy.items, std::vector<std::string> { "C:\\c" });
-    EXPECT_EQ(copy.names, op.names);
-    EXPECT_EQ(copy.destination, "D:\\to");
-    EXPECT_FALSE(copy.options.confirm_conflicts);
-    EXPECT_TRUE(copy.flag);
-    EXPECT_EQ(op.items.size(), 2u);
 }
 
 } // namespace

@@ -40,28 +40,6 @@ TEST(VolumeSupport, VolumeOfLocalPathsOnly)
     EXPECT_FALSE(volume_of_path("relative\\a.txt"));
 }
 
-TEST(VolumeSupport, MovedItemNamesSkipItemsWithoutParentOrName)
-{
-    std::vector<MovedItem> const items = {
-        { "C:\\", "root" },
-        { "C:\\docs\\a.txt", "A" },
-        { "C:\\docs\\", "trailing" },
-        { "D:\\b", std::string("B\xFF", 2) },
-    };
-    MovedItemNamesWalk walk(items);
-    auto first = walk.next();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->text, "A");
-    EXPECT_EQ(first->parent, "C:\\docs");
-    EXPECT_EQ(first->file_name, "a.txt");
-    auto second = walk.next();
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->parent, "D:\\");
-    EXPECT_EQ(second->file_name, "b");
-    EXPECT_EQ(second->text, "B\xEF\xBF\xBD"); // taken lossily as UTF-8
-    EXPECT_FALSE(walk.next());
-}
-
 TEST(VolumeSupport, RecycleDataNames)
 {
     struct {

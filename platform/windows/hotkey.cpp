@@ -1,6 +1,8 @@
 #include "platform/windows/hotkey.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace vumo {
 
@@ -79,6 +81,79 @@ HookDecision decide_win_e(
         state.modified_win_e_tick.store(now, std::memory_order_release);
     }
     return {};
+}
+
+std::optional<uint32_t> hotkey_key_code(std::string_view name)
+{
+    if (name.empty())
+        return std::nullopt;
+    if (name.size() == 1) {
+        char const c = name[0];
+        if (c >= 'a' && c <= 'z')
+            return static_cast<uint32_t>(c - 'a' + 'A');
+        if (c >= '0' && c <= '9')
+            return static_cast<uint32_t>(c);
+        switch (c) {
+        case '\'':
+            return 0xDE;
+        case ',':
+            return 0xBC;
+        case '-':
+            return 0xBD;
+        case '.':
+            return 0xBE;
+        case '/':
+            return 0xBF;
+        case ';':
+            return 0xBA;
+        case '=':
+            return 0xBB;
+        case '[':
+            return 0xDB;
+        case '\\':
+            return 0xDC;
+        case ']':
+            return 0xDD;
+        case '`':
+            return 0xC0;
+        default:
+            return std::nullopt;
+        }
+    }
+    if (name[0] == 'f') {
+        std::string_view digits = name.substr(1);
+        if (digits.starts_with('+'))
+            digits.remove_prefix(1);
+        if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            int number = 0;
+            for (char const c : digits)
+                number = std::min(number * 10 + (c - '0'), 1000);
+            if (number >= 1 && number <= 24)
+                return static_cast<uint32_t>(0x70 + number - 1);
+            return std::nullopt;
+        }
+    }
+    static constexpr std::pair<std::string_view, uint32_t> named[] = {
+        { "backspace", 0x08 },
+        { "tab", 0x09 },
+        { "enter", 0x0D },
+        { "escape", 0x1B },
+        { "space", 0x20 },
+        { "pageup", 0x21 },
+        { "pagedown", 0x22 },
+        { "end", 0x23 },
+        { "home", 0x24 },
+        { "left", 0x25 },
+        { "up", 0x26 },
+        { "right", 0x27 },
+        { "down", 0x28 },
+        { "insert", 0x2D },
+        { "delete", 0x2E },
+    };
+    for (auto const& [text, code] : named)
+        if (text == name)
+            return code;
+    return std::nullopt;
 }
 
 } // namespace vumo

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace vumo {
@@ -40,6 +42,11 @@ private:
     Kind m_kind;
     std::string m_text;
 };
+
+// The virtual-key code of the key name of a hot-key text (what follows the modifier prefixes),
+// matched exactly in lower case: "a" to "z", "0" to "9", the punctuation keys, "f1" to "f24" and the
+// named keys ("enter", "pageup", "delete", ...). None for any other name.
+std::optional<uint32_t> hotkey_key_code(std::string_view name);
 
 // What the hot key thread is started with. The reply carries the thread's id (post WM_QUIT to it
 // to stop the thread) or why the chord could not be registered.

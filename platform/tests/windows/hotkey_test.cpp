@@ -207,3 +207,36 @@ TEST(WinEHook, TakesInjectedWinEAwayFromWindows)
     hook_thread.join();
     set_win_e_signal({});
 }
+
+TEST(HotkeyKeyCode, NamesAndTheirCodes)
+{
+    struct {
+        char const* name;
+        std::optional<uint32_t> code;
+    } const cases[] = {
+        { "f", 0x46 },
+        { "f1", 0x70 },
+        { "f24", 0x87 },
+        { "f+5", 0x74 },
+        { "f25", std::nullopt },
+        { "f0", std::nullopt },
+        { "fx", std::nullopt },
+        { "f ", std::nullopt },
+        { "e", 0x45 },
+        { "7", 0x37 },
+        { "`", 0xC0 },
+        { "\\", 0xDC },
+        { "pagedown", 0x22 },
+        { "delete", 0x2E },
+        { "", std::nullopt },
+        { "A", std::nullopt },
+        { "Esc", std::nullopt },
+        { "Space", std::nullopt },
+        { "del", std::nullopt },
+        { "\xC3\xA9", std::nullopt },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hotkey_key_code(c.name), c.code);
+    }
+}

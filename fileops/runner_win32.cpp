@@ -1,0 +1,109 @@
+#include "core/fs/local_paths.h"
+#include "core/location/location.h"
+#include "fileops/engine.h"
+#include "fileops/runner.h"
+#include "platform/handle.h"
+#include "platform/log.h"
+#include "platform/thread.h"
+#include "platform/utf.h"
+#include "platform/windows/system_facts.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+
+namespace vumo::fileops {
+
+namespace {
+
+constexpr wchar_t elevation_moniker[] = L"Elevation:Administrator!clsid:{3AD05575-8857-4850-9277-11B85BDB8E09}";
+
+// Asks Windows for the elevated copy engine once, so that the user sees one prompt; the error
+// HRESULT when the prompt failed or was declined, 0 when rights were granted.
+int32_t ask_for_elevation(HWND__* owner)
+{
+    HRESULT const entered = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    BIND_OPTS3 options {};
+    options.cbStruct = sizeof options;
+    options.dwClassContext = CLSCTX_LOCAL_SERVER;
+    options.hwnd = owner;
+    IClassFactory* factory = nullptr;
+    HRESULT const hr = CoGetObject(elevation_moniker, &options, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (factory)
+        factory->Release();
+    if (SUCCEEDED(entered))
+        CoUninitialize();
+    return hr;
+}
+
+} // namespace
+
+bool tree_holds_name_the_bin_refuses(std::string_view path)
+{
+    std::vector<std::string> stack { std::string(path) };
+    size_t entries = 0;
+    while (!stack.empty()) {
+        std::string const folder = std::move(stack.back());
+        stack.pop_back();
+        WIN32_FIND_DATAW data;
+        UniqueFind find(FindFirstFileExW(to_wide_nul(to_verbatim_path(core::search_pattern(folder))).c_str(),
+            FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+        if (!find)
+            continue;
+        do {
+            std::wstring_view const name(data.cFileName);
+            if (name == L"." || name == L"..")
+                continue;
+            if (++entries > 20000)
+                return false;
+            std::string const text = to_wtf8(name);
+            if (is_valid_utf8(text)) {
+                auto const problem = core::check_file_name(text);
+                if (problem && (*problem == core::NameProblem::Trailing || *problem == core::NameProblem::Reserved))
+                    return true;
+            }
+            bool const link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && (data.dwReserved0 & 0x20000000);
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
+                std::string child = folder;
+                if (!core::is_path_separator(child.back()))
+                    child += '\\';
+                stack.push_back(child + text);
+            }
+        } while (FindNextFileW(find.get(), &data));
+    }
+    return false;
+}
+
+EngineOutcome run_file_op_elevated(FileOp const& plan, HWND__* owner, SharedProgress const& progress)
+{
+    // Every item of a transfer was done by a fast path: only its emptied folders are left.
+    bool const transfer = plan.kind.tag() == FileOpKind::Tag::Copy || plan.kind.tag() == FileOpKind::Tag::Move;
+    if (transfer && plan.steps.empty()) {
+        for (auto const& folder : plan.merged_folders)
+            RemoveDirectoryW(to_wide_nul(to_verbatim_path(folder)).c_str());
+        return EngineOutcome::success();
+    }
+    EngineOutcome outcome;
+    auto worker = Thread::spawn("file op", [&](std::stop_token) {
+        int32_t const hr = ask_for_elevation(owner);
+        if (hr < 0) {
+            if (static_cast<uint32_t>(hr) != 0x800704C7)
+                VUMO_LOG_WARN("vumo_fileops::perform", "elevation: the prompt ended without an answer: {}",
+                    log_text_for_os_error(hr, system_message(hr)));
+            if (progress)
+                progress->elevation_declined.store(true);
+            outcome = EngineOutcome::stopped(UndoRecord::nothing());
+            return;
+        }
+        if (progress)
+            progress->elevation_prompted.store(true);
+        outcome = transfer ? copy_refused_items_with_engine(plan, owner, progress, true)
+                           : perform_with_copy_engine(plan, owner, progress, true);
+    });
+    if (!worker)
+        return EngineOutcome::failed(PlatformError::os(OsError { worker.error().code(), worker.error().to_string() }));
+    worker->join();
+    return outcome;
+}
+
+} // namespace vumo::fileops
