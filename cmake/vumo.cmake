@@ -5,6 +5,7 @@
 #   vumo_bench(NAME SOURCES ... DEPS ...)     a Google Benchmark program in bench/
 
 set(VUMO_CXX_STANDARD 23)
+set(VUMO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(vumo_compile_options target)
   target_compile_features(${target} PUBLIC cxx_std_${VUMO_CXX_STANDARD})
@@ -87,7 +88,7 @@ function(vumo_embed_text target name file)
   if(NOT closing EQUAL -1)
     message(FATAL_ERROR "${file} holds the text that ends an embedded text")
   endif()
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/embedded_text.h.in
+  configure_file(${VUMO_CMAKE_DIR}/embedded_text.h.in
     ${CMAKE_CURRENT_BINARY_DIR}/generated/embedded/${name}.h @ONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)

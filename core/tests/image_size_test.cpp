@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -26,7 +27,7 @@ public:
         ++reads;
         if (fail_read || m_at > m_bytes.size() || m_bytes.size() - m_at < buffer.size())
             return false;
-        std::memcpy(buffer.data(), m_bytes.data() + m_at, buffer.size());
+        std::copy_n(m_bytes.begin() + m_at, buffer.size(), buffer.begin());
         m_at += buffer.size();
         return true;
     }

@@ -1,0 +1,76 @@
+# The portable sources the native build compiles, and the tests that run on them. A file here has
+# no _win32 suffix and needs no Windows header. The lists hold the parsers of outside input and
+# what they stand on, with the tests of those parsers; the cross build under Wine runs the rest.
+
+vumo_native_library(platform
+  SOURCES
+    platform/current_locale.cpp platform/data_folders.cpp platform/error.cpp platform/log.cpp
+    platform/os_error.cpp platform/panic.cpp platform/platform_error.cpp platform/shared_string.cpp
+    platform/utf.cpp
+    platform/windows/http_url.cpp
+  NATIVE fuzz/native/platform_native.cpp fuzz/native/thread_native.cpp
+  DEPS fmt::fmt utf8proc::utf8proc Threads::Threads)
+
+vumo_native_library(core
+  SOURCES
+    core/collate.cpp core/entry.cpp core/location.cpp core/lower_case.cpp core/remote_address.cpp core/scrub.cpp
+    core/sort.cpp core/tree.cpp core/upper_case.cpp
+    core/fs/file_system.cpp core/fs/io_error.cpp core/fs/local_paths.cpp core/fs/location_error.cpp
+    core/fs/reparse_data.cpp
+    core/image/image_size.cpp core/image/tiff_metadata.cpp
+    core/index/file_kinds.cpp core/index/persist.cpp core/index/pinyin.cpp core/index/relative_path.cpp
+    core/index/storage.cpp core/index/storage_paths.cpp core/index/tree.cpp
+    core/index_query/query.cpp core/index_query/term_editing.cpp
+    core/internal/windows_path.cpp core/internal/wtf8.cpp
+    core/json/printer.cpp core/json/reader.cpp core/json/value.cpp
+    core/lib/archive_error.cpp core/lib/catalogue.cpp core/lib/catalogue_blocks.cpp
+    core/lib/folder_handler_error.cpp core/lib/name_problem.cpp
+    core/winfs/change_records.cpp core/winfs/watch_paths.cpp
+  DEPS vumo::platform nlohmann_json::nlohmann_json)
+vumo_embed_text(vumo_core pinyin_text ../core/data/pinyin.txt)
+vumo_embed_text(vumo_core pinyin_more_text ../core/data/pinyin_more.txt)
+
+vumo_native_library(indexd
+  SOURCES indexd/mft_reader.cpp indexd/mft_records.cpp indexd/protocol.cpp indexd/usn.cpp indexd/visibility.cpp
+  DEPS vumo::core)
+
+# Of the UI framework: the icon documents and the keystroke and key context parsers.
+vumo_native_library(gui
+  SOURCES
+    gui/app/fatal.cpp
+    gui/keys/key_context.cpp gui/keys/keystroke.cpp
+    gui/svg/flatten.cpp gui/svg/svg_cache.cpp gui/svg/svg_document.cpp
+  DEPS vumo::platform)
+
+# Of the application: the settings document, its reader and the upgrades of older documents.
+vumo_native_library(app
+  SOURCES
+    app/settings/atomic_write.cpp app/settings/internal/read_helpers.cpp app/settings/legacy_tools.cpp
+    app/settings/session.cpp app/settings/session_json.cpp app/settings/settings.cpp
+    app/settings/settings_document.cpp app/settings/settings_migrations.cpp app/settings/settings_reader.cpp
+  NATIVE fuzz/native/app_native.cpp
+  DEPS vumo::core)
+
+vumo_native_test(platform
+  SOURCES platform/tests/http_url_test.cpp platform/tests/shared_string_test.cpp
+    platform/tests/utf_test.cpp
+  DEPS vumo::platform)
+
+vumo_native_test(core
+  SOURCES
+    core/tests/image_size_test.cpp core/tests/index_query_test.cpp
+    core/tests/index_storage_test.cpp core/tests/json_test.cpp core/tests/location_test.cpp
+    core/tests/remote_address_test.cpp core/tests/reparse_data_test.cpp core/tests/term_editing_test.cpp
+  DEPS vumo::core)
+
+vumo_native_test(indexd
+  SOURCES indexd/tests/mft_records_test.cpp
+  DEPS vumo::indexd)
+
+vumo_native_test(gui
+  SOURCES gui/tests/key_context_test.cpp gui/tests/keystroke_test.cpp gui/tests/svg_test.cpp
+  DEPS vumo::gui)
+
+vumo_native_test(app
+  SOURCES app/tests/settings_reader_test.cpp
+  DEPS vumo::app)
