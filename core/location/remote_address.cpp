@@ -143,8 +143,13 @@ std::optional<RemoteAddress> parse_remote_address(std::string_view text, Percent
     std::string_view host_part = authority;
     if (auto const at = authority.rfind('@'); at != std::string_view::npos) {
         std::string user(authority.substr(0, at));
-        if (decode == PercentDecode::Yes)
+        if (decode == PercentDecode::Yes) {
             user = percent_decode_or_keep(user);
+            // A user name is written back as it is: one holding a separator once decoded would
+            // end the address there.
+            if (user.find_first_of("/\\") != std::string::npos)
+                return std::nullopt;
+        }
         if (!user.empty())
             address.user = std::move(user);
         host_part = authority.substr(at + 1);
@@ -167,7 +172,10 @@ std::optional<RemoteAddress> parse_remote_address(std::string_view text, Percent
         host = host_part;
     }
 
-    if (host.empty() || host.find_first_of(" /\\@") != std::string_view::npos)
+    // A bracket or a control character inside the host could not be written back and read as the
+    // same host; neither belongs in a host name or an address literal.
+    if (host.empty() || host.find_first_of(" /\\@[]") != std::string_view::npos
+        || std::ranges::any_of(host, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
         return std::nullopt;
 
     if (port_text.empty()) {

@@ -86,6 +86,11 @@ TEST(RemoteAddress, RefusesWhatBreaksTheGrammar)
         "sftp://my host/x",
         "davs://[fe80::1",
         "davs://[]:8443",
+        // Brackets or control characters inside a host could not be written back as the same host.
+        "mtp://p\x01[fe8a::1]lmtp/DCIM",
+        "sftp://a[b]c/x",
+        "davs://[[fe80::1]/",
+        "sftp://ho\x7Fst/",
         "sftp:/host",
         "sftp:\\/host",
         "sftp:/\\host",
@@ -164,6 +169,9 @@ TEST(RemoteAddress, DecodesTypedTextOnlyWhenItStaysUtf8)
         EXPECT_EQ(percent_decode_or_keep(c.in), c.out);
     }
     EXPECT_EQ(parsed("sftp://%FF@host/%FF", PercentDecode::Yes).user, "%FF");
+    // A user name that decodes to a separator could not be written back: refused, not cut short.
+    EXPECT_FALSE(parse_remote_address("sftp://a%2Fb@host/", PercentDecode::Yes).has_value());
+    EXPECT_FALSE(parse_remote_address("sftp://a%5Cb@host/", PercentDecode::Yes).has_value());
     EXPECT_EQ(parsed("sftp://%FF@host/%FF", PercentDecode::Yes).path, "/%FF");
 }
 
