@@ -7,12 +7,13 @@ function(vumo_fuzz_target name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(fuzz_${name} targets/${name}.cpp targets/fuzz_check.h)
   set_target_properties(fuzz_${name} PROPERTIES CXX_EXTENSIONS ON)
-  target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS} vumo_native_options fmt::fmt)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
-  # Every input once, each within a second.
+  # Every input once. The limit of each run catches a loop that never ends; it is not tighter, so that
+  # a loaded machine does not fail it (the fuzz runs report their slowest input).
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/replay-artifacts)
   add_test(NAME fuzz/${name}
-    COMMAND fuzz_${name} -runs=0 -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=1024
+    COMMAND fuzz_${name} -runs=0 -timeout=5 -rss_limit_mb=2048 -malloc_limit_mb=1024
       -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/replay-artifacts/${name}- ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   set_tests_properties(fuzz/${name} PROPERTIES LABELS native)
   set_property(GLOBAL APPEND PROPERTY VUMO_FUZZ_TARGETS ${name})
@@ -30,6 +31,7 @@ vumo_fuzz_target(image_metadata DEPS vumo::core)
 vumo_fuzz_target(svg_document DEPS vumo::gui)
 vumo_fuzz_target(locations DEPS vumo::core)
 vumo_fuzz_target(keys DEPS vumo::gui)
+vumo_fuzz_target(translations)
 
 # The list tools/fuzz and tools/test read.
 get_property(targets GLOBAL PROPERTY VUMO_FUZZ_TARGETS)

@@ -20,7 +20,7 @@ vumo_native_fuzz() {
   # The corpus grown by this run stays in the build folder; the repository keeps the seeds.
   mkdir -p "$work/corpus" "$work/artifacts"
   local log=$work/log.txt
-  if ! (cd "$work" && "$NATIVE_DIR/fuzz_$target" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
+  if ! (cd "$work" && "$NATIVE_DIR/fuzz_$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
       -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
       "$work/corpus" "$root/fuzz/corpus/$target") >"$log" 2>&1; then
     echo "fuzz: $target failed; its log ($log) ends:" >&2
@@ -35,7 +35,7 @@ vumo_native_fuzz() {
     return 1
   fi
   local stats
-  stats=$(grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' "$log" | \
+  stats=$(grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|slowest_unit_time_sec|peak_rss_mb)' "$log" | \
     sed 's/^stat:://' | tr -s ' ' | tr '\n' ' ')
   local cov
   cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+/[0-9]+[a-zA-Z]*' "$log" | tail -n 1)
