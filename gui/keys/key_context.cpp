@@ -62,7 +62,9 @@ bool KeyContext::contains(std::string_view name) const
 }
 
 // Recursive descent, one function per precedence level; the result is built bottom-up into the
-// predicate's node list.
+// predicate's node list. Both the descent and the later walks of the tree recurse, so the nesting
+// of parentheses and "!" and the number of nodes are bounded: a predicate past them is refused
+// rather than allowed to exhaust the stack. Real predicates stay far below either bound.
 class PredicateParser {
 public:
     explicit PredicateParser(std::string_view text)
@@ -76,12 +78,17 @@ public:
         skip_blanks();
         if (m_at != m_text.size())
             return fail(fmt::format("unexpected \"{}\"", m_text.substr(m_at)));
+        if (m_result.m_nodes.size() > max_nodes)
+            return fail(fmt::format("it has more than {} names and operators", max_nodes));
         (void)root;
         return std::move(m_result);
     }
 
 private:
     using Kind = ContextPredicate::Kind;
+
+    static constexpr size_t max_nesting = 64;
+    static constexpr size_t max_nodes = 1024;
 
     Result<int32_t> descendant()
     {
@@ -109,10 +116,18 @@ private:
 
     Result<int32_t> unary()
     {
-        if (take("!"))
-            return add(Kind::Not, {}, VUMO_TRY(unary()), -1);
+        if (take("!")) {
+            if (++m_nesting > max_nesting)
+                return fail("its \"!\" and parentheses are nested too deeply");
+            int32_t const operand = VUMO_TRY(unary());
+            --m_nesting;
+            return add(Kind::Not, {}, operand, -1);
+        }
         if (take("(")) {
+            if (++m_nesting > max_nesting)
+                return fail("its \"!\" and parentheses are nested too deeply");
             int32_t const inner = VUMO_TRY(descendant());
+            --m_nesting;
             if (!take(")"))
                 return fail("a \")\" is missing");
             return inner;
@@ -158,6 +173,7 @@ private:
 
     std::string_view m_text;
     size_t m_at = 0;
+    size_t m_nesting = 0;
     ContextPredicate m_result;
 };
 

@@ -64,6 +64,34 @@ TEST(ContextPredicate, ParsesAndWritesBack)
     }
 }
 
+// The parser and the walks of the tree recurse: nesting and size are bounded, so a hostile
+// predicate is refused instead of exhausting the stack.
+TEST(ContextPredicate, RefusesPredicatesNestedTooDeeplyOrTooLarge)
+{
+    auto const nested = [](size_t depth, std::string_view open, std::string_view close) {
+        std::string text;
+        for (size_t i = 0; i < depth; ++i)
+            text += open;
+        text += "A";
+        for (size_t i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    EXPECT_TRUE(ContextPredicate::parse(nested(64, "(", ")")));
+    EXPECT_TRUE(ContextPredicate::parse(nested(64, "!", "")));
+    EXPECT_FALSE(ContextPredicate::parse(nested(65, "(", ")")));
+    EXPECT_FALSE(ContextPredicate::parse(nested(100'000, "(", "")));
+    EXPECT_FALSE(ContextPredicate::parse(nested(100'000, "!", "")));
+
+    std::string chain = "A";
+    for (int i = 0; i < 511; ++i)
+        chain += " && A";
+    EXPECT_TRUE(ContextPredicate::parse(chain));
+    for (int i = 0; i < 100'000; ++i)
+        chain += " || A";
+    EXPECT_FALSE(ContextPredicate::parse(chain));
+}
+
 TEST(ContextPredicate, MatchesAtTheDeepestLevelWhereItHolds)
 {
     std::vector<KeyContext> const field_in_sidebar = { "Workspace", "Sidebar", "TextInput" };
