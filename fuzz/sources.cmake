@@ -64,7 +64,7 @@ vumo_native_test(core
   DEPS vumo::core)
 
 vumo_native_test(indexd
-  SOURCES indexd/tests/mft_records_test.cpp
+  SOURCES indexd/tests/mft_records_test.cpp indexd/tests/protocol_test.cpp
   DEPS vumo::indexd)
 
 vumo_native_test(gui

@@ -7,6 +7,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 NATIVE_DIR=${VUMO_NATIVE_DIR:-$root/build-native}
 export CCACHE_BASEDIR=$root
+# The sanitizers' reports name functions, files and lines.
+export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-19/bin/llvm-symbolizer
 
 vumo_native_configure() {
   local werror=${VUMO_WERROR:-ON}

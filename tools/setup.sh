@@ -26,8 +26,9 @@ packages=(
   # The index daemon's tests read NTFS images that ntfs-3g's mkntfs and library make.
   ntfs-3g ntfs-3g-dev
   # The native build of the parsers (fuzz/): clang with libFuzzer and the sanitizers' run-time
-  # libraries, and the host's own fmt, nlohmann-json, utf8proc and GoogleTest.
-  clang-19 libfuzzer-19-dev libclang-rt-19-dev libfmt-dev nlohmann-json3-dev libutf8proc-dev libgtest-dev
+  # libraries, llvm-symbolizer for their reports, and the host's own fmt, nlohmann-json, utf8proc and
+  # GoogleTest.
+  clang-19 llvm-19 libfuzzer-19-dev libclang-rt-19-dev libfmt-dev nlohmann-json3-dev libutf8proc-dev libgtest-dev
   libgmock-dev
 )
 # With its recommended packages this one pulls in the win32-thread compilers, which take over the

@@ -3,12 +3,7 @@
 
 #include "indexd/protocol.h"
 
-#include "indexd/pipe_stream.h"
-#include "platform/handle.h"
-
 #include <gtest/gtest.h>
-
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +13,9 @@
 
 namespace vumo::indexd {
 namespace {
+
+// Windows' ERROR_HANDLE_EOF, the error of a frame cut short: the peer went away.
+constexpr uint32_t handle_eof = 38;
 
 // Payload bytes spelled out field by field.
 class Bytes {
@@ -384,7 +382,7 @@ TEST(IndexProtocol, FrameReadsAndWritesEndCleanly)
             EXPECT_EQ(request.error().context(), bad_request_text);
         } else {
             // An early end is an I/O error: the peer went away.
-            EXPECT_EQ(reply.error().win32_code(), static_cast<uint32_t>(ERROR_HANDLE_EOF));
+            EXPECT_EQ(reply.error().win32_code(), handle_eof);
         }
     }
 
@@ -425,27 +423,6 @@ TEST(IndexProtocol, RepliesReadAsText)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(reply_text(c.reply), c.text);
     }
-}
-
-TEST(IndexProtocol, PipeStreamCarriesFramesAndReportsABrokenPipe)
-{
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0)) << GetLastError();
-    UniqueFile reader(read_end);
-    UniqueFile writer(write_end);
-    PipeStream out(writer.get());
-    PipeStream in(reader.get());
-    ASSERT_TRUE(write_index_reply(out, reply::Changes { { { "C:\\x", false } }, { 1, 2 } }));
-    auto const reply = read_index_reply(in);
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(*reply, IndexdReply(reply::Changes { { { "C:\\x", false } }, { 1, 2 } }));
-
-    writer.reset();
-    auto const after_close = read_index_reply(in);
-    ASSERT_FALSE(after_close);
-    EXPECT_FALSE(is_protocol_error(after_close.error()));
-    EXPECT_EQ(after_close.error().win32_code(), static_cast<uint32_t>(ERROR_BROKEN_PIPE));
 }
 
 } // namespace
