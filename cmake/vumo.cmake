@@ -7,6 +7,17 @@
 set(VUMO_CXX_STANDARD 23)
 set(VUMO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# Both builds, the cross one and the native one (fuzz/), write compile_commands.json and compile
+# through ccache when it is there.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+option(VUMO_WERROR "Treat compiler warnings as errors" OFF)
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
 function(vumo_compile_options target)
   target_compile_features(${target} PUBLIC cxx_std_${VUMO_CXX_STANDARD})
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS ON)

@@ -19,27 +19,29 @@ std::string_view payload_of(std::string const& frame)
     return std::string_view(frame).substr(4);
 }
 
+// A message that decodes encodes to a frame whose payload decodes to the same message; one that
+// does not is refused as breaking the format, never as anything else.
+template<class Decode, class Encode> void check_round_trip(std::string_view payload, Decode decode, Encode encode)
+{
+    auto message = decode(payload);
+    if (!message) {
+        VUMO_FUZZ_CHECK(is_protocol_error(message.error()));
+        return;
+    }
+    auto frame = encode(*message);
+    VUMO_FUZZ_CHECK(frame.has_value());
+    auto again = decode(payload_of(*frame));
+    VUMO_FUZZ_CHECK(again.has_value() && *again == *message);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
     auto payload = fuzz::as_text(data, size);
-    if (auto request = decode_request(payload)) {
-        auto frame = encode_request_frame(*request);
-        VUMO_FUZZ_CHECK(frame.has_value());
-        auto again = decode_request(payload_of(*frame));
-        VUMO_FUZZ_CHECK(again.has_value() && *again == *request);
-    } else {
-        VUMO_FUZZ_CHECK(is_protocol_error(request.error()));
-    }
-    if (auto reply = decode_reply(payload)) {
+    check_round_trip(payload, decode_request, encode_request_frame);
+    check_round_trip(payload, decode_reply, encode_reply_frame);
+    if (auto reply = decode_reply(payload))
         (void)reply_text(*reply);
-        auto frame = encode_reply_frame(*reply);
-        VUMO_FUZZ_CHECK(frame.has_value());
-        auto again = decode_reply(payload_of(*frame));
-        VUMO_FUZZ_CHECK(again.has_value() && *again == *reply);
-    } else {
-        VUMO_FUZZ_CHECK(is_protocol_error(reply.error()));
-    }
     return 0;
 }
