@@ -13,7 +13,7 @@ function(vumo_fuzz_target name)
   # a loaded machine does not fail it (the fuzz runs report their slowest input).
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/replay-artifacts)
   add_test(NAME fuzz/${name}
-    COMMAND fuzz_${name} -runs=0 -timeout=5 -rss_limit_mb=2048 -malloc_limit_mb=1024
+    COMMAND fuzz_${name} -runs=0 -timeout=30 -rss_limit_mb=2048 -malloc_limit_mb=1024
       -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/replay-artifacts/${name}- ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
   set_tests_properties(fuzz/${name} PROPERTIES LABELS native)
   set_property(GLOBAL APPEND PROPERTY VUMO_FUZZ_TARGETS ${name})

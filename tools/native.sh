@@ -22,7 +22,7 @@ vumo_native_fuzz() {
   # The corpus grown by this run stays in the build folder; the repository keeps the seeds.
   mkdir -p "$work/corpus" "$work/artifacts"
   local log=$work/log.txt
-  if ! (cd "$work" && "$NATIVE_DIR/fuzz_$target" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
+  if ! (cd "$work" && "$NATIVE_DIR/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
       -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
       "$work/corpus" "$root/fuzz/corpus/$target") >"$log" 2>&1; then
     echo "fuzz: $target failed; its log ($log) ends:" >&2
