@@ -13,21 +13,31 @@ float const pi = std::numbers::pi_v<float>;
 float length(Point p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 Point scaled(Point p, float s) { return { p.x * s, p.y * s }; }
 
+// A count of segments within [1, most], clamped before it becomes an integer: a document's
+// coordinates may be so large that the count overflows to infinity or is not a number at all.
+int segment_count(float count, int most)
+{
+    if (!(count >= 1))
+        return 1;
+    if (count >= float(most))
+        return most;
+    return static_cast<int>(count);
+}
+
 // Segments for a curve whose control polygon is `span` long; quadratic error falls with the
 // square of the count.
 int segments_for(float span, float tolerance)
 {
-    float const n = std::ceil(std::sqrt(span / (8 * tolerance)) * 2);
-    return std::clamp(static_cast<int>(n), 1, 256);
+    return segment_count(std::ceil(std::sqrt(span / (8 * tolerance)) * 2), 256);
 }
 
 // Segments for an arc of `radius` over `sweep` radians: each chord stays within the tolerance.
 int arc_segments(float radius, float sweep, float tolerance)
 {
     if (radius <= tolerance)
-        return std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (pi / 2))));
+        return segment_count(std::ceil(std::fabs(sweep) / (pi / 2)), 512);
     float const step = 2 * std::acos(std::max(-1.0f, 1 - tolerance / radius));
-    return std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-3f))), 1, 512);
+    return segment_count(std::ceil(std::fabs(sweep) / std::max(step, 1e-3f)), 512);
 }
 
 class Flattener {

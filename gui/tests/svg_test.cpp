@@ -202,6 +202,24 @@ TEST(SvgFlatten, CurvesStayWithinTheToleranceAndEndExactly)
         EXPECT_LE(p.x, 8 + 1e-3f);
 }
 
+// Coordinates a number can spell but arithmetic cannot keep finite: each curve still comes out as a
+// bounded number of points, whatever they are.
+TEST(SvgFlatten, HugeCoordinatesGiveBoundedContours)
+{
+    char const* const paths[] = {
+        "M4 1a3 3 0 0 1 3-99999999999999999999999999999999993z",
+        "M0 0Q1e38 1e38 -1e38 1e38",
+        "M0 0C3e38 0 -3e38 3e38 1 1",
+        "M0 0A1e38 1e38 0 1 1 3e38 0",
+    };
+    for (char const* d : paths) {
+        SCOPED_TRACE(d);
+        auto contours = flatten(parse_path_data(d), Affine::scale(10, 10), 0.2f);
+        for (auto const& contour : contours)
+            EXPECT_LE(contour.points.size(), 1030u);
+    }
+}
+
 TEST(SvgFlatten, RotatesAboutTheCentreOfTheBounds)
 {
     auto doc = parse_document(R"(<svg viewBox="0 0 16 16"><path d="M8 0L16 8"/></svg>)");
