@@ -28,7 +28,9 @@ TEST(SharedString, CopiesShareOneBlockAndFreeItWithTheLast)
     EXPECT_EQ(moved.use_count(), 1u);
     EXPECT_TRUE(a.empty()); // NOLINT(bugprone-use-after-move): a moved-from text is empty
     EXPECT_EQ(moved, "Résumé.txt");
-    moved = moved; // self-assignment keeps the text
+    // Self-assignment keeps the text (through a reference, as it happens in real code).
+    SharedString const& same = moved;
+    moved = same;
     EXPECT_EQ(moved.view(), "Résumé.txt");
 }
 
