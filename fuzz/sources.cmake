@@ -13,8 +13,8 @@ vumo_native_library(platform
 
 vumo_native_library(core
   SOURCES
-    core/collate.cpp core/entry.cpp core/location.cpp core/lower_case.cpp core/remote_address.cpp core/scrub.cpp
-    core/sort.cpp core/tree.cpp core/upper_case.cpp
+    core/model/collate.cpp core/model/entry.cpp core/location/location.cpp core/model/lower_case.cpp core/location/remote_address.cpp core/report/scrub.cpp
+    core/model/sort.cpp core/walk/tree.cpp core/model/upper_case.cpp
     core/fs/file_system.cpp core/fs/io_error.cpp core/fs/local_paths.cpp core/fs/location_error.cpp
     core/fs/reparse_data.cpp
     core/image/image_size.cpp core/image/tiff_metadata.cpp
@@ -23,9 +23,9 @@ vumo_native_library(core
     core/index_query/query.cpp core/index_query/term_editing.cpp
     core/internal/windows_path.cpp core/internal/wtf8.cpp
     core/json/printer.cpp core/json/reader.cpp core/json/value.cpp
-    core/lib/archive_error.cpp core/lib/catalogue.cpp core/lib/catalogue_blocks.cpp
-    core/lib/folder_handler_error.cpp core/lib/name_problem.cpp
-    core/winfs/change_records.cpp core/winfs/watch_paths.cpp
+    core/archive/archive_error.cpp core/catalogue/catalogue.cpp core/catalogue/catalogue_blocks.cpp
+    core/folder_handler/folder_handler_error.cpp core/location/name_problem.cpp
+    core/watch/change_records.cpp core/watch/watch_paths.cpp
   DEPS vumo::platform nlohmann_json::nlohmann_json)
 vumo_embed_text(vumo_core pinyin_text ../core/data/pinyin.txt)
 vumo_embed_text(vumo_core pinyin_more_text ../core/data/pinyin_more.txt)

@@ -2,7 +2,7 @@
 // and the extended layout with any offsets, lengths and actions. Every path comes from inside the
 // buffer and names an item below the watched folder.
 
-#include "core/winfs/change_records.h"
+#include "core/watch/change_records.h"
 #include "fuzz/targets/fuzz_check.h"
 
 using namespace vumo;

@@ -4,8 +4,8 @@
 // which parses back to the same address.
 
 #include "core/internal/windows_path.h"
-#include "core/location.h"
-#include "core/remote_address.h"
+#include "core/location/location.h"
+#include "core/location/remote_address.h"
 #include "fuzz/targets/fuzz_check.h"
 
 using namespace vumo;
