@@ -164,7 +164,7 @@ TEST(SettingsPageEvents, TheImportPickerAndTheReportStartInDownloadsWhenThereIsO
     std::ranges::sort(host->requests, {}, &PickRequest::folder);
     EXPECT_EQ(host->requests[0].folder, std::nullopt);
     EXPECT_EQ(host->requests[1].folder, "C:\\Users\\a\\Downloads");
-    EXPECT_EQ(host->requests[1].title, "Choose an Vumo settings file");
+    EXPECT_EQ(host->requests[1].title, "Choose a Vumo settings file");
     EXPECT_EQ(host->requests[1].patterns, "*.json");
 }
 

@@ -1,5 +1,6 @@
 #include "app/workspace/settings_page_events.h"
 
+#include "app/i18n/translate.h"
 #include "app/settings/settings_store.h"
 #include "gui/exec/channel.h"
 #include "platform/log.h"
@@ -98,8 +99,8 @@ PickRequest pick_request(
     request.owner = owner;
     switch (kind) {
     case PickKind::BackgroundPicture:
-        request.title = backup_text("settings.background_pick_title");
-        request.filter_name = backup_text("settings.filter_images");
+        request.title = translate_or_key("settings.background_pick_title");
+        request.filter_name = translate_or_key("settings.filter_images");
         request.patterns = "*.png;*.jpg;*.jpeg;*.jfif;*.gif;*.bmp;*.webp;*.tif;*.tiff";
         if (settings.background_image) {
             if (auto split = split_parent(*settings.background_image))
@@ -107,13 +108,13 @@ PickRequest pick_request(
         }
         break;
     case PickKind::OpenWithProgram:
-        request.title = backup_text("openwith.pick_title");
-        request.filter_name = backup_text("openwith.filter");
+        request.title = translate_or_key("openwith.pick_title");
+        request.filter_name = translate_or_key("openwith.filter");
         request.patterns = "*.exe";
         break;
     case PickKind::SettingsImport:
-        request.title = backup_text("backup.pick_title");
-        request.filter_name = backup_text("backup.filter");
+        request.title = translate_or_key("backup.pick_title");
+        request.filter_name = translate_or_key("backup.filter");
         request.patterns = "*.json";
         request.folder = downloads_folder(places);
         break;

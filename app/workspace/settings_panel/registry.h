@@ -77,7 +77,4 @@ std::vector<SettingsRow const*> changed_settings_rows(Settings const& settings, 
 // The same against the default record.
 std::vector<SettingsRow const*> changed_settings(Settings const& settings, uint8_t page);
 
-// The text of a key of the settings rows in the interface language, else in English, else the key.
-std::string settings_row_text(std::string_view key);
-
 } // namespace vumo::app

@@ -23,12 +23,13 @@ namespace vumo::app {
 
 namespace {
 
-// A counted text: the "_one" form for exactly one, else "_other", in every language.
-std::string counted_text(std::string_view base, size_t count, std::initializer_list<TextArgument> more = {})
+// A counted text: the key `one` for exactly one, else `other`, in every language.
+std::string counted_text(
+    std::string_view one, std::string_view other, size_t count, std::initializer_list<TextArgument> more = {})
 {
     std::vector<TextArgument> args { { "count", count } };
     args.insert(args.end(), more.begin(), more.end());
-    return fill_placeholders(settings_row_text(counted_key(base, count == 1 ? "one" : "other")), args);
+    return translate_or_key(count == 1 ? one : other, args);
 }
 
 template<class Step> auto panel_click(gui::Entity<ResetPanel> const& panel, Step step)
@@ -46,28 +47,30 @@ ResetDialogTexts reset_dialog_texts(ResetPrompt const& prompt, Settings const& s
     for (size_t i = 0; i < named; ++i) {
         auto const& row = *prompt.rows[i];
         texts.rows.push_back(
-            { settings_row_text(row.title), row.value_text ? row.value_text(settings) : std::string() });
+            { translate_or_key(row.title), row.value_text ? row.value_text(settings) : std::string() });
     }
     if (count > named)
-        texts.more = counted_text("settings.reset_more", count - named);
+        texts.more
+            = counted_text(text_key("settings.reset_more_one"), text_key("settings.reset_more_other"), count - named);
 
     auto const pages = settings_page_titles();
     if (prompt.page == all_settings_pages || prompt.page >= pages.size()) {
-        texts.title = counted_text("settings.reset_all_title", count);
-        texts.message = settings_row_text("settings.reset_all_message");
-    } else {
         texts.title
-            = counted_text("settings.reset_page_title", count, { { "page", settings_row_text(pages[prompt.page]) } });
+            = counted_text(text_key("settings.reset_all_title_one"), text_key("settings.reset_all_title_other"), count);
+        texts.message = translate_or_key("settings.reset_all_message");
+    } else {
+        texts.title = counted_text(text_key("settings.reset_page_title_one"),
+            text_key("settings.reset_page_title_other"), count, { { "page", translate_or_key(pages[prompt.page]) } });
         std::string names;
-        auto const separator = settings_row_text("settings.reset_names_separator");
+        auto const separator = translate_or_key("settings.reset_names_separator");
         for (size_t i = 0; i < texts.rows.size(); ++i)
             names += (i ? separator : std::string()) + texts.rows[i].name;
         names += texts.more;
         TextArgument const args[] = { { "names", names } };
-        texts.message = fill_placeholders(settings_row_text("settings.reset_page_message"), args);
+        texts.message = fill_placeholders(translate_or_key("settings.reset_page_message"), args);
     }
-    texts.cancel = settings_row_text("confirm.cancel");
-    texts.confirm = settings_row_text("settings.reset_confirm");
+    texts.cancel = translate_or_key("confirm.cancel");
+    texts.confirm = translate_or_key("settings.reset_confirm");
     return texts;
 }
 
@@ -121,7 +124,7 @@ std::optional<gui::AnyElement> render_reset_dialog(
     if (export_first) {
         // Nothing is reset: the user opens the dialog again once the backup is written.
         std::move(buttons).leading(
-            ui::Button("settings-reset-export", SharedString(settings_row_text("settings.reset_export_first")))
+            ui::Button("settings-reset-export", SharedString(translate_or_key("settings.reset_export_first")))
                 .on_click([panel, export_first](gui::ClickEvent const&, gui::Window& window, gui::App& app) {
                     bool const open = panel.read(app).reset_prompt.has_value();
                     cancel_settings_reset(app, window, panel);
@@ -161,7 +164,8 @@ std::optional<gui::AnyElement> render_reset_note(gui::App& app, gui::Entity<Rese
     auto const& state = panel.read(app);
     if (!state.reset_undo)
         return std::nullopt;
-    auto const text = counted_text("settings.reset_done", state.reset_undo->rows.size());
+    auto const text = counted_text(
+        text_key("settings.reset_done_one"), text_key("settings.reset_done_other"), state.reset_undo->rows.size());
     ui::Palette const& palette = ui::current_palette();
     // A faint wash of the text colour, a touch stronger on the gray dark palette.
     float const wash = &palette == &ui::dark_gray_palette() ? 0.05f : 0.045f;
@@ -188,7 +192,7 @@ std::optional<gui::AnyElement> render_reset_note(gui::App& app, gui::Entity<Rese
                        .truncate()
                        .text_size(gui::px(ui::scaled_px(12)))
                        .child(SharedString(text)))
-            .child(ui::Button("settings-reset-undo", SharedString(settings_row_text("settings.reset_undo")))
+            .child(ui::Button("settings-reset-undo", SharedString(translate_or_key("settings.reset_undo")))
                        .focusable(true)
                        .track_focus(state.reset_undo_focus)
                        .on_click(

@@ -1,5 +1,6 @@
 #include "app/workspace/settings_panel/backup/backup.h"
 
+#include "app/i18n/translate.h"
 #include "app/settings/settings_document.h"
 #include "app/settings/settings_files.h"
 #include "app/settings/settings_reader.h"
@@ -19,49 +20,6 @@ namespace vumo::app {
 
 namespace {
 
-constexpr std::pair<std::string_view, std::string_view> english_texts[] = {
-    { "backup.title", "Back up settings" },
-    { "backup.desc", "Move your settings to another computer or restore them" },
-    { "backup.summary", "Export · Import" },
-    { "backup.export_title", "Export" },
-    { "backup.export_desc", "All settings and favorites, not open tabs" },
-    { "backup.export", "Export to Downloads" },
-    { "backup.import_title", "Import" },
-    { "backup.import_desc",
-        "Browse for a .json file or paste its path and press Enter. You can also right-click the file › Import as "
-        "Vumo settings" },
-    { "backup.import_placeholder", "Path to the .json file" },
-    { "settings.browse", "Browse…" },
-    { "backup.exported", "Exported: %{path}" },
-    { "backup.reveal", "Show in Vumo" },
-    { "backup.imported", "Imported settings from “%{name}”" },
-    { "backup.undo", "Undo" },
-    { "backup.undone", "Restored the settings from before the import" },
-    { "backup.missing", "the file doesn't exist" },
-    { "backup.not_json", "this isn't a JSON file" },
-    { "backup.not_vumo", "this isn't an Vumo settings backup" },
-    { "backup.broken", "the backup is damaged (%{error})" },
-    { "backup.no_folder", "Couldn't find the Downloads folder" },
-    { "backup.export_failed", "Couldn't export: %{error}" },
-    { "backup.import_failed", "Couldn't import “%{name}”: %{error}" },
-    { "backup.file_stem_dated", "Vumo settings %{date}" },
-    { "backup.file_stem", "Vumo settings" },
-    { "backup.pick_title", "Choose an Vumo settings file" },
-    { "backup.filter", "Vumo settings (JSON)" },
-    { "settings.background_pick_title", "Choose a background image" },
-    { "settings.filter_images", "Images" },
-    { "openwith.pick_title", "Choose a program" },
-    { "openwith.filter", "Programs" },
-    { "settings.reset_all", "Reset all to defaults" },
-    { "settings.reset_all_changed_one", "1 setting differs from the default" },
-    { "settings.reset_all_changed_other", "%{count} settings differ from the default" },
-    { "settings.reset_all_none", "Every setting is at its default" },
-    { "settings.reset_all_button", "Reset…" },
-    { "settings.theme_system", "System" },
-    { "settings.theme_light", "Light" },
-    { "settings.theme_dark", "Dark" },
-};
-
 constexpr std::string_view export_tag = "vumo_settings_export";
 
 // Short-lived workers of export and import, joined when the application goes.
@@ -78,16 +36,6 @@ SaveThreads& settings_page_workers(gui::App& app)
     return *app.global<BackupWorkers>().threads;
 }
 
-std::string backup_text(std::string_view key, std::initializer_list<std::pair<std::string_view, std::string_view>> args)
-{
-    auto const found = std::ranges::find(english_texts, key, &std::pair<std::string_view, std::string_view>::first);
-    std::string_view const text = found != std::end(english_texts) ? found->second : key;
-    std::vector<core::TextArg> filled;
-    for (auto const& [name, value] : args)
-        filled.push_back({ name, value });
-    return core::fill_placeholders(text, filled);
-}
-
 std::string BackupError::text() const
 {
     switch (kind) {
@@ -96,13 +44,13 @@ std::string BackupError::text() const
     case Kind::Write:
         return detail;
     case Kind::Missing:
-        return backup_text("backup.missing");
+        return translate_or_key("backup.missing");
     case Kind::NotJson:
-        return backup_text("backup.not_json");
+        return translate_or_key("backup.not_json");
     case Kind::NotVumo:
-        return backup_text("backup.not_vumo");
+        return translate_or_key("backup.not_vumo");
     case Kind::Broken:
-        return backup_text("backup.broken", { { "error", detail } });
+        return translate_or_key("backup.broken", { { "error", detail } });
     }
     return detail;
 }
@@ -112,13 +60,13 @@ std::string BackupStatus::text() const
     struct {
         std::string operator()(Exported const& s) const
         {
-            return backup_text("backup.exported", { { "path", s.path } });
+            return translate_or_key("backup.exported", { { "path", s.path } });
         }
         std::string operator()(Imported const& s) const
         {
-            return backup_text("backup.imported", { { "name", s.name } });
+            return translate_or_key("backup.imported", { { "name", s.name } });
         }
-        std::string operator()(Undone const&) const { return backup_text("backup.undone"); }
+        std::string operator()(Undone const&) const { return translate_or_key("backup.undone"); }
         std::string operator()(Failed const& s) const { return s.message; }
     } visitor;
     return std::visit(visitor, value);
@@ -170,9 +118,9 @@ Result<std::string> export_document_text(Settings const& settings)
 
 std::string export_file_name(std::optional<CalendarDate> date, std::function<bool(std::string const&)> const& exists)
 {
-    auto const stem = date ? backup_text("backup.file_stem_dated",
+    auto const stem = date ? translate_or_key("backup.file_stem_dated",
                           { { "date", fmt::format("{}-{:02}-{:02}", date->year, date->month, date->day) } })
-                           : backup_text("backup.file_stem");
+                           : translate_or_key("backup.file_stem");
     auto const plain = stem + ".json";
     if (!exists(plain))
         return plain;
@@ -264,7 +212,7 @@ void start_settings_export(
 {
     auto const folder = export_folder(places);
     if (!folder) {
-        show_backup_status(app, panel, { BackupStatus::Failed { backup_text("backup.no_folder") } });
+        show_backup_status(app, panel, { BackupStatus::Failed { translate_or_key("backup.no_folder") } });
         return;
     }
     Settings snapshot = settings_store(app).read(app).settings;
@@ -284,7 +232,7 @@ void start_settings_export(
            if (auto* path = std::get_if<std::string>(&*result))
                status.value = BackupStatus::Exported { *path };
            else
-               status.value = BackupStatus::Failed { backup_text(
+               status.value = BackupStatus::Failed { translate_or_key(
                    "backup.export_failed", { { "error", std::get<BackupError>(*result).text() } }) };
            show_backup_status(app, panel, std::move(status));
        })
@@ -315,7 +263,7 @@ void finish_settings_import(gui::App& app, std::string const& name, std::variant
     if (auto* error = std::get_if<BackupError>(&result)) {
         show_backup_status(app, panel,
             { BackupStatus::Failed {
-                backup_text("backup.import_failed", { { "name", name }, { "error", error->text() } }) } });
+                translate_or_key("backup.import_failed", { { "name", name }, { "error", error->text() } }) } });
         return;
     }
     auto previous = std::make_shared<Settings const>(settings_store(app).read(app).settings);

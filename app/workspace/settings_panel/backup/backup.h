@@ -27,11 +27,6 @@
 
 namespace vumo::app {
 
-// The text of one of the backup section's keys in the current language (English for now), with
-// its %{name} placeholders filled; the key itself for a key it does not know.
-std::string backup_text(
-    std::string_view key, std::initializer_list<std::pair<std::string_view, std::string_view>> args = {});
-
 struct BackupError {
     enum class Kind : uint8_t {
         Unserializable, // the JSON writer's error

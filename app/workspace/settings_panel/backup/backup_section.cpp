@@ -1,5 +1,7 @@
 #include "app/workspace/settings_panel/backup/backup_section.h"
 
+#include "app/i18n/translate.h"
+
 #include <fmt/core.h>
 
 namespace vumo::app {
@@ -33,19 +35,19 @@ BackupSection backup_section(BackupPanel const& panel, StyleSnapshot const& styl
 {
     float const scale = float(style.ui_scale) / 100.0f;
     BackupSection section;
-    section.title = backup_text("backup.title");
-    section.description = backup_text("backup.desc");
-    section.summary = backup_text("backup.summary");
+    section.title = translate_or_key("backup.title");
+    section.description = translate_or_key("backup.desc");
+    section.summary = translate_or_key("backup.summary");
     section.summary_size = 12 * scale;
     section.summary_colour = secondary_colour(style);
     section.open = panel.open_groups.contains("backup");
     if (!section.open)
         return section;
 
-    section.rows.push_back({ backup_text("backup.export_title"), backup_text("backup.export_desc"), false,
-        { backup_text("backup.export"), "backup-export" } });
-    section.rows.push_back({ backup_text("backup.import_title"), backup_text("backup.import_desc"), true,
-        { backup_text("settings.browse"), "backup-browse" } });
+    section.rows.push_back({ translate_or_key("backup.export_title"), translate_or_key("backup.export_desc"), false,
+        { translate_or_key("backup.export"), "backup-export" } });
+    section.rows.push_back({ translate_or_key("backup.import_title"), translate_or_key("backup.import_desc"), true,
+        { translate_or_key("settings.browse"), "backup-browse" } });
     if (!panel.status)
         return section;
 
@@ -59,12 +61,12 @@ BackupSection backup_section(BackupPanel const& panel, StyleSnapshot const& styl
         void operator()(BackupStatus::Exported const&) const
         {
             note.colour = accent_colour(style);
-            note.button = SectionButton { backup_text("backup.reveal"), "backup-reveal" };
+            note.button = SectionButton { translate_or_key("backup.reveal"), "backup-reveal" };
         }
         void operator()(BackupStatus::Imported const&) const
         {
             note.colour = accent_colour(style);
-            note.button = SectionButton { backup_text("backup.undo"), "backup-undo" };
+            note.button = SectionButton { translate_or_key("backup.undo"), "backup-undo" };
         }
         void operator()(BackupStatus::Undone const&) const { note.colour = secondary_colour(style); }
         void operator()(BackupStatus::Failed const&) const
@@ -81,15 +83,15 @@ BackupSection backup_section(BackupPanel const& panel, StyleSnapshot const& styl
 ResetAllRow reset_all_row(size_t changed)
 {
     ResetAllRow row;
-    row.title = backup_text("settings.reset_all");
+    row.title = translate_or_key("settings.reset_all");
     // The plural form is chosen this way in every language.
     if (changed == 0)
-        row.description = backup_text("settings.reset_all_none");
+        row.description = translate_or_key("settings.reset_all_none");
     else
-        row.description
-            = backup_text(changed == 1 ? "settings.reset_all_changed_one" : "settings.reset_all_changed_other",
-                { { "count", std::to_string(changed) } });
-    row.button = { backup_text("settings.reset_all_button"), "settings-reset-all", changed > 0 };
+        row.description = translate_or_key(
+            changed == 1 ? text_key("settings.reset_all_changed_one") : text_key("settings.reset_all_changed_other"),
+            { { "count", std::to_string(changed) } });
+    row.button = { translate_or_key("settings.reset_all_button"), "settings-reset-all", changed > 0 };
     return row;
 }
 
@@ -121,13 +123,13 @@ std::string theme_value_name(Settings const& settings)
 {
     switch (settings.theme) {
     case ThemeChoice::Light:
-        return backup_text("settings.theme_light");
+        return translate_or_key("settings.theme_light");
     case ThemeChoice::Dark:
-        return backup_text("settings.theme_dark");
+        return translate_or_key("settings.theme_dark");
     case ThemeChoice::System:
         break;
     }
-    return backup_text("settings.theme_system");
+    return translate_or_key("settings.theme_system");
 }
 
 } // namespace vumo::app

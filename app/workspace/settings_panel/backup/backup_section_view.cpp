@@ -1,5 +1,6 @@
 #include "app/workspace/settings_panel/backup/backup_section_view.h"
 
+#include "app/i18n/translate.h"
 #include "app/workspace/settings_panel/rows.h"
 #include "gui/element/div.h"
 #include "ui/components/button.h"
@@ -98,7 +99,7 @@ gui::AnyElement backup_section_body_view(gui::Window& window, gui::App& app, Bac
             LineField field {
                 .id = "backup-import-path",
                 .text = panel.import_path,
-                .placeholder = backup_text("backup.import_placeholder"),
+                .placeholder = translate_or_key("backup.import_placeholder"),
                 .focus = context.import_field,
                 .on_edit = [context](FieldEdit edit, std::string_view typed, gui::Window& window,
                                gui::App& app) { edit_import_path(context, edit, typed, window, app); },
