@@ -3,6 +3,7 @@
 #include "app/i18n/interface_language.h"
 #include "app/i18n/translate.h"
 #include "app/logging.h"
+#include "app/settings/hidden_items.h"
 #include "app/settings/settings_store.h"
 #include "app/start/app_startup.h"
 #include "app/start/frame_log.h"
@@ -558,6 +559,8 @@ void start_app_after_probes(
     bool const bench = start.bench_run.has_value();
     // 7. The settings store, which starts loading its file.
     auto const store = init_settings_store(app, bench ? std::nullopt : roaming_data_file("settings.json"));
+    // The hidden-item rules of every folder listing, now and whenever the settings change.
+    follow_hidden_item_settings(app, store);
     // 8. The keymap, rebuilt whenever the settings change.
     start_key_bindings(store, app);
     // 9. The small stores.
