@@ -110,7 +110,7 @@ void Interactivity::clamp_scroll(Bounds bounds, Size content, std::span<Bounds c
     state.viewport = { { bounds.left() + border.left, bounds.top() + border.top }, view };
 }
 
-std::optional<Bounds> Interactivity::clip(Bounds bounds) const
+std::optional<ContentMask> Interactivity::clip(Bounds bounds) const
 {
     if (!m_style.clips_x() && !m_style.clips_y())
         return std::nullopt;
@@ -128,7 +128,15 @@ std::optional<Bounds> Interactivity::clip(Bounds bounds) const
             { clip.width(), std::max(0.0f, bounds.height() - border.top - border.bottom) } };
     else
         clip = { { clip.left(), -huge }, { clip.width(), 2 * huge } };
-    return clip;
+    if (!m_style.clips_x() || !m_style.clips_y())
+        return ContentMask { clip };
+    // The inner edge's corners: each radius less the wider of the two borders that meet there.
+    Corners<float> const outer = m_style.corner_radii();
+    auto inner = [](float radius, float a, float b) { return std::max(0.0f, radius - std::max(a, b)); };
+    return ContentMask { clip,
+        { inner(outer.top_left, border.left, border.top), inner(outer.top_right, border.right, border.top),
+            inner(outer.bottom_right, border.right, border.bottom),
+            inner(outer.bottom_left, border.left, border.bottom) } };
 }
 
 void Interactivity::paint_box(Bounds bounds, Window& window)

@@ -126,7 +126,9 @@ public:
     void clamp_scroll(Bounds bounds, Size content, std::span<Bounds const> child_bounds, Window& window);
     // The offset that children are drawn at: the scroll offset, else zero.
     Point scroll_offset() const { return m_scroll ? m_scroll->offset() : Point {}; }
-    std::optional<Bounds> clip(Bounds bounds) const;
+    // The clip of the children: the padding box on the axes that clip, its corners rounded as the
+    // box's own inner edge when both axes clip.
+    std::optional<ContentMask> clip(Bounds bounds) const;
 
     // Paints the box (shadows, background, border) and registers listeners, then runs f() for
     // the children inside the element's dispatch node.

@@ -2,9 +2,13 @@
 
 // The scene of a frame: what paint produced, as primitives in paint order (later ones on top).
 // Coordinates are logical pixels of the window; the renderer multiplies them by the scale factor.
-// Each primitive carries the clip it is drawn under (the intersection of its ancestors' clips)
-// and its final colours: element opacity is already multiplied into every alpha, so a renderer
-// needs no opacity stack. Colours are straight RGBA.
+// Each primitive carries the clip it is drawn under (the intersection of its ancestors' clips,
+// which may have rounded corners) and the layer it belongs to. A layer is a group of primitives
+// drawn offscreen and then onto what lies below at the layer's opacity, so that the parts of a
+// half-transparent element do not show through each other; layers nest. Colours are straight RGBA.
+//
+// A run of primitives under one rounded clip is likewise drawn offscreen and then through the
+// clip's shape, so that the clip's soft edge is applied once to what the run drew together.
 //
 // The primitives are plain data that a Direct2D renderer and a CPU rasteriser can both draw:
 // rounded rectangles with borders (solid or dashed) filled with a colour or a linear gradient,
@@ -17,6 +21,7 @@
 #include "gui/text/text_system.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,9 +35,17 @@ struct Document;
 
 namespace vumo::gui {
 
+// Where a primitive may draw: a rectangle, with its corners rounded when `corner_radii` says so.
 struct ContentMask {
     Bounds bounds;
+    Corners<float> corner_radii;
 
+    bool is_rounded() const;
+    // The part both masks let through, as one mask: the rectangles intersected, and each corner
+    // of the result that lies in a rounded corner of either mask rounded as that corner, less how
+    // far inside it the result's corner lies. Exact where the corners coincide (a child clipped
+    // to its rounded parent's box) or lie outside the rounding, and close otherwise.
+    ContentMask intersect(ContentMask const& other) const;
     friend bool operator==(ContentMask const&, ContentMask const&) = default;
 };
 
@@ -135,18 +148,42 @@ struct Image {
 
 using PrimitiveItem = std::variant<Quad, Shadow, GlyphRun, Decoration, Icon, Image>;
 
+// The layer 0 is the frame itself, at full opacity; every other layer lies inside its parent.
+using LayerId = uint32_t;
+inline constexpr LayerId frame_layer = 0;
+
+struct Layer {
+    float opacity = 1;
+    LayerId parent = frame_layer;
+};
+
 struct Primitive {
     PrimitiveItem item;
     ContentMask clip;
+    LayerId layer = frame_layer;
 };
 
 class Scene {
 public:
-    void clear() { m_primitives.clear(); }
-    void push(PrimitiveItem item, ContentMask const& clip) { m_primitives.push_back({ std::move(item), clip }); }
+    void clear()
+    {
+        m_primitives.clear();
+        m_layers.assign(1, Layer {});
+    }
+    void push(PrimitiveItem item, ContentMask const& clip, LayerId layer = frame_layer)
+    {
+        m_primitives.push_back({ std::move(item), clip, layer });
+    }
+    // A new layer inside `parent`, drawn at `opacity`.
+    LayerId push_layer(float opacity, LayerId parent = frame_layer);
 
     std::span<Primitive const> primitives() const { return m_primitives; }
+    std::span<Layer const> layers() const { return m_layers; }
     size_t size() const { return m_primitives.size(); }
+    // The layers from the outermost one below the frame down to `layer`; empty for the frame.
+    std::vector<LayerId> layer_path(LayerId layer) const;
+    // The opacity that `layer` and the layers it lies in give what is drawn into it.
+    float layer_opacity(LayerId layer) const;
 
     // The primitives of one kind, in paint order.
     template<class T> std::vector<T const*> all() const
@@ -160,6 +197,7 @@ public:
 
 private:
     std::vector<Primitive> m_primitives;
+    std::vector<Layer> m_layers { Layer {} };
 };
 
 } // namespace vumo::gui

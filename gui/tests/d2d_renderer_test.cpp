@@ -262,5 +262,58 @@ TEST_F(D2dRendererTest, IconDrawsItsShapesInOneColourScaledAndTurned)
     }
 }
 
+TEST_F(D2dRendererTest, ALayerFadesWhatItHoldsAsOneAndARoundedClipCutsItsRun)
+{
+    Scene scene;
+    LayerId const half = scene.push_layer(0.5f);
+    Quad red;
+    red.bounds = { { 0, 0 }, { 40, 20 } };
+    red.background = to_rgba(Rgba8 { 255, 0, 0, 255 });
+    Quad blue = red;
+    blue.bounds = { { 20, 0 }, { 40, 20 } };
+    blue.background = to_rgba(Rgba8 { 0, 0, 255, 255 });
+    scene.push(red, g_whole, half);
+    scene.push(blue, g_whole, half);
+    // Below: a box filling the window, clipped to a rounded rectangle, drawn twice in one run.
+    ContentMask const rounded { { { 20, 30 }, { 80, 40 } }, Corners<float>::all(12) };
+    Quad fill;
+    fill.bounds = { { 0, 0 }, g_viewport };
+    fill.background = to_rgba(g_fill);
+    scene.push(fill, rounded);
+    scene.push(fill, rounded);
+    auto const image = draw(scene);
+
+    struct {
+        char const* where;
+        uint32_t x, y;
+        Rgba8 expect;
+    } const cases[] = {
+        { "red alone, at half", 10, 10, { 255, 0, 0, 128 } },
+        { "blue on red: no red shows through", 30, 10, { 0, 0, 255, 128 } },
+        { "blue alone", 50, 10, { 0, 0, 255, 128 } },
+        { "beside the layer", 80, 10, g_clear },
+        { "inside the rounded clip", 60, 50, g_fill },
+        { "on its straight left edge", 21, 50, g_fill },
+        { "in its cut corner", 21, 31, g_clear },
+        { "outside it", 60, 75, g_clear },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(fmt::format("{} ({}, {})", c.where, c.x, c.y));
+        EXPECT_TRUE(near_colour(pixel(image, c.x, c.y), c.expect, 3)) << test::save_artifact(image, "d2d-groups");
+    }
+    // Round the corner, whose centre is (32, 42): inside the curve and just outside it.
+    EXPECT_TRUE(near_colour(pixel(image, 25, 35), g_fill, 3)) << test::save_artifact(image, "d2d-groups");
+    EXPECT_TRUE(near_colour(pixel(image, 22, 32), g_clear, 3));
+
+    // The next frame draws from clean groups.
+    Scene next;
+    LayerId const layer = next.push_layer(0.5f);
+    next.push(blue, g_whole, layer);
+    auto const again = draw(next);
+    EXPECT_TRUE(near_colour(pixel(again, 10, 10), g_clear, 0));
+    EXPECT_TRUE(near_colour(pixel(again, 60, 50), g_clear, 0));
+    EXPECT_TRUE(near_colour(pixel(again, 30, 10), { 0, 0, 255, 128 }, 3));
+}
+
 } // namespace
 } // namespace vumo::gui

@@ -64,8 +64,10 @@ TEST_F(PictureElement, IconsTakeTheTextColourAndFadeWithTheirBox)
     EXPECT_EQ(icons[0]->color, rgb(0xFF0000).to_rgba());
     EXPECT_FLOAT_EQ(icons[0]->rotation, 0.5f);
     EXPECT_EQ(icons[1]->bounds, (Bounds { { 30, 10 }, { 20, 20 } }));
-    Rgba const blue = rgb(0x0000FF).to_rgba();
-    EXPECT_EQ(icons[1]->color, (Rgba { blue.r, blue.g, blue.b, 0.5f }));
+    EXPECT_EQ(icons[1]->color, rgb(0x0000FF).to_rgba());
+    auto const& scene = renderer.scene();
+    EXPECT_FLOAT_EQ(scene.layer_opacity(scene.primitives()[0].layer), 1);
+    EXPECT_FLOAT_EQ(scene.layer_opacity(scene.primitives()[1].layer), 0.5f);
 }
 
 TEST_F(PictureElement, HoverRecoloursAnIcon)
@@ -93,7 +95,9 @@ TEST_F(PictureElement, ImagesCarryTheirIdCornersAndOpacity)
     EXPECT_EQ(images[0]->id, ImageId { 7 });
     EXPECT_EQ(images[0]->bounds, (Bounds { {}, { 40, 30 } }));
     EXPECT_EQ(images[0]->radii, Corners<float>::all(6));
-    EXPECT_FLOAT_EQ(images[0]->opacity, 0.25f);
+    // The image's own opacity; its box's is its layer's.
+    EXPECT_FLOAT_EQ(images[0]->opacity, 1);
+    EXPECT_FLOAT_EQ(renderer.scene().layer_opacity(renderer.scene().primitives()[0].layer), 0.25f);
 }
 
 TEST_F(PictureElement, BoxesPaintGradientsAndDashedBordersFromTheirStyle)
@@ -113,11 +117,12 @@ TEST_F(PictureElement, BoxesPaintGradientsAndDashedBordersFromTheirStyle)
     ASSERT_TRUE(quads[0]->gradient);
     EXPECT_FLOAT_EQ(quads[0]->gradient->angle_degrees, 180);
     ASSERT_EQ(quads[0]->gradient->stops.size(), 2u);
-    // The box's opacity fades every stop.
-    EXPECT_NEAR(quads[0]->gradient->stops[1].color.a, 0.6f * 0.5f, 1e-3f);
+    // The stops as given; the outer box's opacity is its layer's.
+    EXPECT_NEAR(quads[0]->gradient->stops[1].color.a, 0.6f, 1e-3f);
     EXPECT_FLOAT_EQ(quads[0]->gradient->stops[0].color.a, 0);
     EXPECT_EQ(quads[0]->border_style, BorderStyle::Dashed);
-    EXPECT_NEAR(quads[0]->border_color.a, 0.5f, 1e-3f);
+    EXPECT_NEAR(quads[0]->border_color.a, 1, 1e-3f);
+    EXPECT_FLOAT_EQ(renderer.scene().layer_opacity(renderer.scene().primitives()[0].layer), 0.5f);
 }
 
 TEST(QuadVisibility, AQuadIsDroppedOnlyWhenNoPartOfItShows)

@@ -141,31 +141,40 @@ TEST_F(WindowTest, PaintsBoxesBordersAndTextWithOpacityAndClips)
                 .child(div().id("gone").display_none().size(px(30)).bg(rgb(0xFFFFFF)).child("Gone")));
     });
 
-    auto const* panel = quad_at(at(10, 20, 100, 50));
-    ASSERT_NE(panel, nullptr);
-    expect_color(panel->background, with_alpha(0x336699, 0.5f));
-    expect_color(panel->border_color, with_alpha(0xFF0000, 0.5f));
-    EXPECT_EQ(panel->border_widths, Edges<float>::all(1));
-    EXPECT_EQ(panel->radii, Corners<float>::all(4));
+    auto const& scene = window->scene();
+    auto const& primitives = scene.primitives();
+    auto quad_primitive = [&](Bounds b) {
+        return std::find_if(primitives.begin(), primitives.end(), [&](Primitive const& p) {
+            auto const* q = std::get_if<Quad>(&p.item);
+            return q && q->bounds == b;
+        });
+    };
+    auto const panel = quad_primitive(at(10, 20, 100, 50));
+    ASSERT_NE(panel, primitives.end());
+    Quad const& panel_quad = std::get<Quad>(panel->item);
+    expect_color(panel_quad.background, with_alpha(0x336699, 1));
+    expect_color(panel_quad.border_color, with_alpha(0xFF0000, 1));
+    EXPECT_EQ(panel_quad.border_widths, Edges<float>::all(1));
+    EXPECT_EQ(panel_quad.radii, Corners<float>::all(4));
+    // The half-transparent panel and all it holds are one layer: drawn together, then faded.
+    EXPECT_FLOAT_EQ(scene.layer_opacity(panel->layer), 0.5f);
 
-    // The child is wider than the panel: it is clipped to the panel's padding box, and faded
-    // with it.
-    auto const& primitives = window->scene().primitives();
-    auto wide = std::find_if(primitives.begin(), primitives.end(), [](Primitive const& p) {
-        auto const* q = std::get_if<Quad>(&p.item);
-        return q && q->bounds == at(11, 21, 200, 10);
-    });
+    // The child is wider than the panel: it is clipped to the panel's padding box, whose corners
+    // are the panel's less its border, and drawn in the panel's layer.
+    auto const wide = quad_primitive(at(11, 21, 200, 10));
     ASSERT_NE(wide, primitives.end());
     expect_bounds(wide->clip.bounds, at(11, 21, 98, 48));
-    expect_color(std::get<Quad>(wide->item).background, with_alpha(0x00FF00, 0.5f));
+    EXPECT_EQ(wide->clip.corner_radii, Corners<float>::all(3));
+    expect_color(std::get<Quad>(wide->item).background, with_alpha(0x00FF00, 1));
+    EXPECT_EQ(wide->layer, panel->layer);
 
     // "Hi" at 10 px: a 12 px line below the 10 px child; its 8 px ascent sits 1 px down.
-    auto const runs = window->scene().all<GlyphRun>();
+    auto const runs = scene.all<GlyphRun>();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0]->text(), "Hi");
     EXPECT_EQ(runs[0]->origin, (Point { 11, 31 + 1 + 8 }));
     EXPECT_FLOAT_EQ(runs[0]->font_size(), 10);
-    expect_color(runs[0]->color, with_alpha(0x102030, 0.5f));
+    expect_color(runs[0]->color, with_alpha(0x102030, 1));
 
     expect_bounds(*bounds_of({ "panel" }), at(10, 20, 100, 50));
     expect_bounds(*bounds_of({ "panel", "wide" }), at(11, 21, 200, 10));

@@ -15,8 +15,6 @@ using Stopwatch = std::chrono::steady_clock;
 // a tie to the display's own refresh.
 constexpr Duration frame_interval = std::chrono::microseconds(16'667);
 
-Rgba faded(Hsla color, float opacity) { return color.fade(opacity).to_rgba(); }
-
 } // namespace
 
 Window::Window(App& app, TextSystem& text_system, WindowOptions options, RootBuilder root, Renderer* renderer)
@@ -214,32 +212,35 @@ std::optional<ElementRecord> Window::element(GlobalElementId id) const
 
 void Window::paint_quad(Quad quad)
 {
-    quad.fade(m_opacity);
-    if (quad.is_invisible())
+    if (!(m_opacity > 0) || quad.is_invisible())
         return;
-    m_next.scene.push(std::move(quad), content_mask());
+    m_next.scene.push(std::move(quad), content_mask(), m_layer);
 }
 
 void Window::paint_shadows(Bounds bounds, Corners<float> radii, std::span<BoxShadow const> shadows)
 {
+    if (!(m_opacity > 0))
+        return;
     for (auto const& shadow : shadows) {
         if (shadow.color.is_transparent())
             continue;
-        m_next.scene.push(Shadow { bounds, radii, faded(shadow.color, m_opacity), shadow.offset, shadow.blur,
-                              shadow.spread, shadow.inset },
-            content_mask());
+        m_next.scene.push(
+            Shadow { bounds, radii, shadow.color.to_rgba(), shadow.offset, shadow.blur, shadow.spread, shadow.inset },
+            content_mask(), m_layer);
     }
 }
 
 void Window::paint_line(std::shared_ptr<ShapedLine const> const& line, Point origin, float decoration_thickness)
 {
+    if (!(m_opacity > 0))
+        return;
     for (uint32_t i = 0; i < line->runs.size(); ++i) {
         ShapedRun const& run = line->runs[i];
         if (run.glyphs.empty())
             continue;
         TextRun const style = run.run_index < line->styles.size() ? line->styles[run.run_index] : TextRun {};
         if (!style.color.is_transparent())
-            m_next.scene.push(GlyphRun { origin, faded(style.color, m_opacity), line, i }, content_mask());
+            m_next.scene.push(GlyphRun { origin, style.color.to_rgba(), line, i }, content_mask(), m_layer);
         if (style.underline) {
             float const left = origin.x + run.glyphs.front().x;
             float const right = origin.x + run.glyphs.back().x + run.glyphs.back().advance;
@@ -251,25 +252,23 @@ void Window::paint_line(std::shared_ptr<ShapedLine const> const& line, Point ori
 
 void Window::paint_decoration(Bounds bounds, Hsla color)
 {
-    if (color.is_transparent())
+    if (!(m_opacity > 0) || color.is_transparent())
         return;
-    m_next.scene.push(Decoration { bounds, faded(color, m_opacity) }, content_mask());
+    m_next.scene.push(Decoration { bounds, color.to_rgba() }, content_mask(), m_layer);
 }
 
 void Window::paint_icon(Icon icon)
 {
-    icon.color.a *= m_opacity;
-    if (icon.color.a <= 0 || !icon.document || icon.bounds.is_empty())
+    if (!(m_opacity > 0) || icon.color.a <= 0 || !icon.document || icon.bounds.is_empty())
         return;
-    m_next.scene.push(std::move(icon), content_mask());
+    m_next.scene.push(std::move(icon), content_mask(), m_layer);
 }
 
 void Window::paint_image(Image image)
 {
-    image.opacity *= m_opacity;
-    if (image.opacity <= 0 || image.bounds.is_empty())
+    if (!(m_opacity > 0) || image.opacity <= 0 || image.bounds.is_empty())
         return;
-    m_next.scene.push(std::move(image), content_mask());
+    m_next.scene.push(std::move(image), content_mask(), m_layer);
 }
 
 } // namespace vumo::gui

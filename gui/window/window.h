@@ -343,10 +343,16 @@ public:
     template<class F> decltype(auto) with_element_offset(Point delta, F&& f);
     ContentMask content_mask() const { return m_mask_stack.back(); }
     // Clips to the intersection with the current mask.
-    template<class F> decltype(auto) with_content_mask(std::optional<Bounds> clip, F&& f);
+    template<class F> decltype(auto) with_content_mask(std::optional<ContentMask> clip, F&& f);
+    template<class F> decltype(auto) with_content_mask(std::optional<Bounds> clip, F&& f)
+    {
+        return with_content_mask(clip ? std::optional(ContentMask { *clip }) : std::nullopt, std::forward<F>(f));
+    }
     TextStyle const& text_style() const { return m_text_styles.back(); }
     template<class F> decltype(auto) with_text_style(TextStyleRefinement const& refinement, F&& f);
     float opacity() const { return m_opacity; }
+    // Paints with `opacity` as a group: below 1, what `f` paints goes into a layer of its own,
+    // drawn at that opacity once complete, so that its parts do not show through each other.
     template<class F> decltype(auto) with_opacity(float opacity, F&& f);
 
     // Hover groups: descendants of the element that named the group can style themselves by
@@ -391,7 +397,7 @@ public:
     // Paints a shaped line with the left end of its baseline at `origin`, in its runs' colours.
     void paint_line(std::shared_ptr<ShapedLine const> const& line, Point origin, float decoration_thickness);
     void paint_decoration(Bounds bounds, Hsla color);
-    // A one-colour vector icon in `color`; the element opacity fades it like everything else.
+    // A one-colour vector icon in `color`.
     void paint_icon(Icon icon);
     void paint_image(Image image);
 
@@ -500,7 +506,9 @@ private:
     std::vector<TextStyle> m_text_styles { TextStyle {} };
     std::vector<Group> m_groups;
     Point m_element_offset;
+    // The product of the opacities in effect, and the layer that paint goes into.
     float m_opacity = 1;
+    LayerId m_layer = frame_layer;
 
     Point m_mouse_position;
     bool m_mouse_inside = false;
@@ -574,11 +582,11 @@ template<class F> decltype(auto) Window::with_element_offset(Point delta, F&& f)
     return std::forward<F>(f)();
 }
 
-template<class F> decltype(auto) Window::with_content_mask(std::optional<Bounds> clip, F&& f)
+template<class F> decltype(auto) Window::with_content_mask(std::optional<ContentMask> clip, F&& f)
 {
     if (!clip)
         return std::forward<F>(f)();
-    m_mask_stack.push_back({ m_mask_stack.back().bounds.intersect(*clip) });
+    m_mask_stack.push_back(m_mask_stack.back().intersect(*clip));
     struct Pop {
         Window& w;
         ~Pop() { w.m_mask_stack.pop_back(); }
@@ -603,12 +611,20 @@ template<class F> decltype(auto) Window::with_text_style(TextStyleRefinement con
 template<class F> decltype(auto) Window::with_opacity(float opacity, F&& f)
 {
     float const previous = m_opacity;
+    LayerId const previous_layer = m_layer;
     m_opacity = previous * opacity;
+    if (opacity < 1 && m_opacity > 0)
+        m_layer = m_next.scene.push_layer(opacity, m_layer);
     struct Restore {
         Window& w;
         float o;
-        ~Restore() { w.m_opacity = o; }
-    } restore { *this, previous };
+        LayerId l;
+        ~Restore()
+        {
+            w.m_opacity = o;
+            w.m_layer = l;
+        }
+    } restore { *this, previous, previous_layer };
     return std::forward<F>(f)();
 }
 

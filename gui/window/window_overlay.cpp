@@ -79,14 +79,12 @@ void Window::paint_overlays(App& app)
         std::vector<GlobalElementId> ids = entry.id_stack;
         std::swap(m_id_stack, ids);
         m_text_styles.push_back(entry.text_style);
-        float const opacity = m_opacity;
-        m_opacity = entry.opacity;
         if (entry.dispatch_parent)
             dispatch_tree().reopen(*entry.dispatch_parent);
-        element.paint(*this, app);
+        // The element takes the opacity its place in the tree had, as a group of its own.
+        with_opacity(entry.opacity, [&] { element.paint(*this, app); });
         if (entry.dispatch_parent)
             dispatch_tree().pop_node();
-        m_opacity = opacity;
         m_text_styles.pop_back();
         std::swap(m_id_stack, ids);
     }

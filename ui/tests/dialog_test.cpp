@@ -152,16 +152,21 @@ struct DialogFixture {
                 return r;
         return nullptr;
     }
-    // The veil's fill in the frame on screen: its alpha tells the dialog's opacity. None when the
-    // veil is not there.
+    // The veil's fill in the frame on screen, with the opacity of the layers it is drawn in: its
+    // alpha tells the dialog's opacity. None when the veil is not there.
     std::optional<gui::Rgba> veil_fill() const
     {
         auto const veil = window.find("confirm-veil");
         if (!veil)
             return std::nullopt;
-        for (auto const* q : scene().all<gui::Quad>())
-            if (q->bounds == veil->bounds)
-                return q->background;
+        for (auto const& p : scene().primitives()) {
+            auto const* q = std::get_if<gui::Quad>(&p.item);
+            if (q && q->bounds == veil->bounds) {
+                gui::Rgba fill = q->background;
+                fill.a *= scene().layer_opacity(p.layer);
+                return fill;
+            }
+        }
         // Fully faded: nothing of it is drawn.
         return gui::Rgba {};
     }

@@ -118,15 +118,19 @@ TEST(Dropdown, RowsKeepTheMarksPlaceAndScaleWithTheInterface)
     }
 }
 
-// The list surface's own fill in the frame on screen; its alpha is the list's opacity.
+// The list surface's own fill in the frame on screen, with the opacity of the layers it is drawn
+// in: the list's opacity.
 float list_opacity(gui::test::TestWindow const& window)
 {
     auto const list = window.find("list");
     if (!list)
         return -1;
-    for (gui::Quad const* quad : window.renderer().scene().all<gui::Quad>())
-        if (quad->bounds == list->bounds)
-            return quad->background.a;
+    auto const& scene = window.renderer().scene();
+    for (auto const& p : scene.primitives()) {
+        auto const* quad = std::get_if<gui::Quad>(&p.item);
+        if (quad && quad->bounds == list->bounds)
+            return quad->background.a * scene.layer_opacity(p.layer);
+    }
     return 0;
 }
 

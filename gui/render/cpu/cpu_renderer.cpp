@@ -110,6 +110,13 @@ void cut_dash(std::vector<Point> const& ring, std::vector<float> const& lengths,
         out.push_back(std::move(dash));
 }
 
+// The smallest rectangle holding both.
+PixelRect unite(PixelRect const& a, PixelRect const& b)
+{
+    return { std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+        std::max(a.bottom, b.bottom) };
+}
+
 } // namespace
 
 size_t CpuRenderer::IconKeyHash::operator()(IconKey const& key) const
@@ -153,7 +160,10 @@ void CpuRenderer::draw(Scene const& scene, Size viewport, float scale_factor)
     bool covered = false;
     if (!scene.primitives().empty()) {
         Primitive const& first = scene.primitives().front();
-        if (auto const* q = std::get_if<Quad>(&first.item)) {
+        // Drawn into a group, it would cover nothing of the frame itself.
+        auto const* q
+            = first.layer == frame_layer && !first.clip.is_rounded() ? std::get_if<Quad>(&first.item) : nullptr;
+        if (q) {
             PixelRect const all = m_frame.rect();
             covered = !q->gradient && q->background.a >= 1 && q->radii == Corners<float> {}
                 && pixels_rounded(device(first.clip.bounds)).intersect(all) == all && q->bounds.left() * m_scale <= 0
@@ -169,8 +179,27 @@ void CpuRenderer::draw(Scene const& scene, Size viewport, float scale_factor)
             || !m_images->get(ImageId { e.first.id });
     });
 
+    m_target = &m_frame;
+    m_groups.clear();
     for (auto const& primitive : scene.primitives()) {
-        PixelRect const clip = pixels_rounded(device(primitive.clip.bounds)).intersect(m_frame.rect());
+        enter_layer(scene, primitive.layer);
+        PixelRect clip = pixels_rounded(device(primitive.clip.bounds)).intersect(m_frame.rect());
+        if (primitive.clip.is_rounded()) {
+            RoundedRect const shape(
+                device(primitive.clip.bounds), circular(scaled(primitive.clip.corner_radii, m_scale)));
+            if (m_groups.empty() || !m_groups.back().clip || !(*m_groups.back().clip == primitive.clip)) {
+                close_clip_group();
+                open_group({ 1, primitive.layer, primitive.clip, shape, nullptr, {} });
+            }
+            clip = clip.intersect(shape.touched());
+        } else {
+            close_clip_group();
+        }
+        if (m_target != &m_frame) {
+            // Inside a group nothing may draw past what the group will show and clear again.
+            clip = clip.intersect(reach(primitive.item));
+            m_groups.back().drawn = m_groups.back().drawn.is_empty() ? clip : unite(m_groups.back().drawn, clip);
+        }
         if (clip.is_empty())
             continue;
         std::visit(
@@ -192,11 +221,114 @@ void CpuRenderer::draw(Scene const& scene, Size viewport, float scale_factor)
             },
             primitive.item);
     }
+    while (!m_groups.empty())
+        close_group();
 
     ++m_frame_number;
     m_shadows.end_frame(max_idle_frames);
     m_atlas.trim();
     std::erase_if(m_icons, [&](auto const& e) { return m_frame_number - e.second.last_used > max_idle_frames; });
+}
+
+PixelRect CpuRenderer::reach(PrimitiveItem const& item) const
+{
+    auto around = [&](Bounds const& b, float margin) { return pixels_touched(inflate(device(b), margin)); };
+    return std::visit(
+        [&](auto const& p) -> PixelRect {
+            using T = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, Shadow>) {
+                // The blurred mask reaches about one and a half blurs past the spread box.
+                float const margin = std::fabs(p.spread) + 2 * std::max(0.0f, p.blur) + 2;
+                return p.inset ? around(p.bounds, 1) : around(p.bounds.offset(p.offset), margin * m_scale);
+            } else if constexpr (std::is_same_v<T, GlyphRun>) {
+                if (!p.line)
+                    return {};
+                // Glyph ink lies within a couple of em of the pens.
+                float const em = p.font_size();
+                Bounds const line { { p.origin.x - 2 * em, p.origin.y - std::max(p.line->ascent, em) - em },
+                    { p.line->width + 4 * em,
+                        std::max(p.line->ascent, em) + std::max(p.line->descent, em / 2) + 2 * em } };
+                return around(line, 2);
+            } else if constexpr (std::is_same_v<T, Icon>) {
+                // Turned about its centre, an icon stays within the circle through its corners.
+                return around(p.bounds, std::max(p.bounds.width(), p.bounds.height()) / 2 * m_scale + 2);
+            } else {
+                return around(p.bounds, 2);
+            }
+        },
+        item);
+}
+
+void CpuRenderer::enter_layer(Scene const& scene, LayerId layer)
+{
+    std::vector<LayerId> open;
+    for (auto const& group : m_groups)
+        if (!group.clip)
+            open.push_back(group.layer);
+    // Still the same layer: a clip's run above it is for the primitive to keep or close.
+    if (layer == (open.empty() ? frame_layer : open.back()))
+        return;
+    std::vector<LayerId> const path = scene.layer_path(layer);
+    size_t common = 0;
+    while (common < open.size() && common < path.size() && open[common] == path[common])
+        ++common;
+    // Close down to the deepest layer that the new one lies in, then open the rest of its path.
+    size_t layers_open = open.size();
+    while (!m_groups.empty() && (m_groups.back().clip || layers_open > common)) {
+        if (!m_groups.back().clip)
+            --layers_open;
+        close_group();
+    }
+    for (size_t i = common; i < path.size(); ++i)
+        open_group({ scene.layers()[path[i]].opacity, path[i], std::nullopt, RoundedRect(), nullptr, {} });
+}
+
+void CpuRenderer::open_group(Group group)
+{
+    if (m_spare.empty())
+        m_spare.push_back(std::make_unique<PixelBuffer>());
+    group.buffer = std::move(m_spare.back());
+    m_spare.pop_back();
+    // Spare buffers are kept transparent: only what a group drew is cleared after it.
+    if (group.buffer->width() != m_frame.width() || group.buffer->height() != m_frame.height())
+        group.buffer->resize(m_frame.width(), m_frame.height());
+    m_target = group.buffer.get();
+    m_groups.push_back(std::move(group));
+}
+
+void CpuRenderer::close_clip_group()
+{
+    if (!m_groups.empty() && m_groups.back().clip)
+        close_group();
+}
+
+void CpuRenderer::close_group()
+{
+    Group group = std::move(m_groups.back());
+    m_groups.pop_back();
+    m_target = m_groups.empty() ? &m_frame : m_groups.back().buffer.get();
+    PixelRect const area = group.drawn.intersect(m_frame.rect());
+    if (!area.is_empty()) {
+        uint32_t const opacity = coverage8(group.opacity);
+        for (int y = area.top; y < area.bottom; ++y) {
+            uint32_t* in = group.buffer->row(y);
+            uint32_t* out = m_target->row(y);
+            auto [s0, s1] = group.clip ? group.shape.solid_span(y) : std::pair { area.left, area.right };
+            for (int x = area.left; x < area.right; ++x) {
+                uint32_t const source = in[x];
+                if (source == 0)
+                    continue;
+                uint32_t amount = opacity;
+                if (group.clip && (x < s0 || x >= s1))
+                    amount = mul255(amount, coverage8(group.shape.coverage(x, y)));
+                out[x] = blend_over(out[x], Premul { source }.scaled(amount).value);
+            }
+            std::fill(in + area.left, in + area.right, 0u);
+        }
+        if (!m_groups.empty())
+            m_groups.back().drawn = m_groups.back().drawn.is_empty() ? area : unite(m_groups.back().drawn, area);
+    }
+    m_spare.push_back(std::move(group.buffer));
 }
 
 void CpuRenderer::draw_quad(Quad const& quad, PixelRect const& clip)
@@ -232,10 +364,10 @@ void CpuRenderer::fill_rounded(RoundedRect const& shape, PixelRect const& clip, 
         s0 = std::clamp(s0, area.left, area.right);
         s1 = std::clamp(s1, s0, area.right);
         for (int x = area.left; x < s0; ++x)
-            m_frame.blend_pixel(x, y, color, coverage8(shape.coverage(x, y)));
-        m_frame.blend_span(y, s0, s1, color);
+            m_target->blend_pixel(x, y, color, coverage8(shape.coverage(x, y)));
+        m_target->blend_span(y, s0, s1, color);
         for (int x = std::max(s1, area.left); x < area.right; ++x)
-            m_frame.blend_pixel(x, y, color, coverage8(shape.coverage(x, y)));
+            m_target->blend_pixel(x, y, color, coverage8(shape.coverage(x, y)));
     }
 }
 
@@ -256,7 +388,7 @@ void CpuRenderer::fill_gradient(RoundedRect const& shape, PixelRect const& clip,
     float const inv = length > 0 ? 1 / length : 0;
     for (int y = area.top; y < area.bottom; ++y) {
         auto [s0, s1] = shape.solid_span(y);
-        uint32_t* row = m_frame.row(y);
+        uint32_t* row = m_target->row(y);
         for (int x = area.left; x < area.right; ++x) {
             float const t = ((float(x) + 0.5f - c.x) * dx + (float(y) + 0.5f - c.y) * dy) * inv + 0.5f;
             int const index = static_cast<int>(coverage8(t));
@@ -294,7 +426,7 @@ void CpuRenderer::stroke_solid_border(Quad const& quad, RoundedRect const& outer
                 continue;
             }
             float const covered = outer.coverage(x, y) - (has_inner ? inner.coverage(x, y) : 0.0f);
-            m_frame.blend_pixel(x, y, color, coverage8(covered));
+            m_target->blend_pixel(x, y, color, coverage8(covered));
         }
     }
 }
@@ -343,7 +475,7 @@ void CpuRenderer::blend_mask(CoverageMask const& mask, int dx, int dy, PixelRect
     for (int y = area.top; y < area.bottom; ++y) {
         uint8_t const* in = mask.coverage.data() + size_t(y - placed.top) * size_t(mask.rect.width());
         for (int x = area.left; x < area.right; ++x)
-            m_frame.blend_pixel(x, y, color, in[x - placed.left]);
+            m_target->blend_pixel(x, y, color, in[x - placed.left]);
     }
 }
 
@@ -384,7 +516,7 @@ void CpuRenderer::draw_shadow(Shadow const& shadow, PixelRect const& clip)
                     continue;
                 if (x >= box_pixels.left && x < box_pixels.right && y >= box_pixels.top && y < box_pixels.bottom)
                     m = mul255(m, 255 - coverage8(box.coverage(x, y)));
-                m_frame.blend_pixel(x, y, color, m);
+                m_target->blend_pixel(x, y, color, m);
             }
         }
         return;
@@ -423,7 +555,7 @@ void CpuRenderer::draw_shadow(Shadow const& shadow, PixelRect const& clip)
             }
             uint32_t const hole_cover = mask ? mask->at(x - mx, y - my) : 0;
             uint32_t const m = mul255(coverage8(box.coverage(x, y)), 255 - hole_cover);
-            m_frame.blend_pixel(x, y, color, m);
+            m_target->blend_pixel(x, y, color, m);
         }
     }
 }
@@ -469,7 +601,7 @@ void CpuRenderer::draw_glyphs(GlyphRun const& run, PixelRect const& clip)
         PixelRect const area = placed.intersect(clip);
         for (int y = area.top; y < area.bottom; ++y) {
             uint8_t const* in = bitmap->coverage.data() + size_t(y - placed.top) * bitmap->width;
-            uint32_t* out = m_frame.row(y);
+            uint32_t* out = m_target->row(y);
             for (int px = area.left; px < area.right; ++px) {
                 uint32_t const c = in[px - placed.left];
                 if (c != 0)
@@ -596,7 +728,7 @@ void CpuRenderer::draw_image(Image const& image, PixelRect const& clip)
     for (int y = area.top; y < area.bottom; ++y) {
         auto [s0, s1] = shape.solid_span(y);
         uint32_t const* in = pixels->data() + size_t(y - region.top) * size_t(region.width());
-        uint32_t* out = m_frame.row(y);
+        uint32_t* out = m_target->row(y);
         for (int x = area.left; x < area.right; ++x) {
             uint32_t const coverage = x >= s0 && x < s1 ? 255 : coverage8(shape.coverage(x, y));
             uint32_t const amount = mul255(coverage, opacity);

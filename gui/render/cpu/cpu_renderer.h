@@ -3,7 +3,10 @@
 // The scene drawn on the CPU into premultiplied BGRA pixels: anti-aliased rounded boxes with
 // solid or dashed borders, colour or gradient fills, blurred shadows from the shared masks, glyph
 // masks from the text system kept in an atlas, vector icons, and images by id. Clips are
-// rectangles of whole device pixels.
+// rectangles of whole device pixels, or rounded rectangles: a run of primitives under one rounded
+// clip, like a layer, is drawn into a buffer of its own, and then onto what lies below through the
+// clip's coverage or at the layer's opacity. Those buffers are frame-sized, pooled and kept
+// transparent, so that a group costs only the pixels it drew.
 //
 // Under Wine this is much faster than Direct2D on its software OpenGL, and the pixels it gives
 // are the same on every machine, so pixel tests draw through it without a display. The window
@@ -20,7 +23,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace vumo::gui {
 
@@ -43,6 +48,23 @@ public:
     GlyphAtlas const& glyph_atlas() const { return m_atlas; }
 
 private:
+    // A run of primitives drawn offscreen: a layer, or a run under one rounded clip.
+    struct Group {
+        float opacity = 1;
+        LayerId layer = frame_layer;
+        std::optional<ContentMask> clip; // set for a clip's run
+        RoundedRect shape; // the clip in device pixels
+        std::unique_ptr<PixelBuffer> buffer;
+        PixelRect drawn; // what the run may have drawn into `buffer`
+    };
+    // The pixels a primitive may touch, at most.
+    PixelRect reach(PrimitiveItem const& item) const;
+    // Opens and closes groups so that the next primitive draws into `layer`.
+    void enter_layer(Scene const& scene, LayerId layer);
+    void open_group(Group group);
+    void close_group();
+    void close_clip_group();
+
     void draw_quad(Quad const& quad, PixelRect const& clip);
     void fill_rounded(RoundedRect const& shape, PixelRect const& clip, Premul color);
     void fill_gradient(RoundedRect const& shape, PixelRect const& clip, LinearGradient const& gradient);
@@ -88,6 +110,10 @@ private:
     };
 
     PixelBuffer m_frame;
+    // Where primitives draw: the frame, or the buffer of the innermost open group.
+    PixelBuffer* m_target = &m_frame;
+    std::vector<Group> m_groups;
+    std::vector<std::unique_ptr<PixelBuffer>> m_spare;
     Premul m_clear;
     float m_scale = 1;
     uint64_t m_frame_number = 0;

@@ -4,8 +4,9 @@
 //
 // Everything is drawn at 96 DPI under a scale transform, so scene coordinates (logical pixels)
 // become device pixels. What Direct2D lacks under Wine is done without it: shadows are our own
-// blurred masks drawn as bitmaps, opacity is already in the scene's colours, and clips are
-// axis-aligned rectangles.
+// blurred masks drawn as bitmaps. Clips are axis-aligned rectangles; layers and runs under a
+// rounded clip are drawn into compatible bitmap targets (one per open group, kept for the next
+// frame), then onto the target below at the layer's opacity, or filled through the clip's shape.
 //
 // Device-bound things are cached by the renderer and dropped when the target reports a new device:
 // image bitmaps by id, shadow bitmaps by their key, and (optionally) text lines rasterised once
@@ -140,6 +141,20 @@ private:
     void drop_device_resources();
     void end_frame_caches();
 
+    // A layer, or a run of primitives under one rounded clip, drawn into a target of its own; a
+    // group without a target (none could be made) draws in place.
+    struct Group {
+        float opacity = 1;
+        LayerId layer = frame_layer;
+        std::optional<ContentMask> clip;
+        ComPtr<ID2D1BitmapRenderTarget> target;
+    };
+    void prepare_target(ID2D1RenderTarget& target) const;
+    void enter_layer(Scene const& scene, LayerId layer);
+    void open_group(Group group);
+    void close_group();
+    void close_clip_group();
+
     void set_clip(ContentMask const& clip);
     void pop_clip();
     ID2D1SolidColorBrush* brush(Rgba color);
@@ -166,13 +181,17 @@ private:
     bool m_text_cache_enabled = false;
 
     // Valid during a frame.
-    ID2D1RenderTarget* m_rt = nullptr;
+    ID2D1RenderTarget* m_rt = nullptr; // the frame's target or the innermost group's
+    ID2D1RenderTarget* m_frame_rt = nullptr;
+    DeviceSize m_size;
+    std::vector<Group> m_groups;
     float m_scale = 1;
     std::optional<ContentMask> m_clip;
     uint64_t m_frame = 0;
     uint64_t m_generation = 0;
     ComPtr<ID2D1SolidColorBrush> m_brush;
 
+    std::vector<ComPtr<ID2D1BitmapRenderTarget>> m_spare_targets;
     std::unordered_map<uint64_t, CachedBitmap> m_images;
     ShadowMaskCache m_shadow_masks;
     std::unordered_map<ShadowKey, CachedShadow, ShadowKeyHash> m_shadows;

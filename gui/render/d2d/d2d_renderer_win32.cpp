@@ -244,6 +244,7 @@ D2dRenderer::~D2dRenderer()
 
 void D2dRenderer::drop_device_resources()
 {
+    m_spare_targets.clear();
     m_brush.reset();
     m_images.clear();
     m_shadows.clear();
@@ -270,13 +271,11 @@ Result<void> D2dRenderer::draw_frame(Scene const& scene, Size viewport, float sc
         m_generation = m_target->device_generation();
     }
     m_rt = rt;
+    m_frame_rt = rt;
+    m_size = size;
     m_scale = scale_factor;
     m_clip.reset();
-    rt->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-    // Grey edges, as the CPU renderer draws them; ClearType needs an opaque ground that a
-    // transparent target does not give.
-    rt->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
-    rt->SetTransform(D2D1::Matrix3x2F::Scale(scale_factor, scale_factor));
+    prepare_target(*rt);
     rt->Clear(D2D1::ColorF(0, 0, 0, 0));
 
     Bounds const target_bounds { {}, viewport };
@@ -284,6 +283,15 @@ Result<void> D2dRenderer::draw_frame(Scene const& scene, Size viewport, float sc
         Bounds const visible = primitive.clip.bounds.intersect(target_bounds);
         if (visible.is_empty() || extent(primitive.item).intersect(visible).is_empty())
             continue;
+        enter_layer(scene, primitive.layer);
+        if (primitive.clip.is_rounded()) {
+            if (m_groups.empty() || !m_groups.back().clip || !(*m_groups.back().clip == primitive.clip)) {
+                close_clip_group();
+                open_group({ 1, primitive.layer, primitive.clip, {} });
+            }
+        } else {
+            close_clip_group();
+        }
         set_clip(primitive.clip);
         std::visit(
             [&](auto const& item) {
@@ -303,8 +311,11 @@ Result<void> D2dRenderer::draw_frame(Scene const& scene, Size viewport, float sc
             },
             primitive.item);
     }
+    while (!m_groups.empty())
+        close_group();
     pop_clip();
     m_rt = nullptr;
+    m_frame_rt = nullptr;
 
     auto ended = m_target->end_frame();
     end_frame_caches();
@@ -314,6 +325,118 @@ Result<void> D2dRenderer::draw_frame(Scene const& scene, Size viewport, float sc
         return ended;
     }
     return {};
+}
+
+void D2dRenderer::prepare_target(ID2D1RenderTarget& target) const
+{
+    target.SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    // Grey edges, as the CPU renderer draws them; ClearType needs an opaque ground that a
+    // transparent target does not give.
+    target.SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
+    target.SetTransform(D2D1::Matrix3x2F::Scale(m_scale, m_scale));
+}
+
+void D2dRenderer::enter_layer(Scene const& scene, LayerId layer)
+{
+    std::vector<LayerId> open;
+    for (auto const& group : m_groups)
+        if (!group.clip)
+            open.push_back(group.layer);
+    // Still the same layer: a clip's run above it is for the primitive to keep or close.
+    if (layer == (open.empty() ? frame_layer : open.back()))
+        return;
+    std::vector<LayerId> const path = scene.layer_path(layer);
+    size_t common = 0;
+    while (common < open.size() && common < path.size() && open[common] == path[common])
+        ++common;
+    size_t layers_open = open.size();
+    while (!m_groups.empty() && (m_groups.back().clip || layers_open > common)) {
+        if (!m_groups.back().clip)
+            --layers_open;
+        close_group();
+    }
+    for (size_t i = common; i < path.size(); ++i)
+        open_group({ scene.layers()[path[i]].opacity, path[i], std::nullopt, {} });
+}
+
+void D2dRenderer::open_group(Group group)
+{
+    // A clip belongs to the target it was pushed on, and targets nest: it goes first.
+    pop_clip();
+    while (!m_spare_targets.empty() && !group.target) {
+        group.target = std::move(m_spare_targets.back());
+        m_spare_targets.pop_back();
+        D2D1_SIZE_U const size = group.target->GetPixelSize();
+        if (size.width != m_size.width || size.height != m_size.height)
+            group.target.reset();
+    }
+    if (!group.target) {
+        D2D1_SIZE_F const dips { float(std::max(1u, m_size.width)), float(std::max(1u, m_size.height)) };
+        D2D1_SIZE_U const pixels { std::max(1u, m_size.width), std::max(1u, m_size.height) };
+        HRESULT const hr = m_frame_rt->CreateCompatibleRenderTarget(
+            &dips, &pixels, nullptr, D2D1_COMPATIBLE_RENDER_TARGET_OPTIONS_NONE, group.target.put());
+        if (FAILED(hr))
+            VUMO_LOG_WARN(
+                g_log, "d2d: a group is drawn in place: {}", Error::from_hresult(hr, "CreateCompatibleRenderTarget"));
+    }
+    if (group.target) {
+        group.target->BeginDraw();
+        prepare_target(*group.target);
+        group.target->Clear(D2D1::ColorF(0, 0, 0, 0));
+        m_rt = group.target.get();
+    }
+    m_groups.push_back(std::move(group));
+}
+
+void D2dRenderer::close_clip_group()
+{
+    if (!m_groups.empty() && m_groups.back().clip)
+        close_group();
+}
+
+void D2dRenderer::close_group()
+{
+    pop_clip();
+    Group group = std::move(m_groups.back());
+    m_groups.pop_back();
+    ID2D1RenderTarget* parent = m_frame_rt;
+    for (auto const& open : m_groups)
+        if (open.target)
+            parent = open.target.get();
+    m_rt = parent;
+    if (!group.target)
+        return;
+    HRESULT hr = group.target->EndDraw();
+    ComPtr<ID2D1Bitmap> bitmap;
+    if (SUCCEEDED(hr))
+        hr = group.target->GetBitmap(bitmap.put());
+    if (FAILED(hr)) {
+        VUMO_LOG_WARN(g_log, "d2d: a group is not drawn: {}", Error::from_hresult(hr, "group target"));
+        return;
+    }
+    // The bitmap holds device pixels: it goes on under no scale.
+    parent->SetTransform(D2D1::Matrix3x2F::Identity());
+    D2D1_RECT_F const whole = D2D1::RectF(0, 0, float(m_size.width), float(m_size.height));
+    if (!group.clip) {
+        parent->DrawBitmap(bitmap.get(), whole, std::clamp(group.opacity, 0.0f, 1.0f),
+            D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    } else {
+        ComPtr<ID2D1BitmapBrush> through;
+        Bounds const b = group.clip->bounds;
+        Bounds const device { { b.left() * m_scale, b.top() * m_scale },
+            { b.width() * m_scale, b.height() * m_scale } };
+        auto const shape = rounded_rect_geometry(device, fit_radii(device, scaled(group.clip->corner_radii, m_scale)));
+        hr = parent->CreateBitmapBrush(bitmap.get(),
+            D2D1::BitmapBrushProperties(
+                D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR),
+            through.put());
+        if (SUCCEEDED(hr) && shape)
+            parent->FillGeometry(shape.get(), through.get());
+        else
+            VUMO_LOG_WARN(g_log, "d2d: a clipped group is not drawn: {}", Error::from_hresult(hr, "CreateBitmapBrush"));
+    }
+    parent->SetTransform(D2D1::Matrix3x2F::Scale(m_scale, m_scale));
+    m_spare_targets.push_back(std::move(group.target));
 }
 
 void D2dRenderer::end_frame_caches()
