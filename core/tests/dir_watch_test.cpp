@@ -228,10 +228,10 @@ TEST_F(DirWatch, StopLetsGoOfTheFolderAndNothingArrivesAfterIt)
     Reports reports;
     auto handle = start_dir_watch(dir.path(), false, reports.callback());
     ASSERT_TRUE(handle);
-    auto const start = std::chrono::steady_clock::now();
+    test::LogCapture const log;
     stop_watch(std::move(*handle));
-    // It returned on the port thread's signal, not at its 2 s deadline.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    // It returned on the port thread's signal, not at its deadline.
+    EXPECT_TRUE(log.starting_with("a folder watch did not stop").empty());
     dir.write_file("late.txt", "x");
     reports.collect_for(300ms);
     EXPECT_TRUE(reports.paths.empty());
@@ -283,7 +283,7 @@ TEST_F(DirWatch, DeletingTheWatchedFolderReportsNothingAndStoppingAfterwardsIsHa
     reports.collect_for(300ms);
     EXPECT_TRUE(reports.paths.empty());
     EXPECT_EQ(reports.overflows, 0u);
-    auto const start = std::chrono::steady_clock::now();
+    test::LogCapture const log;
     stop_watch(std::move(*handle));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_TRUE(log.starting_with("a folder watch did not stop").empty());
 }

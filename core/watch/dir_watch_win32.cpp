@@ -359,7 +359,9 @@ public:
         post_watch_command(*m_port, WatchCommand::remove(m_key));
         // The signal, or the channel closing (the record or the whole thread went), both mean
         // the folder is no longer held.
-        (void)m_done.recv_until(std::chrono::steady_clock::now() + stop_wait);
+        auto const done = m_done.recv_until(std::chrono::steady_clock::now() + stop_wait);
+        if (!done && done.error() == RecvError::Empty)
+            VUMO_LOG_WARN(log_target, "a folder watch did not stop within 2 s; its folder may still be held");
     }
 
 private:

@@ -212,8 +212,10 @@ TEST(IndexdClient, FollowEvents)
         FollowRecord record;
         auto guard = PipeDaemonClient(daemon.name(), false).follow("C:\\", Cursor { 7, 30 }, record.callback());
         ASSERT_TRUE(guard) << guard.error().to_string();
-        EXPECT_EQ(daemon.request(), IndexdRequest(request::Follow { "C:\\", Cursor { 7, 30 } }));
         EXPECT_EQ(record.wait_for(c.events.size()), c.events);
+        // The follow returns once its request is written, not once the daemon has read it: the
+        // daemon's replies say that it has.
+        EXPECT_EQ(daemon.request(), IndexdRequest(request::Follow { "C:\\", Cursor { 7, 30 } }));
     }
 }
 

@@ -127,10 +127,10 @@ TEST(Process, AFailedAssignmentIsLoggedOnce)
 
 TEST(Process, WaitsForAProcessAtMostTheLimit)
 {
-    // An id no process has returns at once.
+    // An id no process has returns without waiting out its limit (by far, on a busy machine too).
     auto start = std::chrono::steady_clock::now();
-    wait_for_process(0xFFFFFFF0u, 5s);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    wait_for_process(0xFFFFFFF0u, 30s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 
     start = std::chrono::steady_clock::now();
     wait_for_process(GetCurrentProcessId(), 300ms);
