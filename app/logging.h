@@ -78,6 +78,10 @@ log::Filter log_filter_for(std::optional<std::string> const& variable);
 void init_logging(std::optional<std::string> const& local_data_dir);
 // flush() of the process's log file; returns at once when the log goes elsewhere.
 void flush_log(std::chrono::milliseconds limit);
+// How long a process that is about to end waits for its log lines to reach the file. The wait
+// ends as soon as they have; a short limit loses the last lines on a busy machine, where the
+// writer thread may not even have opened the file yet.
+inline constexpr std::chrono::milliseconds exit_flush_limit { 5'000 };
 
 // The panic hook installed by init_logging: logs "panic (thread NAME): panicked at FILE:LINE:
 // COLUMN:\nMESSAGE" at error level under vumo_app::crashlog (unless logging is off), flushes the

@@ -685,7 +685,7 @@ void run_application(AppStart start)
     auto platform = gui::Win32Platform::create(std::move(options));
     if (!platform) {
         VUMO_LOG_ERROR("vumo_app", "failed to initialize Windows platform: {}", platform.error());
-        flush_log(200ms);
+        flush_log(exit_flush_limit);
         return;
     }
     {
@@ -698,7 +698,7 @@ void run_application(AppStart start)
             .detach();
         app.run();
     }
-    flush_log(200ms);
+    flush_log(exit_flush_limit);
     if (SUCCEEDED(apartment))
         CoUninitialize();
 }

@@ -70,7 +70,7 @@ void hand_back_to_explorer(std::string_view target)
             "{} came back more than {} times within {} s: left alone from now on, as Vumo and the shell would "
             "only hand it back and forth",
             target, hand_back_limit, hand_back_window_ms / 1000);
-        flush_log(std::chrono::milliseconds(200));
+        flush_log(exit_flush_limit);
         break;
     }
 }

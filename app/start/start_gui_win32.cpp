@@ -158,7 +158,7 @@ public:
     }
     void close_first_instance() override { m_pipe.reset(); }
     bool relaunch_unelevated() override { return m_checks.relaunch_unelevated(); }
-    void flush_log() override { app::flush_log(200ms); }
+    void flush_log() override { app::flush_log(exit_flush_limit); }
     std::optional<ResidentPipe> take_pipe() { return std::exchange(m_pipe, std::nullopt); }
 
 private:
@@ -285,7 +285,7 @@ void start_gui(StartOptions options)
     if (way == HandOffWay::Delivered) {
         if (shell_window)
             shell_window->join();
-        flush_log(200ms);
+        flush_log(exit_flush_limit);
         return;
     }
     if (ends_start(way)) {

@@ -101,7 +101,6 @@ TEST(HiddenItemSettings, TheDocumentAtStartAndEveryLaterChangeDecideTheNextListi
     core::apply_hidden_item_settings(false, false);
     vumo::test::TempDir folder;
     make_file(folder.join("a.txt"), FILE_ATTRIBUTE_NORMAL);
-    make_file(folder.join(".env"), FILE_ATTRIBUTE_NORMAL);
     make_file(folder.join("hidden"), FILE_ATTRIBUTE_HIDDEN);
     make_file(folder.join("protected"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 
@@ -113,33 +112,37 @@ TEST(HiddenItemSettings, TheDocumentAtStartAndEveryLaterChangeDecideTheNextListi
     follow_hidden_item_settings(app, store);
     ASSERT_TRUE(wait_until_loaded(app, store));
 
+    // Wine gives every dot-named file the hidden attribute itself, so a dot-named item is asked
+    // of the listing's own rule, with the rules as they stand, rather than listed.
+    auto dot_names_hidden = [] { return core::is_hidden_by_settings(FILE_ATTRIBUTE_NORMAL, ".env", false); };
     Lister lister;
     using Names = std::vector<std::string>;
+    EXPECT_TRUE(dot_names_hidden());
     EXPECT_EQ(lister.names(folder.path(), false), (Names { "a.txt" }));
-    EXPECT_EQ(lister.names(folder.path(), true), (Names { ".env", "a.txt", "hidden" }));
+    EXPECT_EQ(lister.names(folder.path(), true), (Names { "a.txt", "hidden" }));
 
     struct {
         char const* name;
         std::function<void(Settings&)> change;
-        Names hidden_items_hidden;
+        bool dot_names_hidden;
         Names hidden_items_shown;
     } const cases[] = {
-        { "dot files shown", [](Settings& s) { s.hide_dotfiles = false; }, { ".env", "a.txt" },
-            { ".env", "a.txt", "hidden" } },
-        { "protected items shown", [](Settings& s) { s.show_protected = true; }, { ".env", "a.txt" },
-            { ".env", "a.txt", "hidden", "protected" } },
+        { "dot names shown", [](Settings& s) { s.hide_dotfiles = false; }, false, { "a.txt", "hidden" } },
+        { "protected items shown", [](Settings& s) { s.show_protected = true; }, false,
+            { "a.txt", "hidden", "protected" } },
         { "both back",
             [](Settings& s) {
-                s = default_settings();
+                s.show_protected = false;
                 s.hide_dotfiles = true;
             },
-            { "a.txt" }, { ".env", "a.txt", "hidden" } },
+            true, { "a.txt", "hidden" } },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         update_settings(app, c.change);
         app.run_until_parked();
-        EXPECT_EQ(lister.names(folder.path(), false), c.hidden_items_hidden);
+        EXPECT_EQ(dot_names_hidden(), c.dot_names_hidden);
+        EXPECT_EQ(lister.names(folder.path(), false), (Names { "a.txt" }));
         EXPECT_EQ(lister.names(folder.path(), true), c.hidden_items_shown);
     }
 

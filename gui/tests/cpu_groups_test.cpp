@@ -2,6 +2,7 @@
 // as a whole or through the clip's soft edge, and leaves nothing behind for the next frame.
 
 #include "gui/tests/cpu_pixels.h"
+#include "gui/tests/d2d_support.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,7 @@ TEST_F(CpuGroups, ARoundedClipCutsItsCornersOnceForItsWholeRun)
     twice.push(box({ { 0, 0 }, viewport }, 0x000000), rounded);
     auto const first = draw(once);
     SCOPED_TRACE(sketch(first, 0xFFFFFFFF, 0xFF000000));
+    test::save_artifact(to_raster_image(first), "cpu-rounded-clip");
     EXPECT_EQ(pixel(first, 5, 5), opaque(0xFFFFFF)) << "the corner itself is cut away";
     EXPECT_EQ(pixel(first, 20, 15), opaque(0x000000));
     EXPECT_EQ(pixel(first, 5, 15), opaque(0x000000)) << "the straight edge is whole";

@@ -1,5 +1,6 @@
 #include "gui/render/cpu/cpu_renderer.h"
 
+#include "gui/scene/layer_steps.h"
 #include "gui/svg/flatten.h"
 
 #include <algorithm>
@@ -261,26 +262,14 @@ PixelRect CpuRenderer::reach(PrimitiveItem const& item) const
 
 void CpuRenderer::enter_layer(Scene const& scene, LayerId layer)
 {
-    std::vector<LayerId> open;
+    std::vector<std::optional<LayerId>> open;
     for (auto const& group : m_groups)
-        if (!group.clip)
-            open.push_back(group.layer);
-    // Still the same layer: a clip's run above it is for the primitive to keep or close.
-    if (layer == (open.empty() ? frame_layer : open.back()))
-        return;
-    std::vector<LayerId> const path = scene.layer_path(layer);
-    size_t common = 0;
-    while (common < open.size() && common < path.size() && open[common] == path[common])
-        ++common;
-    // Close down to the deepest layer that the new one lies in, then open the rest of its path.
-    size_t layers_open = open.size();
-    while (!m_groups.empty() && (m_groups.back().clip || layers_open > common)) {
-        if (!m_groups.back().clip)
-            --layers_open;
+        open.push_back(group.clip ? std::nullopt : std::optional(group.layer));
+    LayerSteps const steps = layer_steps(scene, open, layer);
+    for (size_t i = 0; i < steps.close; ++i)
         close_group();
-    }
-    for (size_t i = common; i < path.size(); ++i)
-        open_group({ scene.layers()[path[i]].opacity, path[i], std::nullopt, RoundedRect(), nullptr, {} });
+    for (LayerId const id : steps.open)
+        open_group({ scene.layers()[id].opacity, id, std::nullopt, RoundedRect(), nullptr, {} });
 }
 
 void CpuRenderer::open_group(Group group)
