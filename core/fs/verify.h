@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +66,34 @@ template<class Read> IoResult<size_t> read_full_chunk(Read&& read, std::span<uin
         filled += *got;
     }
     return filled;
+}
+
+// Compares two streams read through `read_source` and `read_copy` (each a read as
+// `read_full_chunk` takes it) one chunk of the buffers' size at a time. Gives the reason of the
+// first mismatch, or nothing when the streams are equal or `cancel` was set: it is checked before
+// the first read and after each equal chunk, whose size is added to `progress`.
+template<class ReadSource, class ReadCopy>
+std::optional<VerifyReason> compare_streams(ReadSource&& read_source, ReadCopy&& read_copy,
+    std::span<uint8_t> source_chunk, std::span<uint8_t> copy_chunk, std::atomic<bool> const& cancel,
+    std::atomic<uint64_t>& progress)
+{
+    if (cancel.load(std::memory_order_relaxed))
+        return std::nullopt;
+    for (;;) {
+        auto const from_source = read_full_chunk(read_source, source_chunk);
+        if (!from_source)
+            return VerifyUnreadable { from_source.error().to_string() };
+        auto const from_copy = read_full_chunk(read_copy, copy_chunk);
+        if (!from_copy)
+            return VerifyUnreadable { from_copy.error().to_string() };
+        if (*from_source != *from_copy || std::memcmp(source_chunk.data(), copy_chunk.data(), *from_source) != 0)
+            return VerifyContentDiffers {};
+        if (*from_source == 0)
+            return std::nullopt;
+        progress.fetch_add(*from_source, std::memory_order_relaxed);
+        if (cancel.load(std::memory_order_relaxed))
+            return std::nullopt;
+    }
 }
 
 } // namespace vumo::core

@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -104,17 +103,16 @@ UniqueFile open_for_reading(std::string_view path)
             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
-IoResult<size_t> read_chunk(HANDLE file, std::span<uint8_t> buffer)
+// One ReadFile of at most what fits in a DWORD.
+auto file_reader(HANDLE file)
 {
-    return read_full_chunk(
-        [file](std::span<uint8_t> rest) -> IoResult<size_t> {
-            DWORD got = 0;
-            DWORD const want = static_cast<DWORD>(std::min<size_t>(rest.size(), 1u << 30));
-            if (!ReadFile(file, rest.data(), want, &got, nullptr))
-                return last_error();
-            return size_t { got };
-        },
-        buffer);
+    return [file](std::span<uint8_t> rest) -> IoResult<size_t> {
+        DWORD got = 0;
+        DWORD const want = static_cast<DWORD>(std::min<size_t>(rest.size(), 1u << 30));
+        if (!ReadFile(file, rest.data(), want, &got, nullptr))
+            return last_error();
+        return size_t { got };
+    };
 }
 
 void compare_files(std::string_view source, std::string_view copy, std::string const& relative,
@@ -132,29 +130,10 @@ void compare_files(std::string_view source, std::string_view copy, std::string c
     }
     auto source_chunk = std::make_unique<uint8_t[]>(verify_chunk_size);
     auto copy_chunk = std::make_unique<uint8_t[]>(verify_chunk_size);
-    if (cancel.load(std::memory_order_relaxed))
-        return;
-    for (;;) {
-        auto const from_source = read_chunk(s.get(), { source_chunk.get(), verify_chunk_size });
-        if (!from_source) {
-            failures.push_back({ relative, VerifyUnreadable { from_source.error().to_string() } });
-            return;
-        }
-        auto const from_copy = read_chunk(c.get(), { copy_chunk.get(), verify_chunk_size });
-        if (!from_copy) {
-            failures.push_back({ relative, VerifyUnreadable { from_copy.error().to_string() } });
-            return;
-        }
-        if (*from_source != *from_copy || std::memcmp(source_chunk.get(), copy_chunk.get(), *from_source) != 0) {
-            failures.push_back({ relative, VerifyContentDiffers {} });
-            return;
-        }
-        if (*from_source == 0)
-            return;
-        progress.fetch_add(*from_source, std::memory_order_relaxed);
-        if (cancel.load(std::memory_order_relaxed))
-            return;
-    }
+    auto reason = compare_streams(file_reader(s.get()), file_reader(c.get()), { source_chunk.get(), verify_chunk_size },
+        { copy_chunk.get(), verify_chunk_size }, cancel, progress);
+    if (reason)
+        failures.push_back({ relative, std::move(*reason) });
 }
 
 } // namespace

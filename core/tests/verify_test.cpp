@@ -7,7 +7,8 @@
 
 #include <windows.h>
 
-#include <thread>
+#include <cstring>
+#include <functional>
 
 namespace vumo::core {
 namespace {
@@ -113,15 +114,28 @@ TEST(VerifyCopy, ALockedCopyIsUnreadableWithTheSystemsMessage)
     EXPECT_NE(unreadable->message.find("(os error 32)"), std::string::npos) << unreadable->message;
 }
 
+// Gives its text in reads of at most what is asked; `on_read` runs before each read.
+struct TextReader {
+    std::string_view text;
+    size_t at = 0;
+    std::function<void(size_t at)> on_read = [](size_t) { };
+
+    IoResult<size_t> operator()(std::span<uint8_t> out)
+    {
+        on_read(at);
+        size_t const n = std::min(out.size(), text.size() - at);
+        std::memcpy(out.data(), text.data() + at, n);
+        at += n;
+        return n;
+    }
+};
+
 TEST(VerifyCopy, CancellingEndsQuietly)
 {
+    // Cancelled before it starts: a copy that differs gives no failure and nothing is read.
     TempDir dir;
-    std::string const big(32 * verify_chunk_size, 'z');
-    std::string differs = big;
-    differs.back() = '!';
-    dir.write_file("s.bin", big);
-    dir.write_file("c.bin", differs);
-
+    dir.write_file("s.bin", "same size");
+    dir.write_file("c.bin", "SAME SIZE");
     std::atomic<bool> cancel = true;
     std::atomic<uint64_t> progress = 0;
     std::vector<VerifyFailure> failures;
@@ -129,17 +143,35 @@ TEST(VerifyCopy, CancellingEndsQuietly)
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(progress, 0u);
 
-    // Cancelled in the middle of the file: the difference at its end is never reached.
-    cancel = false;
-    std::thread canceller([&] {
-        while (progress.load() == 0)
-            std::this_thread::yield();
-        cancel = true;
-    });
-    verify_copy(dir.join("s.bin"), dir.join("c.bin"), "c.bin", cancel, progress, failures);
-    canceller.join();
-    EXPECT_TRUE(failures.empty());
-    EXPECT_LT(progress.load(), big.size());
+    // The comparison of two files, cancelled while it reads the second of 32 chunks: the
+    // difference in the last chunk is never reached. The same streams not cancelled differ.
+    size_t const chunk = 4;
+    std::string const source(32 * chunk, 'z');
+    std::string copy = source;
+    copy.back() = '!';
+    std::vector<uint8_t> source_chunk(chunk), copy_chunk(chunk);
+    for (bool const cancelled : { false, true }) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "not cancelled");
+        cancel = false;
+        progress = 0;
+        TextReader read_source { source };
+        if (cancelled)
+            read_source.on_read = [&](size_t at) {
+                if (at == chunk)
+                    cancel = true;
+            };
+        TextReader read_copy { copy };
+        auto const reason = compare_streams(read_source, read_copy, source_chunk, copy_chunk, cancel, progress);
+        if (cancelled) {
+            EXPECT_FALSE(reason);
+            EXPECT_EQ(progress, 2 * chunk);
+            EXPECT_EQ(read_copy.at, 2 * chunk);
+        } else {
+            ASSERT_TRUE(reason);
+            EXPECT_STREQ(reason_name(*reason), "ContentDiffers");
+            EXPECT_EQ(progress, source.size() - chunk);
+        }
+    }
 }
 
 TEST(VerifyCopy, ReadFullChunkRetriesInterruptionsAndEndsAtABrokenPipe)

@@ -44,6 +44,7 @@ protected:
         }
         ASSERT_TRUE(m_watching) << "the watch never reported";
         pane = {};
+        pane.shown = names_in_folder();
     }
 
     struct Pane {
@@ -51,7 +52,27 @@ protected:
         int batches = 0;
         int relists = 0;
         bool stale_message = false;
+        // The names a pane would show: read again at each relist, changed by each batch.
+        std::set<std::string> shown;
+        size_t largest_batch = 0;
+        std::chrono::steady_clock::time_point last_message;
     };
+
+    // The names in the folder now, as a pane reads them when it relists.
+    std::set<std::string> names_in_folder() const
+    {
+        std::set<std::string> names;
+        auto reader = local_file_system()->read_dir(dir.path());
+        EXPECT_TRUE(reader);
+        if (!reader)
+            return names;
+        while (auto entry = (*reader)->next()) {
+            EXPECT_TRUE(*entry);
+            if (*entry)
+                names.insert((*entry)->name.to_string());
+        }
+        return names;
+    }
 
     // Takes messages until `done` holds for what came so far, or the time is up.
     template<class F> bool wait_for(F&& done, std::chrono::milliseconds timeout = 5s)
@@ -76,20 +97,30 @@ protected:
 
     test::TempDir dir;
     Pane pane;
+    // Before the first change the watch could report.
+    std::chrono::steady_clock::time_point const started = std::chrono::steady_clock::now();
 
 private:
     void take(ListingMessage message)
     {
         if (message.request_id() != m_request)
             pane.stale_message = true;
+        pane.last_message = std::chrono::steady_clock::now();
         if (auto* changes = std::get_if<ListingMessage::Changes>(&message.value)) {
             ++pane.batches;
-            for (auto const& entry : changes->batch.upserts)
+            pane.largest_batch
+                = std::max(pane.largest_batch, changes->batch.upserts.size() + changes->batch.removed.size());
+            for (auto const& entry : changes->batch.upserts) {
                 pane.upserted.insert(entry.name.to_string());
-            for (auto const& name : changes->batch.removed)
+                pane.shown.insert(entry.name.to_string());
+            }
+            for (auto const& name : changes->batch.removed) {
                 pane.removed.insert(name.to_string());
+                pane.shown.erase(name.to_string());
+            }
         } else if (std::holds_alternative<ListingMessage::Relist>(message.value)) {
             ++pane.relists;
+            pane.shown = names_in_folder();
         }
     }
 
@@ -127,21 +158,26 @@ TEST_F(WatchedFolder, AHiddenFileIsReportedAsRemoved)
     EXPECT_GE(pane.removed.count("secret.txt"), 1u);
 }
 
-TEST_F(WatchedFolder, ABurstOf10000ChangesBecomesOneRelist)
+TEST_F(WatchedFolder, ABurstOf10000ChangesLeavesThePaneCurrentAfterAFewRefreshes)
 {
-    auto const burst = test::make_files_fast(dir.path(), "burst-", 10'000);
-    ASSERT_TRUE(burst) << "the files could not be made";
-    ASSERT_TRUE(wait_for([](Pane const& p) { return p.relists > 0; }));
+    // How many refreshes a burst becomes depends on how fast it is made and reported, which a
+    // loaded machine decides (the hub's rule, one relist a second and a relist for a burst, is
+    // proven on its own clock in the hub's tests). What holds at any speed: the pane ends up
+    // showing the folder as it is, no batch holds more than 512 names, and the hub flushes a
+    // folder at most once per quiet time of 120 ms (a relist that waited for its second may follow
+    // a batch at once), so the pane gets at most two refreshes per 120 ms the burst lasted.
+    ASSERT_TRUE(test::make_files_fast(dir.path(), "burst-", 10'000)) << "the files could not be made";
+    auto const folder = names_in_folder();
+    ASSERT_EQ(folder.size(), 10'001u);
+    EXPECT_TRUE(wait_for([&](Pane const& p) { return p.shown == folder; }, 60s))
+        << pane.shown.size() << " names shown after " << pane.batches << " batches and " << pane.relists
+        << " relists";
+    // A relist waits at most a second for the last one, and a batch at most 500 ms.
     take_for(1500ms);
-    // A folder is relisted at most once a second, so changes that reach the hub over more than a
-    // second are rightly a second relist and a batch or two. On a calm machine the burst is made
-    // well within that; on a busy one (a CI runner building at the same time) it is not, and the
-    // test then holds the hub to what matters: a handful of refreshes, never thousands.
-    if (*burst < 400ms) {
-        EXPECT_EQ(pane.relists, 1) << "the burst took " << burst->count() << " ms";
-        EXPECT_EQ(pane.batches, 0);
-    } else {
-        EXPECT_LE(pane.relists, 3) << "the burst took " << burst->count() << " ms";
-        EXPECT_LE(pane.batches, 3);
-    }
+    EXPECT_EQ(pane.shown, folder);
+    EXPECT_LE(pane.largest_batch, 512u);
+    auto const lasted = pane.last_message - started;
+    EXPECT_LE(pane.batches + pane.relists, 2 * (lasted / 120ms + 1))
+        << pane.batches << " batches and " << pane.relists << " relists in "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(lasted).count() << " ms";
 }

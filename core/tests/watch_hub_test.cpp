@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 using namespace vumo;
@@ -253,6 +254,85 @@ TEST(WatchHub, RelistsOfAFolderComeAtMostOnceASecond)
     auto const later = log.starting_with("relisting ");
     ASSERT_EQ(later.size(), 2u);
     EXPECT_EQ(later[1].message, "relisting C:\\w at most once a second: 2 rescans in a row");
+}
+
+// A burst of new files as the watch reports them: `per_report` names a report, one report every
+// `every`, `count` names in all; with `lost_at`, the watch beneath says at that report that it
+// lost changes. The clock moves a millisecond at a time (every due time of the hub falls on one),
+// and the time of each relist the pane receives is noted.
+struct BurstRun {
+    std::vector<Clock::duration> relists; // after the first report
+    size_t batches = 0;
+    Clock::duration last_report {};
+};
+
+BurstRun run_burst(int count, int per_report, Clock::duration every, std::optional<int> lost_at = std::nullopt)
+{
+    Pane pane;
+    HubDriver hub(pane);
+    BurstRun run;
+    auto const start = hub.now;
+    auto next_report = start;
+    int made = 0;
+    int report = 0;
+    while (made < count || hub.now < next_report + 3s) {
+        if (made < count && hub.now == next_report) {
+            std::vector<FolderChange> changes;
+            for (int k = 0; k < per_report && made < count; ++k)
+                changes.push_back(HubDriver::upsert("burst-" + std::to_string(++made)));
+            if (lost_at == report++)
+                hub.overflow();
+            hub.events(std::move(changes));
+            run.last_report = hub.now - start;
+            next_report += every;
+        }
+        hub.advance(1ms);
+        auto const seen = pane.seen();
+        if (static_cast<size_t>(seen.relists) > run.relists.size())
+            run.relists.push_back(hub.now - start);
+        run.batches = seen.batches.size();
+    }
+    return run;
+}
+
+TEST(WatchHub, ABurstOf10000ChangesBecomesOneRelist)
+{
+    struct Case {
+        char const* name;
+        int per_report;
+        Clock::duration every;
+        std::optional<int> lost_at;
+    } const cases[] = {
+        { "in one report", 10'000, 1ms, {} },
+        { "within the quiet time", 200, 2ms, {} },
+        { "within the longest wait", 100, 4ms, {} },
+        { "with changes lost on the way", 200, 2ms, 10 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const run = run_burst(10'000, c.per_report, c.every, c.lost_at);
+        EXPECT_EQ(run.batches, 0u);
+        ASSERT_EQ(run.relists.size(), 1u);
+        // Once the folder has been quiet for a moment, or at the longest wait.
+        EXPECT_EQ(run.relists[0], std::min(run.last_report + 120ms, Clock::duration(500ms)));
+    }
+}
+
+TEST(WatchHub, ALongBurstIsRelistedOnceASecondAndLastAfterItsLastChange)
+{
+    // 2,000 changes a second, far more than a batch holds, for as long as a slow machine may take.
+    for (auto const seconds : { 1, 3, 8 }) {
+        SCOPED_TRACE(testing::Message() << seconds << " s");
+        auto const run = run_burst(2'000 * seconds, 20, 10ms);
+        EXPECT_EQ(run.batches, 0u);
+        ASSERT_FALSE(run.relists.empty());
+        EXPECT_EQ(run.relists[0], 500ms);
+        for (size_t k = 1; k < run.relists.size(); ++k)
+            EXPECT_GE(run.relists[k] - run.relists[k - 1], 1s) << k;
+        EXPECT_LE(run.relists.size(), size_t(seconds) + 1);
+        // The pane's last relist reads the folder after the last change: it misses nothing.
+        EXPECT_GT(run.relists.back(), run.last_report);
+    }
 }
 
 TEST(WatchHub, AWatchEndsOnceItsPaneHasMovedOn)
