@@ -4,6 +4,7 @@
 #include "fileops/internal/engine_routes.h"
 #include "fileops/item_failure.h"
 #include "fileops/long_paths.h"
+#include "fileops/path_join.h"
 #include "fileops/purge.h"
 #include "fileops/tree_transfer.h"
 #include "fileops/unique_name.h"
@@ -20,15 +21,6 @@
 namespace vumo::fileops::internal {
 
 namespace {
-
-std::string joined(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    if (!path.empty() && !core::is_path_separator(path.back()))
-        path += '\\';
-    path += name;
-    return path;
-}
 
 std::wstring wide(std::string_view path) { return to_wide_nul(to_verbatim_path(path)); }
 
@@ -48,7 +40,7 @@ bool is_folder(std::string_view path)
 std::string free_name_in(std::string_view folder, std::string_view name, bool folder_item)
 {
     return unique_name(
-        name, folder_item, [&](std::string_view candidate) { return exists(joined(folder, candidate)); });
+        name, folder_item, [&](std::string_view candidate) { return exists(path_join(folder, candidate)); });
 }
 
 void set_weighted_total(FileOp const& request, OpProgress* progress)
@@ -91,7 +83,7 @@ void transfer_steps(FileOp const& request, EngineSink& sink, std::vector<ItemFai
             ? step.action.new_name
             : std::string(core::last_component(step.source));
         auto replace = ReplaceExisting::No;
-        std::string target = joined(step.target_folder, name);
+        std::string target = path_join(step.target_folder, name);
         if (step.action.kind == StepAction::Kind::Replace && exists(target)) {
             if (source_is_folder || is_folder(target)) {
                 int32_t const hr = hresult_from_win32(ERROR_ALREADY_EXISTS);
@@ -102,7 +94,7 @@ void transfer_steps(FileOp const& request, EngineSink& sink, std::vector<ItemFai
             replace = ReplaceExisting::Yes;
         } else if (exists(target)) {
             name = free_name_in(step.target_folder, name, source_is_folder);
-            target = joined(step.target_folder, name);
+            target = path_join(step.target_folder, name);
         }
         auto result
             = transfer_item(step.source, target, move ? TransferMode::Move : TransferMode::Copy, replace, progress);
@@ -197,7 +189,7 @@ void rename_one(std::string_view item, std::string_view new_name, EngineSink& si
         sink.post_rename(item, shown_name(item), hresult_from_win32(ERROR_INVALID_NAME), std::nullopt);
         return;
     }
-    std::string const target = joined(*folder, new_name);
+    std::string const target = path_join(*folder, new_name);
     if (MoveFileExW(wide(item).c_str(), wide(target).c_str(), 0))
         sink.post_rename(item, shown_name(item), 0, target);
     else
@@ -214,7 +206,7 @@ void make_new_item(std::string_view parent, std::string_view name, bool folder_i
     if (pre < 0)
         return;
     std::string const free = free_name_in(parent, name, folder_item);
-    std::string const path = joined(parent, free);
+    std::string const path = path_join(parent, free);
     int32_t hr = 0;
     if (folder_item) {
         if (!CreateDirectoryW(wide(path).c_str(), nullptr))

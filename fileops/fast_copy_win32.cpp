@@ -6,6 +6,7 @@
 #include "fileops/file_copy.h"
 #include "fileops/holders.h"
 #include "fileops/long_paths.h"
+#include "fileops/path_join.h"
 #include "fileops/runner.h"
 #include "fileops/shell_notify.h"
 #include "fileops/solid_state.h"
@@ -44,15 +45,6 @@ Locked<std::optional<FastCopySystem>>& system_for_testing()
 {
     static Locked<std::optional<FastCopySystem>> system;
     return system;
-}
-
-std::string joined(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    if (!path.empty() && !core::is_path_separator(path.back()))
-        path += '\\';
-    path += name;
-    return path;
 }
 
 std::wstring wide(std::string_view path) { return to_wide_nul(to_verbatim_path(path)); }
@@ -350,8 +342,8 @@ void copy_file_job(WorkerShared& shared, size_t index)
     std::string source;
     std::string target;
     if (file.place == Place::Inside) {
-        source = joined(shared.plan.folders[file.parent].source, file.name);
-        target = joined(shared.plan.folders[file.parent].target, file.name);
+        source = path_join(shared.plan.folders[file.parent].source, file.name);
+        target = path_join(shared.plan.folders[file.parent].target, file.name);
     } else {
         source = item.source;
         target = item.target;
@@ -487,8 +479,9 @@ std::pair<std::vector<ItemFailure>, std::vector<HandBack>> fast_copy_items(
             HandBack back;
             back.place = below.empty() ? Place::TopLevel : Place::Inside;
             back.source_index = item.source_index;
-            back.source = below.empty() ? candidates[item.source_index] : joined(candidates[item.source_index], below);
-            std::string const target = below.empty() ? item.target_as_named : joined(item.target_as_named, below);
+            back.source
+                = below.empty() ? candidates[item.source_index] : path_join(candidates[item.source_index], below);
+            std::string const target = below.empty() ? item.target_as_named : path_join(item.target_as_named, below);
             back.target_folder = std::string(core::parent_folder(target));
             back.failure = std::move(job.failure);
             if (job.place == Place::Inside) {
@@ -588,7 +581,7 @@ FastCopyReport plan_fast_copy(std::vector<std::string> const& candidates, std::s
             refuse();
             continue;
         }
-        if (!path_is_missing(joined(target->final_path, name))) {
+        if (!path_is_missing(path_join(target->final_path, name))) {
             refuse();
             continue;
         }
@@ -614,7 +607,7 @@ FastCopyReport plan_fast_copy(std::vector<std::string> const& candidates, std::s
             refuse();
             continue;
         }
-        std::string const resolved_source = joined(*found->second, name);
+        std::string const resolved_source = path_join(*found->second, name);
         if (core::location_lookup_key(target->final_path) == core::location_lookup_key(resolved_source)
             || core::location_lookup_key(target->final_path)
                    .starts_with(core::location_lookup_key(resolved_source) + "\\")) {
@@ -628,7 +621,7 @@ FastCopyReport plan_fast_copy(std::vector<std::string> const& candidates, std::s
         }
         if (core::to_lower(entry->name) != core::to_lower(name)) {
             if (!names.insert(core::to_lower(to_valid_utf8(entry->name))).second
-                || !path_is_missing(joined(target->final_path, entry->name))) {
+                || !path_is_missing(path_join(target->final_path, entry->name))) {
                 refuse();
                 continue;
             }
@@ -654,8 +647,8 @@ FastCopyReport plan_fast_copy(std::vector<std::string> const& candidates, std::s
         uint64_t const bytes_before = plan.total_bytes;
         PlannedItem item;
         item.source = resolved_source;
-        item.target = joined(target->final_path, entry->name);
-        item.target_as_named = joined(destination, entry->name);
+        item.target = path_join(target->final_path, entry->name);
+        item.target_as_named = path_join(destination, entry->name);
         item.source_index = index;
         item.is_folder = (entry->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         size_t const item_index = plan.items.size();
@@ -695,7 +688,7 @@ FastCopyReport plan_fast_copy(std::vector<std::string> const& candidates, std::s
                 uint32_t const tag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
                 if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
                     if (wsl && is_wsl_special_tag(tag)) {
-                        plan.specials.push_back(joined(folder_source, child));
+                        plan.specials.push_back(path_join(folder_source, child));
                         continue;
                     }
                     if (!is_cloud_tag(tag)) {
@@ -710,8 +703,8 @@ FastCopyReport plan_fast_copy(std::vector<std::string> const& candidates, std::s
                 uint64_t const write_time = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32)
                     | data.ftLastWriteTime.dwLowDateTime;
                 if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    plan.folders.push_back({ Place::Inside, folder_index, joined(folder_source, child),
-                        joined(folder_target, child), depth + 1, write_time, item_index, data.dwFileAttributes });
+                    plan.folders.push_back({ Place::Inside, folder_index, path_join(folder_source, child),
+                        path_join(folder_target, child), depth + 1, write_time, item_index, data.dwFileAttributes });
                     stack.push_back(plan.folders.size() - 1);
                 } else {
                     uint64_t const size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -878,7 +871,7 @@ EngineOutcome perform_fast_copy(FileOp const& request, HWND__* owner, SharedProg
                 for (auto const& back : report.hand_backs) {
                     if (back.place != Place::TopLevel)
                         continue;
-                    std::string const made_path = joined(back.target_folder, core::last_component(back.source));
+                    std::string const made_path = path_join(back.target_folder, core::last_component(back.source));
                     if (engine_keys.contains(core::location_lookup_key(expand_short_path(made_path))))
                         report.made.push_back({ back.source_index, made_path });
                 }

@@ -3,6 +3,7 @@
 #include "core/location/remote_address.h"
 #include "core/model/lower_case.h"
 #include "fileops/fast_move.h"
+#include "fileops/path_join.h"
 #include "fileops/runner.h"
 #include "fileops/shell_notify.h"
 #include "fileops/volume_support.h"
@@ -21,15 +22,6 @@ namespace {
 
 constexpr char const* log_target = "vumo_fileops::fast_move";
 constexpr DWORD name_surrogate_bit = 0x20000000;
-
-std::string joined(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    if (!path.empty() && !core::is_path_separator(path.back()))
-        path += '\\';
-    path += name;
-    return path;
-}
 
 bool ascii_equal_ignoring_case(std::string_view a, std::string_view b)
 {
@@ -157,7 +149,7 @@ EngineOutcome fast_move_items(FileOp const& request, HWND__* owner, SharedProgre
                     continue;
                 }
                 auto const& [canonical_folder, source_volume_key] = *cached->second;
-                std::string const canonical_source = joined(canonical_folder, name);
+                std::string const canonical_source = path_join(canonical_folder, name);
                 auto const entry = find_dir_entry(canonical_source);
                 if (!entry) {
                     left.push_back(source);
@@ -171,14 +163,14 @@ EngineOutcome fast_move_items(FileOp const& request, HWND__* owner, SharedProgre
                     = core::location_lookup_key(canonical_folder) != core::location_lookup_key(canonical_destination)
                     && !(entry->attributes & FILE_ATTRIBUTE_REPARSE_POINT)
                     && source_volume_key == destination_volume_key
-                    && path_is_missing(joined(canonical_destination, name))
-                    && (!stored_differs || path_is_missing(joined(canonical_destination, entry->name))) && !name_claimed
-                    && !stored_claimed && !within(canonical_destination, canonical_source);
+                    && path_is_missing(path_join(canonical_destination, name))
+                    && (!stored_differs || path_is_missing(path_join(canonical_destination, entry->name)))
+                    && !name_claimed && !stored_claimed && !within(canonical_destination, canonical_source);
                 if (!rename_here) {
                     left.push_back(source);
                     continue;
                 }
-                std::string const target = joined(canonical_destination, entry->name);
+                std::string const target = path_join(canonical_destination, entry->name);
                 if (!MoveFileExW(to_wide_nul(canonical_source).c_str(), to_wide_nul(target).c_str(), 0)) {
                     int32_t const hr = hresult_from_win32(GetLastError());
                     VUMO_LOG_DEBUG(log_target, "fast move: {} left to Windows: {}", source,
@@ -186,8 +178,8 @@ EngineOutcome fast_move_items(FileOp const& request, HWND__* owner, SharedProgre
                     left.push_back(source);
                     continue;
                 }
-                std::string const old_path = joined(folder, entry->name);
-                std::string const new_path = joined(group.destination, entry->name);
+                std::string const old_path = path_join(folder, entry->name);
+                std::string const new_path = path_join(group.destination, entry->name);
                 bool const is_folder = (entry->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
                 changes.push_back(FileChange::moved(old_path, new_path, is_folder));
                 pairs.push_back({ old_path, new_path });

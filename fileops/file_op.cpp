@@ -2,6 +2,7 @@
 
 #include "core/fs/local_paths.h"
 #include "core/location/remote_address.h"
+#include "fileops/path_join.h"
 
 namespace vumo::fileops {
 
@@ -12,15 +13,6 @@ std::vector<std::string> const no_items;
 template<class... Fs> struct Overloaded : Fs... {
     using Fs::operator()...;
 };
-
-std::string joined(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    if (!path.empty() && !core::is_path_separator(path.back()))
-        path += '\\';
-    path += name;
-    return path;
-}
 
 } // namespace
 
@@ -107,13 +99,13 @@ std::optional<std::string> PlanStep::target_path() const
 {
     switch (action.kind) {
     case StepAction::Kind::NewName:
-        return joined(target_folder, action.new_name);
+        return path_join(target_folder, action.new_name);
     case StepAction::Kind::Plain:
     case StepAction::Kind::Replace: {
         auto const name = core::last_component(source);
         if (name.empty())
             return std::nullopt;
-        return joined(target_folder, name);
+        return path_join(target_folder, name);
     }
     case StepAction::Kind::BesideOriginal:
         break;

@@ -1,5 +1,6 @@
 #include "core/fs/local_paths.h"
 #include "fileops/holders.h"
+#include "fileops/path_join.h"
 #include "platform/error.h"
 #include "platform/handle.h"
 #include "platform/system_dll.h"
@@ -17,15 +18,6 @@ namespace vumo::fileops {
 namespace {
 
 constexpr DWORD name_surrogate_bit = 0x20000000;
-
-std::string joined(std::string_view folder, std::wstring_view name)
-{
-    std::string path(folder);
-    if (!path.empty() && !core::is_path_separator(path.back()))
-        path += '\\';
-    path += to_wtf8(name);
-    return path;
-}
 
 using RmStartSessionFn = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
 using RmEndSessionFn = DWORD(WINAPI*)(DWORD);
@@ -217,11 +209,11 @@ FilesToAsk files_to_ask(std::string_view path)
                 = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && (entry.dwReserved0 & name_surrogate_bit);
             if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !entry_link) {
                 if (queued < 100) {
-                    queue.push_back(joined(current, name));
+                    queue.push_back(path_join(current, to_wtf8(name)));
                     ++queued;
                 }
             } else if (asked.files.size() < 400) {
-                asked.files.push_back(joined(current, name));
+                asked.files.push_back(path_join(current, to_wtf8(name)));
             }
         } while (FindNextFileW(find.get(), &entry) && asked.files.size() < 400);
     }

@@ -4,19 +4,11 @@
 #include "core/location/location.h"
 #include "core/location/remote_address.h"
 #include "core/model/lower_case.h"
+#include "fileops/path_join.h"
 
 namespace vumo::fileops {
 
 namespace {
-
-std::string joined(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    if (!path.empty() && !core::is_path_separator(path.back()))
-        path += '\\';
-    path += name;
-    return path;
-}
 
 } // namespace
 
@@ -28,7 +20,7 @@ std::string shorten_long_path(std::string_view path, ShortNameQuery const& short
     auto const folder = core::parent_folder(path);
     if (!name.empty() && !folder.empty() && folder != path) {
         if (auto const short_folder = short_name(folder)) {
-            auto candidate = joined(*short_folder, name);
+            auto candidate = path_join(*short_folder, name);
             if (!core::is_long_path(candidate))
                 return candidate;
         }

@@ -1,4 +1,5 @@
 #include "core/fs/local_paths.h"
+#include "fileops/path_join.h"
 #include "fileops/purge.h"
 #include "platform/handle.h"
 #include "platform/locked.h"
@@ -32,15 +33,6 @@ bool is_transient(DWORD code)
 }
 
 std::wstring wide(std::string_view path) { return to_wide_nul(purge_call_path(path)); }
-
-std::string joined(std::string_view folder, std::wstring_view name)
-{
-    std::string path(folder);
-    if (!path.empty() && !core::is_path_separator(path.back()))
-        path += '\\';
-    path += to_wtf8(name);
-    return path;
-}
 
 enum class LeafKind : uint8_t { File, DirLink };
 
@@ -167,7 +159,7 @@ std::optional<DWORD> list_for_purge(
         bool const is_folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         bool const link
             = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && (data.dwReserved0 & name_surrogate_bit);
-        std::string path = joined(folder, name);
+        std::string path = path_join(folder, to_wtf8(name));
         if (link)
             leaves.push_back({ std::move(path), read_only, is_folder ? LeafKind::DirLink : LeafKind::File });
         else if (is_folder)

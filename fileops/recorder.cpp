@@ -6,6 +6,7 @@
 #include "core/location/remote_address.h"
 #include "core/model/entry.h"
 #include "fileops/long_paths.h"
+#include "fileops/path_join.h"
 #include "platform/utf.h"
 
 namespace vumo::fileops {
@@ -13,15 +14,6 @@ namespace vumo::fileops {
 namespace {
 
 constexpr uint64_t two_seconds = 20'000'000; // in 100 ns units
-
-std::string joined(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    if (!path.empty() && !core::is_path_separator(path.back()))
-        path += '\\';
-    path += name;
-    return path;
-}
 
 bool is_failure(int32_t hresult) { return hresult < 0; }
 
@@ -86,9 +78,9 @@ int32_t Recorder::check_target(std::optional<std::string_view> source, std::opti
 
     std::optional<std::string> target;
     if (new_name)
-        target = joined(*folder, *new_name);
+        target = path_join(*folder, *new_name);
     else if (source && !core::last_component(*source).empty())
-        target = joined(*folder, core::last_component(*source));
+        target = path_join(*folder, core::last_component(*source));
 
     if (m_created_keys.contains(core::location_lookup_key(*folder))) {
         if (target)
@@ -151,7 +143,7 @@ void Recorder::record_new_item_failure(
         return;
     std::optional<std::string> path;
     if (folder)
-        path = joined(*folder, new_name);
+        path = path_join(*folder, new_name);
     m_failures.push_back({ std::string(new_name), std::move(path), hresult });
 }
 

@@ -1,6 +1,7 @@
 #include "core/fs/local_paths.h"
 #include "core/location/location.h"
 #include "fileops/item_failure.h"
+#include "fileops/path_join.h"
 #include "fileops/tree_transfer.h"
 #include "platform/handle.h"
 #include "platform/utf.h"
@@ -15,15 +16,6 @@ namespace vumo::fileops {
 namespace {
 
 std::wstring wide(std::string_view path) { return to_wide_nul(to_verbatim_path(path)); }
-
-std::string joined(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    if (!path.empty() && !core::is_path_separator(path.back()))
-        path += '\\';
-    path += name;
-    return path;
-}
 
 bool is_link(DWORD attributes, DWORD reparse_tag)
 {
@@ -249,8 +241,8 @@ TransferResult transfer_item(
         stack.push_back({ step.source, step.target, true, result.failures.size() });
         std::vector<Step> folders;
         for (auto const& entry : entries) {
-            std::string const from = joined(step.source, entry.name);
-            std::string const to = joined(step.target, entry.name);
+            std::string const from = path_join(step.source, entry.name);
+            std::string const to = path_join(step.target, entry.name);
             if (is_link(entry.attributes, entry.reparse_tag)) {
                 result.failures.push_back(failure_of_code(from, ERROR_NOT_SUPPORTED));
                 continue;
@@ -307,7 +299,7 @@ TreeSize measure_tree(std::string_view path, OpProgress const* progress)
         for (auto const& entry : entries) {
             ++size.items;
             if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(entry.attributes, entry.reparse_tag))
-                stack.push_back(joined(folder, entry.name));
+                stack.push_back(path_join(folder, entry.name));
             else
                 size.bytes += entry.size;
         }

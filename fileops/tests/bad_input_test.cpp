@@ -19,13 +19,6 @@ namespace {
 
 using test::ScratchFolder;
 
-std::string temp_root()
-{
-    wchar_t base[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, base);
-    return to_utf8(base);
-}
-
 class BadInput : public testing::Test {
 protected:
     void SetUp() override { set_engine_route_for_testing(EngineRoute::Plain); }
@@ -34,7 +27,7 @@ protected:
 
 TEST_F(BadInput, NamesAndPathsPastTheLimits)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     test::write_file(root.join("a.txt"), "a");
     auto const start = test::snapshot(root.path());
     // A name of 256 UTF-16 units, and paths far past 32,767 units.
@@ -64,7 +57,7 @@ TEST_F(BadInput, NamesWindowsCannotOpenAreReportedAndKept)
     auto const other = test::test_drive('S');
     if (!other)
         GTEST_SKIP() << "drive S: with its fixture is not mapped in this run";
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     std::string const copied = *other + "bad-names-1";
     std::string const deleted = *other + "bad-names-2";
     auto const before = test::snapshot(copied);
@@ -90,7 +83,7 @@ TEST_F(BadInput, NamesWindowsCannotOpenAreReportedAndKept)
 
 TEST_F(BadInput, TwoOperationsOnTheSameItemsAtOnce)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     for (int i = 0; i < 40; ++i)
         test::write_file(root.join(fmt::format("src\\f{:02}.txt", i)), test::file_bytes(2000, i));
     test::make_folder(root.join("one"));

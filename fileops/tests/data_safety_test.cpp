@@ -69,13 +69,6 @@ char const* name_of(Stop stop)
     return "?";
 }
 
-std::string temp_root()
-{
-    wchar_t base[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, base);
-    return to_utf8(base);
-}
-
 constexpr size_t large_size = 6 * 1024 * 1024;
 
 void make_tree(std::string const& src)
@@ -115,7 +108,7 @@ TEST_P(DataSafety, EveryItemInExactlyOnePlace)
         if (!target_root)
             GTEST_SKIP() << "the drive this case needs is not mapped in this run";
     }
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     std::optional<ScratchFolder> away;
     if (target_root)
         away.emplace(*target_root);

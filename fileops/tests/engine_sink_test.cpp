@@ -10,16 +10,9 @@
 namespace vumo::fileops {
 namespace {
 
-std::string temp_root()
-{
-    wchar_t base[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, base);
-    return to_utf8(base);
-}
-
 TEST(EngineSink, ARecycledFolderCountsOnceHoweverOftenItIsReported)
 {
-    test::ScratchFolder root(temp_root());
+    test::ScratchFolder root(test::temp_folder());
     test::write_file(root.join("tree\\a.txt"), "a");
     auto progress = std::make_shared<OpProgress>();
     EngineSink sink(progress,
@@ -41,7 +34,7 @@ TEST(EngineSink, ARecycledFolderCountsOnceHoweverOftenItIsReported)
 
 TEST(EngineSink, BytesOfCopiesAndOfMovesBetweenVolumes)
 {
-    test::ScratchFolder root(temp_root());
+    test::ScratchFolder root(test::temp_folder());
     test::write_file(root.join("made.bin"), std::string(1000, 'x'));
     test::make_folder(root.join("folder"));
     auto progress = std::make_shared<OpProgress>();

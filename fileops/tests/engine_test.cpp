@@ -19,13 +19,6 @@ namespace {
 
 using test::ScratchFolder;
 
-std::string temp_root()
-{
-    wchar_t base[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, base);
-    return to_utf8(base);
-}
-
 enum class Route { Plain, Engine };
 
 char const* route_name(Route route) { return route == Route::Plain ? "plain" : "engine"; }
@@ -66,7 +59,7 @@ class Engine : public testing::TestWithParam<Route> { };
 
 TEST_P(Engine, CopyMakesTheTreeAndRecordsWhatItMade)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     make_fixture(root);
     RouteGuard route(GetParam(), root.join("bin"));
     auto const before = test::snapshot(root.join("src"));
@@ -85,7 +78,7 @@ TEST_P(Engine, CopyMakesTheTreeAndRecordsWhatItMade)
 
 TEST_P(Engine, CopyIntoItsOwnFolderTakesAFreeName)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     make_fixture(root);
     RouteGuard route(GetParam(), root.join("bin"));
     auto const outcome = perform_with_copy_engine(
@@ -99,7 +92,7 @@ TEST_P(Engine, CopyIntoItsOwnFolderTakesAFreeName)
 
 TEST_P(Engine, ATakenNameIsLeftAsItIsUnlessItsGuardMatches)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     make_fixture(root);
     test::write_file(root.join("dst\\loose.txt"), "theirs");
     RouteGuard route(GetParam(), root.join("bin"));
@@ -129,7 +122,7 @@ TEST_P(Engine, ATakenNameIsLeftAsItIsUnlessItsGuardMatches)
 
 TEST_P(Engine, MoveWithinAVolumeAndBack)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     make_fixture(root);
     RouteGuard route(GetParam(), root.join("bin"));
     auto const before = test::snapshot(root.path());
@@ -150,7 +143,7 @@ TEST_P(Engine, MoveToAnotherFileSystemAndBack)
     auto const other = test::test_drive('S');
     if (!other)
         GTEST_SKIP() << "drive S: (another file system) is not mapped in this run";
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     ScratchFolder there(*other);
     make_fixture(root);
     RouteGuard route(GetParam(), root.join("bin"));
@@ -168,7 +161,7 @@ TEST_P(Engine, MoveToAnotherFileSystemAndBack)
 
 TEST_P(Engine, DeleteForGood)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     make_fixture(root);
     RouteGuard route(GetParam(), root.join("bin"));
     auto progress = std::make_shared<OpProgress>();
@@ -183,7 +176,7 @@ TEST_P(Engine, DeleteForGood)
 
 TEST_P(Engine, RecycleKeepsTheItemsInTheBin)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     make_fixture(root);
     test::make_folder(root.join("bin"));
     RouteGuard route(GetParam(), root.join("bin"));
@@ -205,7 +198,7 @@ TEST_P(Engine, RecycleKeepsTheItemsInTheBin)
 
 TEST_P(Engine, RenamesAndNewItems)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     make_fixture(root);
     RouteGuard route(GetParam(), root.join("bin"));
     auto const renamed = perform_with_copy_engine(
@@ -239,7 +232,7 @@ TEST_P(Engine, RenamesAndNewItems)
 
 TEST_P(Engine, LongPathsAreRenamedAndMadeDirectly)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     std::string deep = root.path();
     while (deep.size() < 280)
         deep += "\\" + std::string(30, 'd');
@@ -258,7 +251,7 @@ TEST_P(Engine, LongPathsAreRenamedAndMadeDirectly)
 
 TEST_P(Engine, ADestinationInsideTheSourceIsRefusedBeforeAnyWrite)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     make_fixture(root);
     RouteGuard route(GetParam(), root.join("bin"));
     auto const before = test::snapshot(root.path());
@@ -292,7 +285,7 @@ TEST(EngineFlags, OfEachKind)
 
 TEST(EngineRoute, AnEngineThatRefusesTheSinkLeavesNothingToUndo)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     make_fixture(root);
     test::FakeEngineLog log;
     test::FakeEngineGuard fake({ root.join("bin"), true, {} }, log);
@@ -305,7 +298,7 @@ TEST(EngineRoute, AnEngineThatRefusesTheSinkLeavesNothingToUndo)
 
 TEST(EngineRoute, RefusedItemsRunInTwoGroupsQuietly)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     make_fixture(root);
     test::write_file(root.join("dst\\loose.txt"), "old");
     test::write_file(root.join("dst\\a.txt"), "old a");
@@ -335,7 +328,7 @@ TEST(EngineRoute, RefusedItemsRunInTwoGroupsQuietly)
 
 TEST(EngineRoute, ACancelledFirstGroupStartsNoSecond)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     make_fixture(root);
     test::write_file(root.join("dst\\loose.txt"), "old");
     test::FakeEngineLog log;

@@ -1,5 +1,6 @@
 #include "core/fs/local_paths.h"
 #include "fileops/engine.h"
+#include "fileops/path_join.h"
 #include "fileops/purge.h"
 #include "fileops/tests/fake_file_operation.h"
 #include "fileops/tree_transfer.h"
@@ -55,15 +56,6 @@ void collect_items(std::string const& folder, std::map<std::string, ComPtr<IShel
             out[child] = item_for(child);
     } while (FindNextFileW(find, &data));
     FindClose(find);
-}
-
-std::string joined(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    if (!core::is_path_separator(path.back()))
-        path += '\\';
-    path += name;
-    return path;
 }
 
 HRESULT hresult_of(FailureReason reason)
@@ -259,14 +251,14 @@ private:
             std::string const folder = path_of(entry.folder.get());
             std::string target_name = name ? to_wtf8(name) : std::string(core::last_component(source));
             auto replace = ReplaceExisting::No;
-            if (exists(joined(folder, target_name))) {
+            if (exists(path_join(folder, target_name))) {
                 if (m_flags & FOF_RENAMEONCOLLISION)
                     target_name = unique_name(target_name, is_folder(source),
-                        [&](std::string_view candidate) { return exists(joined(folder, candidate)); });
+                        [&](std::string_view candidate) { return exists(path_join(folder, candidate)); });
                 else if (m_flags & FOF_NOCONFIRMATION)
                     replace = ReplaceExisting::Yes;
             }
-            std::string const target = joined(folder, target_name);
+            std::string const target = path_join(folder, target_name);
             // Shell items of everything inside a moved folder, while they still exist: a move that
             // stops part-way reports each file that went.
             std::map<std::string, ComPtr<IShellItem>> inside;
@@ -310,9 +302,9 @@ private:
             std::string const path = path_of(entry.item.get());
             ComPtr<IShellItem> made;
             if (m_flags & FOFX_RECYCLEONDELETE) {
-                std::string const target = joined(m_options.recycle_folder,
+                std::string const target = path_join(m_options.recycle_folder,
                     unique_name(core::last_component(path), is_folder(path),
-                        [&](std::string_view c) { return exists(joined(m_options.recycle_folder, c)); }));
+                        [&](std::string_view c) { return exists(path_join(m_options.recycle_folder, c)); }));
                 auto const result = transfer_item(path, target, TransferMode::Move, ReplaceExisting::No, nullptr);
                 hr = result.complete ? S_OK : HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
                 if (result.complete)
@@ -342,7 +334,7 @@ private:
             if (FAILED(hr))
                 return hr;
             std::string const path = path_of(entry.item.get());
-            std::string const target = joined(core::parent_folder(path), to_wtf8(entry.name));
+            std::string const target = path_join(core::parent_folder(path), to_wtf8(entry.name));
             hr = MoveFileExW(to_wide_nul(path).c_str(), to_wide_nul(target).c_str(), 0)
                 ? S_OK
                 : HRESULT_FROM_WIN32(GetLastError());
@@ -358,8 +350,8 @@ private:
             std::string const folder = path_of(entry.folder.get());
             bool const make_folder = entry.attributes & FILE_ATTRIBUTE_DIRECTORY;
             std::string const free = unique_name(
-                to_wtf8(entry.name), make_folder, [&](std::string_view c) { return exists(joined(folder, c)); });
-            std::string const target = joined(folder, free);
+                to_wtf8(entry.name), make_folder, [&](std::string_view c) { return exists(path_join(folder, c)); });
+            std::string const target = path_join(folder, free);
             if (make_folder) {
                 hr = CreateDirectoryW(to_wide_nul(target).c_str(), nullptr) ? S_OK : HRESULT_FROM_WIN32(GetLastError());
             } else {

@@ -18,13 +18,6 @@ namespace {
 
 using test::ScratchFolder;
 
-std::string temp_root()
-{
-    wchar_t base[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, base);
-    return to_utf8(base);
-}
-
 // Wine reports every drive as NTFS without named streams and cannot say whether it is solid-state,
 // so the fast copy would refuse everything: the tests give the volumes the facts of a local SSD,
 // and a CopyFile2 of their own.
@@ -91,7 +84,7 @@ protected:
 
 TEST_F(FastCopyFixture, CopiesTreesAndRecordsThemInRequestOrder)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     test::write_file(root.join("src\\tree\\a.txt"), test::file_bytes(100, 1));
     test::write_file(root.join("src\\tree\\deep\\b.bin"), test::file_bytes(2 * 1024 * 1024, 2));
     test::make_folder(root.join("src\\tree\\empty"));
@@ -117,7 +110,7 @@ TEST_F(FastCopyFixture, CopiesTreesAndRecordsThemInRequestOrder)
 
 TEST_F(FastCopyFixture, RefusedItemsGoToTheEngineInTheSameOperation)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     test::write_file(root.join("src\\a.txt"), "a");
     test::write_file(root.join("src\\B.txt"), "b");
     test::write_file(root.join("other\\b.txt"), "same name, other letter case");
@@ -156,7 +149,7 @@ TEST_F(FastCopyFixture, VolumesWithoutTheFactsGoWholeToTheEngine)
         set_fast_copy_enabled(variant != 3);
         reinstall();
         calls.clear();
-        ScratchFolder root(temp_root());
+        ScratchFolder root(test::temp_folder());
         test::write_file(root.join("src\\a.txt"), "a");
         test::make_folder(root.join("dst"));
         auto const report = plan_fast_copy({ root.join("src\\a.txt") }, root.join("dst"), nullptr, fast_copy_enabled());
@@ -168,7 +161,7 @@ TEST_F(FastCopyFixture, VolumesWithoutTheFactsGoWholeToTheEngine)
 
 TEST_F(FastCopyFixture, ADestinationInsideTheSourceIsRefused)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     test::write_file(root.join("src\\tree\\a.txt"), "a");
     test::make_folder(root.join("dst"));
     auto const report = plan_fast_copy({ root.join("src\\tree") }, root.join("src\\tree"), nullptr, true);
@@ -178,7 +171,7 @@ TEST_F(FastCopyFixture, ADestinationInsideTheSourceIsRefused)
 
 TEST_F(FastCopyFixture, AFullDiskStopsEveryFurtherFileAndIsReported)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     for (int i = 0; i < 10; ++i)
         test::write_file(root.join(fmt::format("src\\tree\\f{}.txt", i)), test::file_bytes(100, i));
     test::make_folder(root.join("dst"));
@@ -199,7 +192,7 @@ TEST_F(FastCopyFixture, AFullDiskStopsEveryFurtherFileAndIsReported)
 
 TEST_F(FastCopyFixture, DeniedFilesAreHandedBackToTheEngine)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     for (int i = 0; i < 20; ++i)
         test::write_file(root.join(fmt::format("src\\tree\\f{:02}.txt", i)), test::file_bytes(50, i));
     test::make_folder(root.join("dst"));
@@ -217,7 +210,7 @@ TEST_F(FastCopyFixture, DeniedFilesAreHandedBackToTheEngine)
 
 TEST_F(FastCopyFixture, CancelInsideALargeFileLeavesNoPartialCopy)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     test::write_file(root.join("src\\large.bin"), test::file_bytes(5 * 1024 * 1024, 9));
     test::write_file(root.join("src\\small.txt"), "s");
     test::make_folder(root.join("dst"));

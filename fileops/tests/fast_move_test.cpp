@@ -13,13 +13,6 @@ namespace {
 
 using test::ScratchFolder;
 
-std::string temp_root()
-{
-    wchar_t base[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, base);
-    return to_utf8(base);
-}
-
 class FastMove : public testing::Test {
 protected:
     void SetUp() override { set_engine_route_for_testing(EngineRoute::Plain); }
@@ -28,7 +21,7 @@ protected:
 
 TEST_F(FastMove, RenamesWithinTheVolumeAndRecordsEachItem)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     test::write_file(root.join("src\\tree\\a.txt"), "a");
     test::write_file(root.join("src\\b.txt"), "b");
     test::make_folder(root.join("dst"));
@@ -46,7 +39,7 @@ TEST_F(FastMove, RenamesWithinTheVolumeAndRecordsEachItem)
 
 TEST_F(FastMove, WhatItCannotBeSureOfGoesToTheEngine)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     test::write_file(root.join("src\\Same.txt"), "first");
     test::write_file(root.join("other\\same.txt"), "second");
     test::write_file(root.join("src\\taken.txt"), "mine");
@@ -70,7 +63,7 @@ TEST_F(FastMove, WhatItCannotBeSureOfGoesToTheEngine)
 
 TEST_F(FastMove, AGroupWithOneSourceInsideAnotherGoesWholeToTheEngine)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     test::write_file(root.join("src\\tree\\inner.txt"), "i");
     test::make_folder(root.join("dst"));
     FileOp request = prepare_engine_plan(
@@ -87,7 +80,7 @@ TEST_F(FastMove, AnotherFileSystemIsTheEnginesToo)
     auto const other = test::test_drive('S');
     if (!other)
         GTEST_SKIP() << "drive S: (another file system) is not mapped in this run";
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     ScratchFolder there(*other);
     test::write_file(root.join("src\\a.txt"), "a");
     auto const outcome = fast_move_items(
@@ -99,7 +92,7 @@ TEST_F(FastMove, AnotherFileSystemIsTheEnginesToo)
 
 TEST_F(FastMove, CancelKeepsWhatWasMovedAndHandsNothingOn)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     test::write_file(root.join("src\\a.txt"), "a");
     test::write_file(root.join("src\\b.txt"), "b");
     test::write_file(root.join("src\\c.txt"), "c");
@@ -116,7 +109,7 @@ TEST_F(FastMove, CancelKeepsWhatWasMovedAndHandsNothingOn)
 
 TEST_F(FastMove, AShortNameMovesUnderItsStoredLongName)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     test::write_file(root.join("src\\a long file name.txt"), "x");
     test::make_folder(root.join("dst"));
     wchar_t short_form[MAX_PATH];

@@ -94,11 +94,7 @@ TEST(Holders, AFailedLookupLeavesNoHoldersAndSaysWhy)
 
 TEST(Holders, AFolderIsAskedAboutTheFilesInsideIt)
 {
-    test::ScratchFolder root([] {
-        wchar_t base[MAX_PATH + 1];
-        GetTempPathW(MAX_PATH + 1, base);
-        return to_utf8(base);
-    }());
+    test::ScratchFolder root(test::temp_folder());
     test::write_file(root.join("tree\\a.txt"), "a");
     test::write_file(root.join("tree\\sub\\b.txt"), "b");
     auto const asked = files_to_ask(root.join("tree"));
@@ -111,11 +107,7 @@ TEST(Holders, ARealHeldFileHasTheSystemsAnswer)
 {
     // Wine's Restart Manager lists nobody and its kernel query is missing: the list stays empty
     // and nothing fails. On Windows the holder is named.
-    test::ScratchFolder root([] {
-        wchar_t base[MAX_PATH + 1];
-        GetTempPathW(MAX_PATH + 1, base);
-        return to_utf8(base);
-    }());
+    test::ScratchFolder root(test::temp_folder());
     test::write_file(root.join("held.txt"), "h");
     test::FileHolder holder(root.join("held.txt"));
     ASSERT_TRUE(holder.held());

@@ -61,11 +61,7 @@ TEST(ItemProbes, NamesWithoutRepeatsIgnoringAsciiCase)
 
 TEST(ItemProbes, LockedFiles)
 {
-    test::ScratchFolder root([] {
-        wchar_t base[MAX_PATH + 1];
-        GetTempPathW(MAX_PATH + 1, base);
-        return to_utf8(base);
-    }());
+    test::ScratchFolder root(test::temp_folder());
     test::write_file(root.join("free.txt"), "f");
     test::write_file(root.join("held.txt"), "h");
     EXPECT_FALSE(is_file_locked(root.join("free.txt")));

@@ -14,16 +14,9 @@ namespace {
 
 using test::ScratchFolder;
 
-std::string temp_root()
-{
-    wchar_t base[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, base);
-    return to_utf8(base);
-}
-
 TEST(Purge, FilesFoldersAndWhatIsAlreadyGone)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     test::write_file(root.join("one.txt"), "1");
     test::write_file(root.join("tree\\a.txt"), "a");
     test::write_file(root.join("tree\\sub\\b.txt"), "b");
@@ -44,7 +37,7 @@ TEST(Purge, ReadOnlyFilesAndManyFilesOnSeveralThreads)
 {
     for (int count : { 63, 64, 200 }) {
         SCOPED_TRACE(count);
-        ScratchFolder root(temp_root());
+        ScratchFolder root(test::temp_folder());
         for (int i = 0; i < count; ++i)
             test::write_file(root.join(fmt::format("big\\f{:03}.txt", i)), "x");
         SetFileAttributesW(to_wide_nul(root.join("big\\f001.txt")).c_str(), FILE_ATTRIBUTE_READONLY);
@@ -60,7 +53,7 @@ TEST(Purge, ReadOnlyFilesAndManyFilesOnSeveralThreads)
 
 TEST(Purge, AHeldFileIsRetriedThenReportedAndItsFoldersStay)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     test::write_file(root.join("tree\\sub\\held.txt"), "h");
     test::write_file(root.join("tree\\sub\\free.txt"), "f");
     test::write_file(root.join("tree\\other.txt"), "o");
@@ -92,7 +85,7 @@ TEST(Purge, TheBudgetBoundsThePausesOfAWholeRun)
 
 TEST(Purge, CancelLeavesTheRestUntouched)
 {
-    ScratchFolder root(temp_root());
+    ScratchFolder root(test::temp_folder());
     test::write_file(root.join("tree\\a.txt"), "a");
     OpProgress progress;
     progress.stop_requested = true;

@@ -16,6 +16,9 @@
 
 namespace vumo::fileops::test {
 
+// The system's temporary folder, ending in a backslash.
+std::string temp_folder();
+
 // Relative path (backslashes) to "<folder>" or the file's size and digest.
 using TreeSnapshot = std::map<std::string, std::string>;
 TreeSnapshot snapshot(std::string_view root);

@@ -55,6 +55,13 @@ void walk(std::string const& root, std::string const& relative, TreeSnapshot& ou
 
 } // namespace
 
+std::string temp_folder()
+{
+    wchar_t base[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, base);
+    return to_utf8(base);
+}
+
 TreeSnapshot snapshot(std::string_view root)
 {
     TreeSnapshot out;
