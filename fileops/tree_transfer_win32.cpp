@@ -1,5 +1,6 @@
 #include "core/fs/local_paths.h"
 #include "core/location/location.h"
+#include "core/location/remote_address.h"
 #include "fileops/item_failure.h"
 #include "fileops/path_join.h"
 #include "fileops/tree_transfer.h"
@@ -39,6 +40,14 @@ void count_item(OpProgress* progress)
     progress->add_items(1);
     if (progress->weighted_work.load(std::memory_order_relaxed))
         progress->add_work(item_work_units);
+}
+
+// The path is `base` or lies below it.
+bool lies_within(std::string_view path, std::string_view base)
+{
+    auto const p = core::location_lookup_key(path);
+    auto const b = core::location_lookup_key(base);
+    return p.starts_with(b) && (p.size() == b.size() || b.back() == '\\' || p[b.size()] == '\\');
 }
 
 struct Listed {
@@ -191,6 +200,11 @@ TransferResult transfer_item(
     if (!(facts->attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         result.made = transfer_file(source, target, mode, replace, progress, result);
         result.complete = result.made;
+        return result;
+    }
+    // A folder never goes into itself: the walk would copy what it makes.
+    if (lies_within(target, source)) {
+        result.failures.push_back(failure_of_code(source, ERROR_INVALID_PARAMETER));
         return result;
     }
     // A whole folder on one volume moves in one rename.

@@ -263,6 +263,19 @@ TEST_P(Engine, ADestinationInsideTheSourceIsRefusedBeforeAnyWrite)
     }
 }
 
+TEST_P(Engine, AFolderIsNeverCopiedIntoItself)
+{
+    ScratchFolder root(test::temp_folder());
+    make_fixture(root);
+    RouteGuard route(GetParam(), root.join("bin"));
+    auto const before = test::snapshot(root.path());
+    FileOp plan = file_op_of(FileOpKind::Copy { { root.join("src\\tree") }, root.join("src\\tree\\sub") });
+    plan.steps = { { root.join("src\\tree"), root.join("src\\tree\\sub"), StepAction::plain() } };
+    auto const outcome = perform_with_copy_engine(plan, nullptr, nullptr);
+    EXPECT_TRUE(outcome_failures(outcome));
+    EXPECT_EQ(test::snapshot(root.path()), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, Engine, testing::Values(Route::Plain, Route::Engine),
     [](testing::TestParamInfo<Route> const& info) { return std::string(route_name(info.param)); });
 
