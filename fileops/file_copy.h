@@ -50,7 +50,11 @@ struct CopyHooks {
     bool routine_reports = false;
     // For a chunked copy: a Windows error code to fail the read at `offset` with, or 0.
     std::function<uint32_t(std::string_view source, uint64_t offset)> read_fault;
+    // A tree's folder whose contents are done, before it gets its times and, in a move, before
+    // its source is removed.
+    std::function<void(std::string_view source_folder)> folder_done;
 };
 void set_copy_hooks_for_testing(std::optional<CopyHooks> hooks);
+std::optional<CopyHooks> copy_hooks_for_testing();
 
 } // namespace vumo::fileops

@@ -25,11 +25,6 @@ Locked<std::optional<CopyHooks>>& hooks_for_testing()
     return hooks;
 }
 
-std::optional<CopyHooks> current_hooks()
-{
-    return hooks_for_testing().with_locked([](std::optional<CopyHooks> const& hooks) { return hooks; });
-}
-
 core::IoError last_error() { return core::IoError::from_os_code(static_cast<int32_t>(GetLastError())); }
 core::IoError stop_error() { return core::IoError::from_kind(core::IoErrorKind::Other, "stopped"); }
 
@@ -215,6 +210,11 @@ void set_copy_hooks_for_testing(std::optional<CopyHooks> hooks)
     hooks_for_testing().with_locked([&](std::optional<CopyHooks>& slot) { slot = std::move(hooks); });
 }
 
+std::optional<CopyHooks> copy_hooks_for_testing()
+{
+    return hooks_for_testing().with_locked([](std::optional<CopyHooks> const& hooks) { return hooks; });
+}
+
 core::IoResult<void> copy_file_into_place(
     std::string_view source, std::string_view target, ReplaceExisting replace, OpProgress* progress)
 {
@@ -229,7 +229,7 @@ core::IoResult<void> copy_file_into_place(
     temp_path += temporary_copy_name(random_number());
     std::wstring const temp = wide(temp_path);
 
-    auto const hooks = current_hooks();
+    auto const hooks = copy_hooks_for_testing();
     bool const reports = hooks ? hooks->routine_reports : system_routine_reports();
     auto copied = (!reports && source_size(source) >= chunked_copy_threshold)
         ? chunked_copy(source, temp, progress, hooks ? &*hooks : nullptr)

@@ -130,9 +130,12 @@ bool transfer_file(std::string_view source, std::string_view target, TransferMod
     }
     auto copied = copy_file_into_place(source, target, replace, progress);
     if (!copied) {
+        DWORD error = 0;
         if (is_stop_error(copied.error()))
             result.stopped = true;
-        else
+        // A file someone else removed before its turn had nothing left to copy: no failure, as
+        // with a whole item that went.
+        else if (facts_of(source, error) || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND))
             result.failures.push_back(failure_of(source, copied.error()));
         return false;
     }
@@ -214,6 +217,7 @@ TransferResult transfer_item(
         return result;
     }
 
+    auto const hooks = copy_hooks_for_testing();
     std::vector<Step> stack;
     stack.push_back({ std::string(source), std::string(target) });
     std::vector<MovedPair> moved;
@@ -222,6 +226,8 @@ TransferResult transfer_item(
         Step step = std::move(stack.back());
         stack.pop_back();
         if (step.leave) {
+            if (hooks && hooks->folder_done)
+                hooks->folder_done(step.source);
             bool const inner_ok = result.failures.size() == step.failures_before && !result.stopped;
             set_folder_times(step.source, step.target);
             if (mode == TransferMode::Move && inner_ok) {

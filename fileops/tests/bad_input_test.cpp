@@ -1,9 +1,11 @@
 // Input the engine must refuse or report plainly, never crashing and never losing anything: names
-// and paths past Windows' limits, names made by other systems that Windows cannot open, and two
-// operations on the same items at once.
+// and paths past Windows' limits, paths just around the classic limit, names made by other systems
+// that Windows cannot open, a source removed while the operation runs, and two operations on the
+// same items at once.
 
 #include "fileops/dispatch.h"
 #include "fileops/engine.h"
+#include "fileops/file_copy.h"
 #include "fileops/runner.h"
 #include "fileops/tests/tree_support.h"
 #include "platform/thread.h"
@@ -50,6 +52,80 @@ TEST_F(BadInput, NamesAndPathsPastTheLimits)
         EXPECT_EQ(test::snapshot(root.path()), start);
         EXPECT_TRUE(test::temporaries_below(root.path()).empty());
     }
+}
+
+TEST_F(BadInput, PathsAroundTheClassicLimit)
+{
+    // Targets of 259 units (the last a classic call takes), 260 and 261: a file, and a folder
+    // whose file lands past the limit, each copied and moved.
+    ScratchFolder root(test::temp_folder());
+    for (size_t const length : { 259u, 260u, 261u }) {
+        for (bool const move : { false, true }) {
+            SCOPED_TRACE(fmt::format("{} units, {}", length, move ? "move" : "copy"));
+            std::string const src = root.join(fmt::format("src{}{}", length, move ? "m" : "c"));
+            test::write_file(src + "\\f.txt", "file bytes");
+            test::write_file(src + "\\t\\in.txt", "inside");
+            // A folder whose path makes "<folder>\f.txt" exactly `length` units.
+            std::string folder = root.join(fmt::format("dst{}{}", length, move ? "m" : "c"));
+            size_t const wanted = length - std::string_view("\\f.txt").size();
+            while (wanted - folder.size() > 101)
+                folder += "\\" + std::string(50, 'p');
+            folder += "\\" + std::string(wanted - folder.size() - 1, 'q');
+            ASSERT_EQ(folder.size() + 6, length);
+            test::make_folder(folder);
+
+            std::vector<std::string> const items = { src + "\\f.txt", src + "\\t" };
+            FileOpKind kind = FileOpKind::Copy { items, folder };
+            if (move)
+                kind = FileOpKind::Move { items, folder };
+            auto const outcome = dispatch_fast_path(file_op_of(kind), nullptr, std::make_shared<OpProgress>());
+            ASSERT_TRUE(outcome.clean()) << (outcome.error ? outcome.error->to_string() : "aborted");
+            EXPECT_EQ(test::read_file(folder + "\\f.txt"), "file bytes");
+            EXPECT_EQ(test::read_file(folder + "\\t\\in.txt"), "inside");
+            EXPECT_EQ(test::exists(src + "\\f.txt"), !move);
+            EXPECT_EQ(test::exists(src + "\\t"), !move);
+            EXPECT_TRUE(test::temporaries_below(folder).empty());
+        }
+    }
+}
+
+TEST_F(BadInput, ASourceRemovedWhileTheOperationRuns)
+{
+    // Another program removes items while they wait their turn: the next item while the first is
+    // copied, and, inside a folder the walk has listed, the file it has not reached yet.
+    ScratchFolder root(test::temp_folder());
+    test::write_file(root.join("src\\a.txt"), "a");
+    test::write_file(root.join("src\\b.txt"), "b");
+    test::write_file(root.join("src\\tree\\x.txt"), "x");
+    test::write_file(root.join("src\\tree\\y.txt"), "y");
+    test::make_folder(root.join("dst"));
+    std::string removed_inside;
+    CopyHooks hooks;
+    hooks.system_copy = [&](std::string_view from, std::string_view to, std::function<bool(uint64_t)>) -> uint32_t {
+        if (from.ends_with("a.txt"))
+            DeleteFileW(to_wide_nul(root.join("src\\b.txt")).c_str());
+        if (removed_inside.empty() && from.find("\\tree\\") != std::string_view::npos) {
+            removed_inside = root.join(from.ends_with("x.txt") ? "src\\tree\\y.txt" : "src\\tree\\x.txt");
+            DeleteFileW(to_wide_nul(removed_inside).c_str());
+        }
+        return CopyFileW(to_wide_nul(from).c_str(), to_wide_nul(to).c_str(), TRUE) ? 0 : GetLastError();
+    };
+    set_copy_hooks_for_testing(hooks);
+    auto const outcome = perform_with_copy_engine(
+        file_op_of(FileOpKind::Copy {
+            { root.join("src\\a.txt"), root.join("src\\b.txt"), root.join("src\\tree") }, root.join("dst") }),
+        nullptr, std::make_shared<OpProgress>());
+    set_copy_hooks_for_testing(std::nullopt);
+
+    EXPECT_EQ(test::read_file(root.join("dst\\a.txt")), "a");
+    EXPECT_FALSE(test::exists(root.join("dst\\b.txt")));
+    ASSERT_FALSE(removed_inside.empty());
+    bool const x_removed = removed_inside.ends_with("x.txt");
+    EXPECT_EQ(test::read_file(root.join(x_removed ? "dst\\tree\\y.txt" : "dst\\tree\\x.txt")), x_removed ? "y" : "x");
+    EXPECT_FALSE(test::exists(root.join(x_removed ? "dst\\tree\\x.txt" : "dst\\tree\\y.txt")));
+    EXPECT_TRUE(test::temporaries_below(root.path()).empty());
+    // What went before its turn, an item or a file inside one, was not there to copy: no failure.
+    EXPECT_TRUE(outcome.clean()) << (outcome.error ? outcome.error->to_string() : "aborted");
 }
 
 TEST_F(BadInput, NamesWindowsCannotOpenAreReportedAndKept)

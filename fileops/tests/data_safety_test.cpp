@@ -1,5 +1,6 @@
-// Whatever stops an operation part-way (a cancel before, between files or inside a large file, a
-// file another program holds, a read error, a full volume), every item ends in exactly one place,
+// Whatever stops an operation part-way (a cancel before, between files, inside a large file or
+// while a folder is finished: its times set and, in a move, its source removed; a file another
+// program holds, a read error, a full volume), every item ends in exactly one place,
 // no final name holds partial content, no temporary is left, the failures name what was not done,
 // and undoing the record restores the start. Each case runs through both routes: the plain one and
 // the copy engine (played by the fake).
@@ -28,7 +29,7 @@ using test::ScratchFolder;
 using test::TreeSnapshot;
 
 enum class Op { Copy, MoveHere, MoveAway, Delete, Recycle };
-enum class Stop { Before, BetweenFiles, InsideLargeFile, HeldFile, ReadError, FullVolume, FullDiskFake };
+enum class Stop { Before, BetweenFiles, InsideLargeFile, FolderDone, HeldFile, ReadError, FullVolume, FullDiskFake };
 enum class Route { Plain, Engine };
 
 char const* name_of(Op op)
@@ -57,6 +58,8 @@ char const* name_of(Stop stop)
         return "cancel between files";
     case Stop::InsideLargeFile:
         return "cancel inside a large file";
+    case Stop::FolderDone:
+        return "cancel while a folder is finished";
     case Stop::HeldFile:
         return "a file held by another process";
     case Stop::ReadError:
@@ -140,6 +143,10 @@ TEST_P(DataSafety, EveryItemInExactlyOnePlace)
         if (c.stop == Stop::InsideLargeFile)
             progress->stop_requested = true;
         return c.stop == Stop::ReadError ? ERROR_CRC : 0;
+    };
+    hooks.folder_done = [&](std::string_view folder) {
+        if (c.stop == Stop::FolderDone && folder.ends_with("deeper"))
+            progress->stop_requested = true;
     };
     set_copy_hooks_for_testing(hooks);
 
@@ -225,6 +232,11 @@ TEST_P(DataSafety, EveryItemInExactlyOnePlace)
             [&](ItemFailure const& f) { return f.path == held && f.reason == FailureReason::InUse; }));
         EXPECT_TRUE(test::exists(held));
     }
+    if (c.stop == Stop::FolderDone) {
+        // The stop is heard before the next item.
+        EXPECT_TRUE(test::exists(src + "\\loose.txt"));
+        EXPECT_FALSE(test::exists(dst + "\\loose.txt"));
+    }
     if (c.stop == Stop::Before) {
         EXPECT_EQ(after_src, start);
         EXPECT_TRUE(test::contents(after_dst).empty());
@@ -247,12 +259,13 @@ std::vector<Case> cases()
 {
     std::vector<Case> list;
     for (auto const op : { Op::Copy, Op::MoveHere, Op::MoveAway, Op::Delete, Op::Recycle }) {
-        for (auto const stop : { Stop::Before, Stop::BetweenFiles, Stop::InsideLargeFile, Stop::HeldFile,
-                 Stop::ReadError, Stop::FullVolume, Stop::FullDiskFake }) {
+        for (auto const stop : { Stop::Before, Stop::BetweenFiles, Stop::InsideLargeFile, Stop::FolderDone,
+                 Stop::HeldFile, Stop::ReadError, Stop::FullVolume, Stop::FullDiskFake }) {
+            // Only a copy, and a move to another file system, walk the tree file by file.
             bool const copies = op == Op::Copy || op == Op::MoveAway;
             if (!copies
-                && (stop == Stop::InsideLargeFile || stop == Stop::ReadError || stop == Stop::FullVolume
-                    || stop == Stop::FullDiskFake))
+                && (stop == Stop::InsideLargeFile || stop == Stop::FolderDone || stop == Stop::ReadError
+                    || stop == Stop::FullVolume || stop == Stop::FullDiskFake))
                 continue;
             if (op == Op::MoveAway && stop == Stop::FullVolume)
                 continue; // the full volume is itself another file system: the copy case covers it

@@ -112,9 +112,12 @@ TEST(Holders, ARealHeldFileHasTheSystemsAnswer)
     test::FileHolder holder(root.join("held.txt"));
     ASSERT_TRUE(holder.held());
     std::vector<ItemFailure> failures = { { root.join("held.txt"), FailureReason::InUse, "", {} } };
+    vumo::test::LogCapture log;
     find_holders(failures);
     for (auto const& h : failures[0].holders)
         EXPECT_EQ(h.pid, holder.pid());
+    // Both sources answered (with nobody, under Wine): nothing failed, so nothing is logged.
+    EXPECT_TRUE(log.starting_with("in-use lookup").empty());
 }
 
 } // namespace
