@@ -10,6 +10,7 @@
 #include "fileops/fast_copy.h"
 #include "fileops/purge.h"
 #include "fileops/runner.h"
+#include "platform/handle.h"
 #include "platform/utf.h"
 
 #include <fmt/format.h>
@@ -52,9 +53,9 @@ void floor_copy(std::string const& from, std::string const& to)
 {
     CreateDirectoryW(to_wide_nul(to).c_str(), nullptr);
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileExW(to_wide_nul(from + "\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-        nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE)
+    UniqueFind find(FindFirstFileExW(to_wide_nul(from + "\\*").c_str(), FindExInfoBasic, &data,
+        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find)
         return;
     do {
         std::wstring_view const name(data.cFileName);
@@ -65,16 +66,15 @@ void floor_copy(std::string const& from, std::string const& to)
             floor_copy(joined(from, child), joined(to, child));
         else
             CopyFileW(to_wide_nul(joined(from, child)).c_str(), to_wide_nul(joined(to, child)).c_str(), TRUE);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &data));
 }
 
 void floor_delete(std::string const& folder)
 {
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileExW(to_wide_nul(folder + "\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-        nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find != INVALID_HANDLE_VALUE) {
+    UniqueFind find(FindFirstFileExW(to_wide_nul(folder + "\\*").c_str(), FindExInfoBasic, &data,
+        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (find) {
         do {
             std::wstring_view const name(data.cFileName);
             if (name == L"." || name == L"..")
@@ -84,8 +84,8 @@ void floor_delete(std::string const& folder)
                 floor_delete(child);
             else
                 DeleteFileW(to_wide_nul(child).c_str());
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
+        } while (FindNextFileW(find.get(), &data));
+        find.reset();
     }
     RemoveDirectoryW(to_wide_nul(folder).c_str());
 }
