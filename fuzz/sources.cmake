@@ -26,6 +26,7 @@ vumo_native_library(core
     core/archive/archive_error.cpp core/catalogue/catalogue.cpp core/catalogue/catalogue_blocks.cpp
     core/folder_handler/folder_handler_error.cpp core/location/name_problem.cpp
     core/watch/change_records.cpp core/watch/watch_paths.cpp
+  NATIVE fuzz/native/core_native.cpp
   DEPS vumo::platform nlohmann_json::nlohmann_json)
 vumo_embed_text(vumo_core pinyin_text ../core/data/pinyin.txt)
 vumo_embed_text(vumo_core pinyin_more_text ../core/data/pinyin_more.txt)
@@ -41,6 +42,11 @@ vumo_native_library(gui
     gui/keys/key_context.cpp gui/keys/keystroke.cpp
     gui/svg/flatten.cpp gui/svg/svg_cache.cpp gui/svg/svg_document.cpp
   DEPS vumo::platform)
+
+# Of the file-operation engine: the recycle bin's information records.
+vumo_native_library(fileops
+  SOURCES fileops/recycle_record.cpp
+  DEPS vumo::core)
 
 # Of the application: the settings document, its reader and the upgrades of older documents.
 vumo_native_library(app
@@ -74,3 +80,7 @@ vumo_native_test(gui
 vumo_native_test(app
   SOURCES app/tests/settings_reader_test.cpp
   DEPS vumo::app)
+
+vumo_native_test(fileops
+  SOURCES fileops/tests/recycle_record_test.cpp
+  DEPS vumo::fileops)

@@ -32,6 +32,7 @@ vumo_fuzz_target(svg_document DEPS vumo::gui)
 vumo_fuzz_target(locations DEPS vumo::core)
 vumo_fuzz_target(keys DEPS vumo::gui)
 vumo_fuzz_target(translations)
+vumo_fuzz_target(recycle_record DEPS vumo::fileops)
 
 # The list tools/fuzz and tools/test read.
 get_property(targets GLOBAL PROPERTY VUMO_FUZZ_TARGETS)
