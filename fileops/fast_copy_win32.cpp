@@ -37,7 +37,6 @@ namespace {
 
 constexpr char const* copy_target = "vumo_fileops::fast_copy";
 constexpr char const* perform_target = "vumo_fileops::perform";
-constexpr DWORD name_surrogate_bit = 0x20000000;
 constexpr uint32_t named_streams_flag = 0x00040000;
 constexpr uint32_t encryption_flag = 0x00020000;
 
@@ -218,7 +217,7 @@ std::optional<CopyDestination> probe_copy_destination(
         return std::nullopt;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         auto const entry = find_dir_entry(*final_path);
-        if (!entry || (entry->reparse_tag & name_surrogate_bit))
+        if (!entry || is_link_entry(entry->attributes, entry->reparse_tag))
             return std::nullopt;
     }
     auto const facts = cache.facts(*final_path);

@@ -21,7 +21,6 @@ namespace vumo::fileops {
 namespace {
 
 constexpr char const* log_target = "vumo_fileops::fast_move";
-constexpr DWORD name_surrogate_bit = 0x20000000;
 
 bool ascii_equal_ignoring_case(std::string_view a, std::string_view b)
 {
@@ -62,7 +61,7 @@ std::optional<std::pair<std::string, std::string>> destination_volume(std::strin
     auto const entry = find_dir_entry(volume->first);
     if (!entry || !(entry->attributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::nullopt;
-    if ((entry->attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (entry->reparse_tag & name_surrogate_bit))
+    if (is_link_entry(entry->attributes, entry->reparse_tag))
         return std::nullopt;
     return volume;
 }

@@ -1,6 +1,7 @@
 #include "core/fs/local_paths.h"
 #include "fileops/holders.h"
 #include "fileops/path_join.h"
+#include "fileops/volume_support.h"
 #include "platform/error.h"
 #include "platform/handle.h"
 #include "platform/system_dll.h"
@@ -17,7 +18,6 @@ namespace vumo::fileops {
 
 namespace {
 
-constexpr DWORD name_surrogate_bit = 0x20000000;
 
 using RmStartSessionFn = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
 using RmEndSessionFn = DWORD(WINAPI*)(DWORD);
@@ -185,7 +185,7 @@ FilesToAsk files_to_ask(std::string_view path)
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         WIN32_FIND_DATAW found;
         UniqueFind find(FindFirstFileExW(w.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
-        link = find && (found.dwReserved0 & name_surrogate_bit);
+        link = find && is_link_entry(found.dwFileAttributes, found.dwReserved0);
     }
     if (!folder || link) {
         asked.files.emplace_back(path);
@@ -205,8 +205,7 @@ FilesToAsk files_to_ask(std::string_view path)
             std::wstring_view const name(entry.cFileName);
             if (name == L"." || name == L"..")
                 continue;
-            bool const entry_link
-                = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && (entry.dwReserved0 & name_surrogate_bit);
+            bool const entry_link = is_link_entry(entry.dwFileAttributes, entry.dwReserved0);
             if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !entry_link) {
                 if (queued < 100) {
                     queue.push_back(path_join(current, to_wtf8(name)));

@@ -1,6 +1,7 @@
 #include "core/fs/local_paths.h"
 #include "fileops/path_join.h"
 #include "fileops/purge.h"
+#include "fileops/volume_support.h"
 #include "platform/handle.h"
 #include "platform/locked.h"
 #include "platform/log.h"
@@ -18,8 +19,6 @@
 namespace vumo::fileops {
 
 namespace {
-
-constexpr DWORD name_surrogate_bit = 0x20000000;
 
 bool is_gone(DWORD code)
 {
@@ -157,8 +156,7 @@ std::optional<DWORD> list_for_purge(
             continue;
         bool const read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
         bool const is_folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        bool const link
-            = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && (data.dwReserved0 & name_surrogate_bit);
+        bool const link = is_link_entry(data.dwFileAttributes, data.dwReserved0);
         std::string path = path_join(folder, to_wtf8(name));
         if (link)
             leaves.push_back({ std::move(path), read_only, is_folder ? LeafKind::DirLink : LeafKind::File });
@@ -283,8 +281,7 @@ PurgeOutcome purge_items(
     }
     bool const is_folder = (examined->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     bool const read_only = (examined->attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    bool const link
-        = (examined->attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (examined->reparse_tag & name_surrogate_bit);
+    bool const link = is_link_entry(examined->attributes, examined->reparse_tag);
     if (link || !is_folder) {
         DWORD const code = delete_with_retries(path, is_folder, read_only, !link, budget, true);
         if (code == 0) {

@@ -2,6 +2,7 @@
 #include "fileops/path_join.h"
 #include "fileops/recycle_bin.h"
 #include "fileops/recycle_record.h"
+#include "fileops/volume_support.h"
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/utf.h"
@@ -20,11 +21,6 @@ namespace {
 // A record is a few hundred bytes; one far larger was not written by a recycle.
 constexpr DWORD largest_record = 1024 * 1024;
 
-bool is_name_surrogate(DWORD attributes, DWORD reparse_tag)
-{
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (reparse_tag & 0x20000000) != 0;
-}
-
 std::optional<std::vector<BinFolderEntry>> list_bin_folder(std::string const& folder)
 {
     WIN32_FIND_DATAW data;
@@ -39,7 +35,7 @@ std::optional<std::vector<BinFolderEntry>> list_bin_folder(std::string const& fo
             continue;
         DWORD const tag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
         entries.push_back({ to_wtf8(name), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-            is_name_surrogate(data.dwFileAttributes, tag) });
+            is_link_entry(data.dwFileAttributes, tag) });
     } while (FindNextFileW(find.get(), &data));
     return entries;
 }

@@ -2,6 +2,7 @@
 #include "core/location/location.h"
 #include "fileops/engine.h"
 #include "fileops/runner.h"
+#include "fileops/volume_support.h"
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/thread.h"
@@ -62,7 +63,7 @@ bool tree_holds_name_the_bin_refuses(std::string_view path)
                 if (problem && (*problem == core::NameProblem::Trailing || *problem == core::NameProblem::Reserved))
                     return true;
             }
-            bool const link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && (data.dwReserved0 & 0x20000000);
+            bool const link = is_link_entry(data.dwFileAttributes, data.dwReserved0);
             if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
                 std::string child = folder;
                 if (!core::is_path_separator(child.back()))

@@ -4,6 +4,7 @@
 #include "fileops/item_failure.h"
 #include "fileops/path_join.h"
 #include "fileops/tree_transfer.h"
+#include "fileops/volume_support.h"
 #include "platform/handle.h"
 #include "platform/utf.h"
 #include "platform/windows/system_facts.h"
@@ -17,11 +18,6 @@ namespace vumo::fileops {
 namespace {
 
 std::wstring wide(std::string_view path) { return to_wide_nul(to_verbatim_path(path)); }
-
-bool is_link(DWORD attributes, DWORD reparse_tag)
-{
-    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (reparse_tag & 0x20000000) != 0;
-}
 
 ItemFailure failure_of(std::string_view path, core::IoError const& error)
 {
@@ -196,7 +192,7 @@ TransferResult transfer_item(
             result.gone = true;
         return result;
     }
-    if (is_link(facts->attributes, facts->reparse_tag)) {
+    if (is_link_entry(facts->attributes, facts->reparse_tag)) {
         result.failures.push_back(failure_of_code(source, ERROR_NOT_SUPPORTED));
         return result;
     }
@@ -263,7 +259,7 @@ TransferResult transfer_item(
         for (auto const& entry : entries) {
             std::string const from = path_join(step.source, entry.name);
             std::string const to = path_join(step.target, entry.name);
-            if (is_link(entry.attributes, entry.reparse_tag)) {
+            if (is_link_entry(entry.attributes, entry.reparse_tag)) {
                 result.failures.push_back(failure_of_code(from, ERROR_NOT_SUPPORTED));
                 continue;
             }
@@ -303,7 +299,7 @@ TreeSize measure_tree(std::string_view path, OpProgress const* progress)
     if (!facts)
         return size;
     size.items = 1;
-    if (!(facts->attributes & FILE_ATTRIBUTE_DIRECTORY) || is_link(facts->attributes, facts->reparse_tag)) {
+    if (!(facts->attributes & FILE_ATTRIBUTE_DIRECTORY) || is_link_entry(facts->attributes, facts->reparse_tag)) {
         WIN32_FILE_ATTRIBUTE_DATA data {};
         if (GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data))
             size.bytes = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -318,7 +314,7 @@ TreeSize measure_tree(std::string_view path, OpProgress const* progress)
             continue;
         for (auto const& entry : entries) {
             ++size.items;
-            if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link(entry.attributes, entry.reparse_tag))
+            if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && !is_link_entry(entry.attributes, entry.reparse_tag))
                 stack.push_back(path_join(folder, entry.name));
             else
                 size.bytes += entry.size;

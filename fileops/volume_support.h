@@ -39,6 +39,10 @@ struct DirEntry {
 };
 std::optional<DirEntry> find_dir_entry(std::string_view path);
 
+// A directory entry that is a symbolic link or junction (a reparse point whose tag has the name
+// surrogate bit), not what it points to.
+bool is_link_entry(uint32_t attributes, uint32_t reparse_tag);
+
 // The data file that belongs to a recycle-bin information file: "$Ixyz.txt" gives "$Rxyz.txt";
 // any other name comes back as it is.
 std::string recycle_data_name(std::string_view info_name);
