@@ -235,6 +235,7 @@ EngineRun run_plain(FileOp const& request, EngineSink* sink, std::vector<ItemFai
     switch (kind.tag()) {
     case FileOpKind::Tag::Copy:
     case FileOpKind::Tag::Move:
+        sink->leave_transfer_counts_to_route();
         transfer_steps(request, *sink, failures, run);
         break;
     case FileOpKind::Tag::Delete:

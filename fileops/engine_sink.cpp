@@ -65,9 +65,11 @@ int32_t EngineSink::pre_move(std::optional<std::string_view> item, std::optional
 void EngineSink::post_move(std::optional<std::string_view> item, std::string_view display_name, int32_t hresult,
     std::optional<std::string_view> new_item)
 {
-    count_done(hresult);
+    if (!m_route_counts_transfers) {
+        count_done(hresult);
+        count_bytes(item, hresult, new_item, true);
+    }
     m_recorder.record_failure(hresult, item, display_name);
-    count_bytes(item, hresult, new_item, true);
     m_recorder.record_moved(hresult, item, new_item);
 }
 
@@ -80,9 +82,11 @@ int32_t EngineSink::pre_copy(std::optional<std::string_view> item, std::optional
 void EngineSink::post_copy(std::optional<std::string_view> item, std::string_view display_name, int32_t hresult,
     std::optional<std::string_view> new_item)
 {
-    count_done(hresult);
+    if (!m_route_counts_transfers) {
+        count_done(hresult);
+        count_bytes(item, hresult, new_item, false);
+    }
     m_recorder.record_failure(hresult, item, display_name);
-    count_bytes(item, hresult, new_item, false);
     m_recorder.record_created(hresult, new_item);
 }
 

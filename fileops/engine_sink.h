@@ -60,6 +60,10 @@ public:
 
     bool has_plan_entries() const { return m_has_plan_entries; }
 
+    // The plain route counts the items and bytes of its copies and moves as it writes them; the
+    // reports after each item then only record what was done.
+    void leave_transfer_counts_to_route() { m_route_counts_transfers = true; }
+
 private:
     void count_done(int32_t hresult);
     void count_bytes(
@@ -68,6 +72,7 @@ private:
     SharedProgress m_progress;
     Recorder m_recorder;
     bool m_has_plan_entries;
+    bool m_route_counts_transfers = false;
     std::optional<std::unordered_set<ItemKey, ItemKeyHash>> m_own_items;
     std::unordered_set<std::string> m_own_names; // the lower-case names of m_own_items
     std::unordered_set<ItemKey, ItemKeyHash> m_counted_items;

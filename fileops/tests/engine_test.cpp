@@ -296,6 +296,32 @@ TEST(EngineFlags, OfEachKind)
     EXPECT_EQ(engine_flags(file_op_of(FileOpKind::NewFolder { "C:\\", "n" }), false, false), 0x8u);
 }
 
+TEST(EngineRoute, ThePlainRouteCountsEachItemAndByteOnce)
+{
+    // A loose file above the size copied in chunks, a small one, and a folder with two files.
+    ScratchFolder root(test::temp_folder());
+    make_fixture(root);
+    test::write_file(root.join("src\\large.bin"), test::file_bytes(2 * 1024 * 1024 + 5, 9));
+    RouteGuard route(Route::Plain, root.join("bin"));
+    for (bool const move : { false, true }) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        std::string const to = root.join(move ? "moved" : "dst");
+        test::make_folder(to);
+        std::vector<std::string> const items
+            = { root.join("src\\large.bin"), root.join("src\\loose.txt"), root.join("src\\tree") };
+        auto progress = std::make_shared<OpProgress>();
+        // A move within the volume renames: no bytes are written.
+        auto const outcome = perform_with_copy_engine(
+            file_op_of(move ? FileOpKind(FileOpKind::Move { items, to }) : FileOpKind(FileOpKind::Copy { items, to })),
+            nullptr, progress);
+        ASSERT_TRUE(outcome.clean());
+        EXPECT_EQ(progress->bytes_done.load(), move ? 0u : 2 * 1024 * 1024 + 5 + 300 + 100 + 5000 + 10);
+        // Two loose files; the folder, its two files, its subfolder and the file in it (a
+        // renamed folder counts once).
+        EXPECT_EQ(progress->items_done.load(), move ? 3u : 7u);
+    }
+}
+
 TEST(EngineRoute, AnEngineThatRefusesTheSinkLeavesNothingToUndo)
 {
     ScratchFolder root(test::temp_folder());
