@@ -86,6 +86,7 @@ large_copy() {
   report "plain route / xcopy (goal 1.0)" "$plain" "$xcopy_s"
   report "fast copy / xcopy (goal 0.6)" "$fast" "$xcopy_s"
   report "plain route / floor" "$plain" "$floor"
+  report "fast copy / floor" "$fast" "$floor"
   rm -rf "$work/ours-large" "$work/large"
 }
 
