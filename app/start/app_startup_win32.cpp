@@ -216,7 +216,7 @@ void start_windows_followers(gui::App& app, gui::Entity<SettingsStore> const& st
     Settings const now = store.read(app).settings;
     bool const loaded = store.read(app).loaded;
 
-    // 26. Autostart.
+    // Autostart.
     if (environment.portable) {
         VUMO_LOG_INFO("vumo_app::follow_settings", "portable: no startup shortcut");
     } else {
@@ -228,7 +228,7 @@ void start_windows_followers(gui::App& app, gui::Entity<SettingsStore> const& st
             });
     }
 
-    // 27. Takeover.
+    // Takeover.
     {
         auto [sender, receiver] = channel<TakeoverEvent>();
         serve_each(app, std::move(receiver), [](gui::App&, TakeoverEvent) {});
@@ -238,7 +238,7 @@ void start_windows_followers(gui::App& app, gui::Entity<SettingsStore> const& st
             app, store, [services](Settings const& settings, bool, gui::App&) { services->start_takeover(settings); });
     }
 
-    // 28. The Win+E hook.
+    // The Win+E hook.
     if (environment.win_e_hook || environment.folder_handler_allowed) {
         auto [sender, receiver] = channel<WinEHookEvent>();
         serve_each(app, std::move(receiver), [](gui::App&, WinEHookEvent) {});
@@ -247,13 +247,13 @@ void start_windows_followers(gui::App& app, gui::Entity<SettingsStore> const& st
             [services](Settings const& settings, bool, gui::App&) { services->follow_win_e_hook(settings); });
     }
 
-    // 29. Later changes of the settings, carried over to Windows.
+    // Later changes of the settings, carried over to Windows.
     observe_settings(app, store, [services](Settings const& settings, bool loaded_now, gui::App&) {
         if (loaded_now)
             services->apply_settings_change(settings);
     });
 
-    // 30. The global hot key.
+    // The global hot key.
     {
         auto [sender, receiver] = channel<HotKeyPress>();
         serve_each(app, std::move(receiver), [](gui::App&, HotKeyPress) {});
@@ -265,7 +265,7 @@ void start_windows_followers(gui::App& app, gui::Entity<SettingsStore> const& st
         });
     }
 
-    // 31. The folder handler.
+    // The folder handler.
     if (environment.portable) {
         VUMO_LOG_INFO("vumo_app::platform::windows::folder_handler", "portable: no folder handler registration");
     } else if (auto registrar = services->new_folder_handler(environment.folder_handler_allowed)) {
@@ -289,7 +289,7 @@ void start_windows_followers(gui::App& app, gui::Entity<SettingsStore> const& st
             });
     }
 
-    // 32. The jump list.
+    // The jump list.
     if (!environment.portable) {
         auto [inputs, incoming] = channel<JumpListInputs>();
         spawn_planned(plan, StartThread::JumpList, [services, rx = std::move(incoming)](std::stop_token) mutable {
@@ -304,7 +304,7 @@ void start_windows_followers(gui::App& app, gui::Entity<SettingsStore> const& st
             });
     }
 
-    // 33. The Start menu shortcut of a copy the installer did not install.
+    // The Start menu shortcut of a copy the installer did not install.
     if (!environment.installed_copy) {
         if (environment.portable) {
             VUMO_LOG_INFO("vumo_app::follow_settings", "portable: no Start menu shortcut");
@@ -316,7 +316,7 @@ void start_windows_followers(gui::App& app, gui::Entity<SettingsStore> const& st
         }
     }
 
-    // 34. Taskbar pins, when the process has a taskbar identity.
+    // Taskbar pins, when the process has a taskbar identity.
     if (app.global<StartTablesGlobal>().tables.windows->app_user_model_id()) {
         auto [sender, receiver] = channel<TaskbarPinEvent>();
         services->follow_taskbar_pins_setting(now);
@@ -531,12 +531,12 @@ void start_resident_service(gui::App& app, ResidentPipe pipe)
 
 void on_app_started(AppStart start, gui::App& app)
 {
-    // 1 to 3. The probe workers: type names (with the shell's text language), type icons and
+    // The probe workers: type names (with the shell's text language), type icons and
     // thumbnail handlers, each started once per process, all signalling one probe channel.
     auto [notices, probe_channel] = channel<ProbeNotice>();
     start_type_names(notices);
     start_media_probes(notices);
-    // 4. A redraw of every window whenever a probe found something; ends when every worker has.
+    // A redraw of every window whenever a probe found something; ends when every worker has.
     serve_each(app, std::move(probe_channel), [](gui::App& app, ProbeNotice) { app.redraw_all_windows(); });
 
     start_app_after_probes(std::move(start), app);
@@ -550,25 +550,25 @@ void start_app_after_probes(AppStart start, gui::App& app)
 void start_app_after_probes(
     AppStart start, gui::App& app, std::shared_ptr<StartServices> services, StartEnvironment const& environment)
 {
-    // 5. Whether Windows allows animations; windows follow the flag as they draw.
+    // Whether Windows allows animations; windows follow the flag as they draw.
     read_dynamic_scrollbars();
-    // 6. The frame log, when asked for.
+    // The frame log, when asked for.
     if (environment.frame_log)
         start_frame_log(*environment.frame_log);
 
     bool const bench = start.bench_run.has_value();
-    // 7. The settings store, which starts loading its file.
+    // The settings store, which starts loading its file.
     auto const store = init_settings_store(app, bench ? std::nullopt : roaming_data_file("settings.json"));
     // The hidden-item rules of every folder listing, now and whenever the settings change.
     follow_hidden_item_settings(app, store);
-    // 8. The keymap, rebuilt whenever the settings change.
+    // The keymap, rebuilt whenever the settings change.
     start_key_bindings(store, app);
-    // 9. The small stores.
+    // The small stores.
     load_small_stores(app, bench);
-    // 10, 11. The interface language, now and whenever the setting changes.
+    // The interface language, now and whenever the setting changes.
     auto* const win32 = dynamic_cast<gui::Win32Platform*>(&app.platform());
     follow_language_setting(app, store, win32 ? &win32->text_system() : nullptr);
-    // 12. The updater's route, once the settings are loaded.
+    // The updater's route, once the settings are loaded.
     follow_loaded_settings(app, store,
         [services](Settings const& settings, gui::App&) { services->set_update_route(settings.update_route); });
 
@@ -578,7 +578,7 @@ void start_app_after_probes(
         .portable = environment.portable,
         .folder_handler = environment.folder_handler_allowed });
 
-    // 13 to 17. The remote hub: its cache folder, the known SSH hosts, the HTTP transport, the
+    // The remote hub: its cache folder, the known SSH hosts, the HTTP transport, the
     // saved passwords and the portable-device worker.
     {
         RemoteHub hub;
@@ -593,24 +593,24 @@ void start_app_after_probes(
             VUMO_LOG_WARN("vumo_remote::wpd", "portable devices: cannot start the thread: {}", started.error());
         hub.portable_devices = std::move(requests);
         hub.credentials = windows_credentials();
-        // 18, 19. The saved places' key files and the servers allowed over plain HTTP.
+        // The saved places' key files and the servers allowed over plain HTTP.
         apply_saved_remote_places(hub.places, store.read(app).settings);
-        // 20. The remote cache, pruned of what earlier runs left.
+        // The remote cache, pruned of what earlier runs left.
         spawn_planned(plan, StartThread::RemoteCachePrune, [folder = hub.cache_folder](std::stop_token) {
             prune_remote_cache(folder, std::filesystem::file_time_type::clock::now());
         });
         app.set_global(std::move(hub));
     }
-    // 21. Remote-location events.
+    // Remote-location events.
     {
         auto [sender, receiver] = channel<RemoteEvent>();
         app.set_global(RemoteEvents { std::move(sender) });
         serve_each(app, std::move(receiver), [](gui::App&, RemoteEvent) {});
     }
-    // 22. The tables every window reaches files and the system through.
+    // The tables every window reaches files and the system through.
     app.set_global(StartTablesGlobal { build_start_tables(
         app.global<RemoteHub>().cache_folder, process_app_user_model_id(), app.global<RemoteHub>().credentials) });
-    // 23. The automation host; a request it cannot run yet is answered by its closed reply.
+    // The automation host; a request it cannot run yet is answered by its closed reply.
     {
         auto [sender, receiver] = channel<AutomationRequest>();
         app.set_global(AutomationHost { std::move(sender) });
@@ -620,19 +620,19 @@ void start_app_after_probes(
     }
 
     if (!bench) {
-        // 24. Drive and folder notices.
+        // Drive and folder notices.
         start_device_notices(app, plan, services);
         WindowsFollowers followers;
-        // 25. The notification-area icon of the resident copy.
+        // The notification-area icon of the resident copy.
         start_tray_icon(app, store, start, environment, services, followers);
-        // 26 to 34. The followers that carry the settings over to Windows.
+        // The followers that carry the settings over to Windows.
         start_windows_followers(app, store, start, environment, plan, services, followers);
         app.set_global(std::move(followers));
-        // 35. The computer search.
+        // The computer search.
         start_global_search(app, store, environment, services);
-        // 36, 39. The update leftovers and the schedule that takes their report.
+        // The update leftovers and the schedule that takes their report.
         start_update_cleanup(app, plan);
-        // 38, 39. What the quiet updater reads. The quit reason is set before the quiet update's
+        // What the quiet updater reads. The quit reason is set before the quiet update's
         // handler reads it.
         g_resident_process.store(start.resident ? 1 : 0);
         g_hidden_resident_start.store(start.resident && start.start_hidden ? 1 : 0);
@@ -641,11 +641,11 @@ void start_app_after_probes(
                 if (app.platform().windows().empty())
                     g_quit_reason.store(1, std::memory_order_release);
             });
-        // 37. A quiet update waits for the quit.
+        // A quiet update waits for the quit.
         app.on_quit([services](gui::App&) { services->wait_quiet_update(); });
     }
 
-    // 40. The first window.
+    // The first window.
     std::optional<gui::WindowId> window;
     if (!start.start_hidden)
         window = open_location_window(app, start.path);
@@ -653,9 +653,9 @@ void start_app_after_probes(
         app.quit();
         return;
     }
-    // 41. A search text has no computer search to go to yet: it is dropped.
+    // A search text has no computer search to go to yet: it is dropped.
 
-    // 42. The resident service.
+    // The resident service.
     if (start.resident_pipe) {
         start_resident_service(app, std::move(*start.resident_pipe));
         if (start.start_hidden)
@@ -663,12 +663,12 @@ void start_app_after_probes(
         watch_last_window(app, services);
     }
 
-    // 43. Warming: a spare shell host after one second, the recycle bins' usage, the menu icons.
+    // Warming: a spare shell host after one second, the recycle bins' usage, the menu icons.
     spawn_quietly(plan, StartThread::ShellHostPrewarm, [](std::stop_token) { prewarm_shell_host(1s); });
     spawn_quietly(plan, StartThread::BinUsageWarm, [services](std::stop_token) { services->warm_bin_usage(); });
     spawn_quietly(plan, StartThread::MenuIconsLoad, [services](std::stop_token) { services->load_menu_pin_looks(); });
 
-    // 44. The first window comes to the front with the keyboard: the user just started the program.
+    // The first window comes to the front with the keyboard: the user just started the program.
     if (!start.start_hidden && window) {
         if (auto* const first = app.platform().find_window(*window))
             first->activate();

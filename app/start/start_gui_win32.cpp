@@ -207,35 +207,35 @@ void start_gui(StartOptions options)
         return;
     }
 
-    // 1. A start after an update waits for the copy it replaces.
+    // After an update: wait for the copy this one replaces.
     if (auto const predecessor = after_update_process(args))
         wait_for_process(*predecessor, 15s);
-    // 2, 3. The start instant and the start time.
+    // The start instant and the start time.
     auto const started_at = std::chrono::steady_clock::now();
     if (!options.background)
         set_start_instant(started_at);
     uint64_t const start_time_ms = wall_clock_millis();
-    // 4. Logging.
+    // Logging.
     init_logging(local_data_dir());
-    // 5. The taskbar identity.
+    // The taskbar identity.
     auto const executable = executable_path();
     set_taskbar_identity(executable);
     clear_identity_when_windows_end();
-    // 7. Windows' display preferences, before anything draws or animates.
+    // Windows' display preferences, before anything draws or animates.
     read_dynamic_scrollbars();
-    // 8. The UI language.
+    // The UI language.
     set_current_locale(ui_language());
-    // 10. The path in its absolute form.
+    // The path in its absolute form.
     if (options.path && !options.path->empty()) {
         if (auto full = absolute_path(*options.path))
             options.path = std::move(*full);
     }
-    // 11. --quit.
+    // --quit ends the resident copy and this start.
     if (options.quit) {
         run_quit();
         return;
     }
-    // 12, 13. The redirection guard and elevation; a start by COM skips both.
+    // The redirection guard and elevation; a start by COM skips both.
     std::wstring const pipe_name = instance_pipe_name();
     auto const checks = make_start_checks(pipe_name);
     ElevationStanding elevation;
@@ -248,7 +248,7 @@ void start_gui(StartOptions options)
         elevation = *standing;
     }
 
-    // 14. The shell window for a folder target.
+    // The shell window for a folder target.
     std::optional<Thread> shell_window;
     ShellWindowFacts facts;
     facts.path_absolute = options.path && is_absolute(*options.path);
@@ -264,7 +264,7 @@ void start_gui(StartOptions options)
         shell_window = start_shell_window_thread(*options.path);
     }
 
-    // 15. The resident copy.
+    // The hand-off to the resident copy, or becoming it.
     std::optional<uint8_t> const bench
         = options.bench ? std::optional(static_cast<uint8_t>(*options.bench)) : std::nullopt;
     OpenRequest open;
@@ -301,13 +301,13 @@ void start_gui(StartOptions options)
     }
     auto pipe = link.take_pipe();
 
-    // 17. The mode line.
+    // The mode line.
     if (pipe)
         VUMO_LOG_INFO(app_target, "resident mode");
     else
         VUMO_LOG_INFO(app_target, "standalone mode");
 
-    // 18. The UI framework.
+    // The UI framework.
     AppStart start;
     if (bench && *bench <= 2)
         start.bench_run = BenchRun { *bench, options.bench_out, {} };
