@@ -4,7 +4,7 @@
 #include "app/start/edit_menu_labels.h"
 #include "app/start/explorer_glue.h"
 #include "app/start/one_shot_roles.h"
-#include "platform/handle.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/locale_guard.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
@@ -184,61 +184,12 @@ TEST(RestoreExplorer, turns_the_open_folders_setting_off)
     EXPECT_EQ(read_whole_file(path).value_or(""), "{ not json");
 }
 
-std::wstring vumo_exe_path()
-{
-    wchar_t self[MAX_PATH];
-    DWORD const n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path(self, n);
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"vumo.exe";
-}
-
-struct ProcessRun {
-    DWORD exit_code = 0xFFFFFFFF;
-    std::string output; // standard output and error together
-};
+std::wstring vumo_exe_path() { return test::program_beside_test(L"vumo.exe"); }
 
 // Runs vumo.exe with the arguments and waits for it to end, at most 60 seconds.
-ProcessRun run_vumo(std::wstring const& arguments)
+test::ChildRun run_vumo(std::wstring const& arguments)
 {
-    SECURITY_ATTRIBUTES inherit { sizeof(inherit), nullptr, TRUE };
-    UniqueFile read_end, write_end;
-    EXPECT_TRUE(CreatePipe(read_end.put(), write_end.put(), &inherit, 0));
-    SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup { sizeof(startup) };
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = write_end.get();
-    startup.hStdError = write_end.get();
-    std::wstring command = L"\"" + vumo_exe_path() + L"\" " + arguments;
-    PROCESS_INFORMATION info {};
-    ProcessRun run;
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
-        ADD_FAILURE() << "cannot start vumo.exe: " << GetLastError();
-        return run;
-    }
-    UniqueKernelHandle process(info.hProcess), thread(info.hThread);
-    write_end.reset();
-    // The output is read while the process runs and once more after it ended; a process it
-    // started may hold the pipe open, so the end of the pipe is not waited for.
-    auto drain = [&] {
-        char buffer[4096];
-        DWORD available = 0, read = 0;
-        while (PeekNamedPipe(read_end.get(), nullptr, 0, nullptr, &available, nullptr) && available > 0
-            && ReadFile(read_end.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
-            run.output.append(buffer, read);
-    };
-    auto const deadline = GetTickCount64() + 60'000;
-    while (WaitForSingleObject(process.get(), 20) == WAIT_TIMEOUT) {
-        drain();
-        if (GetTickCount64() > deadline) {
-            TerminateProcess(process.get(), 99);
-            ADD_FAILURE() << "vumo.exe did not end";
-            break;
-        }
-    }
-    drain();
-    GetExitCodeProcess(process.get(), &run.exit_code);
-    return run;
+    return test::run_child(test::command_line(vumo_exe_path(), arguments));
 }
 
 TEST(AppMain, each_role_ends_with_its_exit_code)
@@ -267,7 +218,7 @@ TEST(AppMain, each_role_ends_with_its_exit_code)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(to_utf8(c.arguments));
-        ProcessRun const run = run_vumo(c.arguments);
+        test::ChildRun const run = run_vumo(c.arguments);
         EXPECT_EQ(run.exit_code, c.exit_code);
         if (*c.output) {
             EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
@@ -291,7 +242,7 @@ TEST(AppMain, a_target_that_keeps_coming_back_is_left_alone_with_one_warning)
         log.recent.push_back({ now - 100 + i, "shell:downloads" });
     dir.write_file("Vumo\\hand-backs.txt", format_hand_back_log(log));
 
-    ProcessRun first = run_vumo(L"shell:Downloads");
+    test::ChildRun first = run_vumo(L"shell:Downloads");
     EXPECT_EQ(first.exit_code, 0u);
     auto const text = read_whole_file(dir.join("Vumo\\vumo.log")).value_or("");
     std::string const warning = "WARN  vumo_app] shell:Downloads came back more than 4 times within 5 s: left alone "
@@ -299,7 +250,7 @@ TEST(AppMain, a_target_that_keeps_coming_back_is_left_alone_with_one_warning)
     EXPECT_NE(text.find(warning), std::string::npos) << text;
 
     // Left alone already: no second warning, and still nothing else starts.
-    ProcessRun second = run_vumo(L"shell:Downloads");
+    test::ChildRun second = run_vumo(L"shell:Downloads");
     EXPECT_EQ(second.exit_code, 0u);
     auto const after = read_whole_file(dir.join("Vumo\\vumo.log")).value_or("");
     EXPECT_EQ(after.find(warning, after.find(warning) + 1), std::string::npos) << after;

@@ -4,7 +4,7 @@
 #include "app/bench/bench_report.h"
 #include "app/tests/file_helpers.h"
 #include "app/version.h"
-#include "platform/handle.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
 
@@ -133,42 +133,10 @@ TEST(BenchModes, AFolderThatCannotBeMadeGivesItsWindowsError)
 
 namespace {
 
-struct Run {
-    DWORD exit_code = 0xFFFFFFFF;
-    std::string output; // standard output and error together
-};
-
-// vumo.exe beside the test program, its output going to a file.
-Run run_vumo(vumo::test::TempDir const& dir, std::wstring const& arguments)
+// vumo.exe beside the test program, run to its end.
+vumo::test::ChildRun run_vumo(std::wstring const& arguments)
 {
-    wchar_t self[MAX_PATH];
-    std::wstring exe(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
-    exe = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"vumo.exe";
-    auto const log = dir.join("vumo-output.txt");
-    SECURITY_ATTRIBUTES inherit { sizeof(inherit), nullptr, TRUE };
-    Run run;
-    {
-        UniqueFile output(CreateFileW(to_wide_nul(log).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-            &inherit, CREATE_ALWAYS, 0, nullptr));
-        STARTUPINFOW startup { sizeof(startup) };
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = output.get();
-        startup.hStdError = output.get();
-        std::wstring command = L"\"" + exe + L"\" " + arguments;
-        PROCESS_INFORMATION info {};
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
-            ADD_FAILURE() << "cannot start vumo.exe: " << GetLastError();
-            return run;
-        }
-        UniqueKernelHandle process(info.hProcess), thread(info.hThread);
-        if (WaitForSingleObject(process.get(), 60'000) != WAIT_OBJECT_0) {
-            TerminateProcess(process.get(), 99);
-            ADD_FAILURE() << "vumo.exe did not end";
-        }
-        GetExitCodeProcess(process.get(), &run.exit_code);
-    }
-    run.output = app::test::read_text(log).value_or("");
-    return run;
+    return vumo::test::run_child(vumo::test::command_line(vumo::test::program_beside_test(L"vumo.exe"), arguments));
 }
 
 } // namespace
@@ -190,7 +158,7 @@ TEST(BenchModes, CommandLineFailuresEndWithOneAndAnErrorLine)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         DeleteFileW(to_wide_nul(out).c_str());
-        auto const run = run_vumo(dir, to_wide_nul(c.arguments).c_str());
+        auto const run = run_vumo(to_wide_nul(c.arguments).c_str());
         EXPECT_EQ(run.exit_code, 1u);
         EXPECT_EQ(run.output, c.output);
         EXPECT_EQ(app::test::read_text(out), c.report);
@@ -201,7 +169,7 @@ TEST(BenchModes, IndexBenchmarkBuildsTheIndexOfTheFixedDrives)
 {
     vumo::test::TempDir dir;
     auto const out = dir.join("report.txt");
-    auto const run = run_vumo(dir, to_wide_nul("--bench-out \"" + out + "\" --bench index"));
+    auto const run = run_vumo(to_wide_nul("--bench-out \"" + out + "\" --bench index"));
     EXPECT_EQ(run.exit_code, 0u) << run.output;
     auto const header = fmt::format("Vumo {} index benchmark\n", version_text());
     ASSERT_TRUE(run.output.starts_with(header)) << run.output;

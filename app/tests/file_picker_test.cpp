@@ -4,6 +4,7 @@
 #include "app/start/file_picker.h"
 
 #include "platform/testing/temp_dir.h"
+#include "platform/utf.h"
 
 #include <gtest/gtest.h>
 
@@ -128,17 +129,7 @@ TEST(FilePicker, TheAskingSideReadsTheFirstLineOfTheReply)
     EXPECT_FALSE(write_picker_reply({ std::optional<std::string>("C:\\\xED\xA0\x80") }));
 }
 
-std::string vumo_exe()
-{
-    wchar_t buffer[MAX_PATH];
-    DWORD const n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-    std::wstring path(buffer, n);
-    path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"vumo.exe";
-    int const size = WideCharToMultiByte(CP_UTF8, 0, path.data(), int(path.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, path.data(), int(path.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
+std::string vumo_exe() { return to_utf8(test::program_beside_test(L"vumo.exe")); }
 
 TEST(FilePicker, NoChildStartsForARequestThatCannotBeWrittenOrAProgramThatIsNotThere)
 {
@@ -154,44 +145,11 @@ TEST(FilePicker, NoChildStartsForARequestThatCannotBeWrittenOrAProgramThatIsNotT
 }
 
 // vumo.exe --pick-file with `input` on its standard input: its exit code and standard output.
-std::pair<DWORD, std::string> run_picker_role(std::string const& input)
+std::pair<uint32_t, std::string> run_picker_role(std::string const& input)
 {
-    SECURITY_ATTRIBUTES inherit { sizeof(inherit), nullptr, TRUE };
-    HANDLE in_read = nullptr, in_write = nullptr, out_read = nullptr, out_write = nullptr;
-    EXPECT_TRUE(CreatePipe(&in_read, &in_write, &inherit, 0));
-    EXPECT_TRUE(CreatePipe(&out_read, &out_write, &inherit, 0));
-    SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup { sizeof(startup) };
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in_read;
-    startup.hStdOutput = out_write;
-    startup.hStdError = out_write;
-    std::string const exe = vumo_exe();
-    std::wstring command = L"\"" + std::wstring(exe.begin(), exe.end()) + L"\" --pick-file";
-    PROCESS_INFORMATION info {};
-    bool const started = CreateProcessW(
-        nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
-    EXPECT_TRUE(started) << GetLastError();
-    CloseHandle(in_read);
-    CloseHandle(out_write);
-    DWORD written = 0;
-    WriteFile(in_write, input.data(), DWORD(input.size()), &written, nullptr);
-    CloseHandle(in_write);
-    std::string output;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(out_read, buffer, sizeof(buffer), &read, nullptr) && read > 0)
-        output.append(buffer, read);
-    CloseHandle(out_read);
-    DWORD code = 0xFFFFFFFF;
-    if (started) {
-        WaitForSingleObject(info.hProcess, 60'000);
-        GetExitCodeProcess(info.hProcess, &code);
-        CloseHandle(info.hProcess);
-        CloseHandle(info.hThread);
-    }
-    return { code, output };
+    auto const run = test::run_child(test::command_line(test::program_beside_test(L"vumo.exe"), L"--pick-file"),
+        std::chrono::seconds(60), { .input = input, .no_window = true });
+    return { run.exit_code, run.output };
 }
 
 TEST(FilePicker, ThePickerRoleAnswersARequestItCannotReadAndEndsWithZero)

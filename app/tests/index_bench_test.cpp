@@ -1,8 +1,8 @@
 #include "app/bench/index_bench_folders.h"
 #include "app/bench/index_bench_report.h"
 #include "app/tests/file_helpers.h"
-#include "core/tests/log_capture.h"
 #include "platform/handle.h"
+#include "platform/testing/log_capture.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
 

@@ -3,8 +3,8 @@
 #include "app/settings/settings_document.h"
 #include "app/settings/settings_migrations.h"
 #include "app/settings/settings_reader.h"
-#include "core/tests/log_capture.h"
 #include "platform/com_ptr.h"
+#include "platform/testing/log_capture.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
 

@@ -1,7 +1,7 @@
 #include "app/logging.h"
 
 #include "platform/environment.h"
-#include "platform/handle.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
 
@@ -215,44 +215,11 @@ void init_logging_for_child()
     VUMO_LOG_INFO("vumo_formats::pdf::objects", "child pdf line");
 }
 
-struct ChildRun {
-    DWORD exit_code = 0;
-    std::string output; // standard output and error together
-};
-
-ChildRun run_child(std::wstring_view test)
+// This test program once more, running only `test` (a disabled one), for at most 30 seconds.
+test::ChildRun run_child(std::wstring_view test)
 {
-    wchar_t self[MAX_PATH];
-    DWORD const n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command
-        = L"\"" + std::wstring(self, n) + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + std::wstring(test);
-
-    SECURITY_ATTRIBUTES inherit { sizeof(inherit), nullptr, TRUE };
-    UniqueFile read_end, write_end;
-    EXPECT_TRUE(CreatePipe(read_end.put(), write_end.put(), &inherit, 0));
-    SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup { sizeof(startup) };
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = write_end.get();
-    startup.hStdError = write_end.get();
-    PROCESS_INFORMATION process {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
-        return {};
-    }
-    UniqueKernelHandle child(process.hProcess);
-    CloseHandle(process.hThread);
-    write_end.reset();
-
-    ChildRun run;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(read_end.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0)
-        run.output.append(buffer, got);
-    EXPECT_EQ(WaitForSingleObject(child.get(), 30'000), WAIT_OBJECT_0);
-    GetExitCodeProcess(child.get(), &run.exit_code);
-    return run;
+    std::wstring const arguments = L"--gtest_also_run_disabled_tests --gtest_filter=" + std::wstring(test);
+    return test::run_child(test::command_line(to_wide_nul(executable_path()), arguments), 30s);
 }
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }

@@ -2,7 +2,7 @@
 
 #include "app/tests/file_helpers.h"
 #include "app/version.h"
-#include "core/tests/log_capture.h"
+#include "platform/testing/log_capture.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
 

@@ -5,7 +5,7 @@
 #include "app/settings/settings_migrations.h"
 #include "core/json/printer.h"
 #include "core/json/reader.h"
-#include "core/tests/log_capture.h"
+#include "platform/testing/log_capture.h"
 #include "platform/testing/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/watch/change_records.h"
 
-#include "core/tests/log_capture.h"
+#include "platform/testing/log_capture.h"
 #include "platform/utf.h"
 
 #include <gtest/gtest.h>

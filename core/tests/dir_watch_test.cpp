@@ -1,8 +1,8 @@
 #include "core/watch/dir_watch.h"
 
-#include "core/tests/log_capture.h"
 #include "core/watch/dir_watch_win32.h"
 #include "platform/channel.h"
+#include "platform/testing/log_capture.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/thread.h"
 #include "platform/utf.h"

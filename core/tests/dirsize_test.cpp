@@ -3,7 +3,7 @@
 #include "core/index/relative_path.h"
 #include "core/model/file_attributes.h"
 #include "core/tests/file_system_stub.h"
-#include "core/tests/log_capture.h"
+#include "platform/testing/log_capture.h"
 
 #include <gtest/gtest.h>
 

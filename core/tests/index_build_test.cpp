@@ -1,7 +1,7 @@
 #include "core/index/build.h"
 #include "core/index/file_kinds.h"
 #include "core/tests/index_walk_fakes.h"
-#include "core/tests/log_capture.h"
+#include "platform/testing/log_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/index_service/journal.h"
 #include "core/tests/index_service_fakes.h"
-#include "core/tests/log_capture.h"
+#include "platform/testing/log_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "core/index_service/service.h"
 #include "core/tests/index_by_path.h"
 #include "core/tests/index_service_fakes.h"
-#include "core/tests/log_capture.h"
+#include "platform/testing/log_capture.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
 

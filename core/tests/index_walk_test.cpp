@@ -2,7 +2,7 @@
 #include "core/index/build.h"
 #include "core/tests/index_by_path.h"
 #include "core/tests/index_walk_fakes.h"
-#include "core/tests/log_capture.h"
+#include "platform/testing/log_capture.h"
 #include "platform/testing/temp_dir.h"
 
 #include <gtest/gtest.h>

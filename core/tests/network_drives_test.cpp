@@ -1,7 +1,7 @@
 #include "core/net/network_drives.h"
 
 #include "core/tests/fake_net_api.h"
-#include "core/tests/log_capture.h"
+#include "platform/testing/log_capture.h"
 
 #include <gtest/gtest.h>
 

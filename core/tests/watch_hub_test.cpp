@@ -1,8 +1,8 @@
 #include "core/watch/watch_hub.h"
 
 #include "core/model/item_state.h"
-#include "core/tests/log_capture.h"
 #include "core/tests/watch_fakes.h"
+#include "platform/testing/log_capture.h"
 
 #include <gtest/gtest.h>
 

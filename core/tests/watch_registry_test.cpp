@@ -1,6 +1,6 @@
 #include "core/watch/watch_registry.h"
 
-#include "core/tests/log_capture.h"
+#include "platform/testing/log_capture.h"
 
 #include <gtest/gtest.h>
 

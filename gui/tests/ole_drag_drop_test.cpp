@@ -11,8 +11,6 @@
 #include "gui/test/test_window.h"
 #include "gui/test/win32_test_platform.h"
 #include "gui/tests/helper_process.h"
-#include "gui/text/fixed_text_system.h"
-#include "platform/environment.h"
 #include "platform/utf.h"
 
 #include <fmt/format.h>
@@ -169,13 +167,6 @@ TEST(OleDropTarget, TurnsTheSystemsCallsIntoFileDrops)
 
 // ---- On screen
 
-std::unique_ptr<Win32Platform> make_platform()
-{
-    auto platform = test::create_test_win32_platform();
-    EXPECT_TRUE(platform.has_value());
-    return platform ? std::move(*platform) : nullptr;
-}
-
 void send_mouse(DWORD flags)
 {
     INPUT input {};
@@ -184,16 +175,13 @@ void send_mouse(DWORD flags)
     SendInput(1, &input, sizeof input);
 }
 
-class OleDragDrop : public ::testing::Test {
+class OleDragDrop : public test::Win32AppTest {
 protected:
     void SetUp() override
     {
-        if (!environment_variable("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        auto owned = make_platform();
-        ASSERT_TRUE(owned);
-        platform = owned.get();
-        app = std::make_unique<App>(std::move(owned));
+        test::Win32AppTest::SetUp();
+        if (!app)
+            return;
         WindowOptions options;
         options.viewport = { 400, 300 };
         options.title = "drop here";
@@ -211,7 +199,7 @@ protected:
     {
         if (native)
             platform->close_window(native->id());
-        app.reset();
+        test::Win32AppTest::TearDown();
     }
 
     void pump(Duration how_long)
@@ -230,8 +218,6 @@ protected:
     }
 
     DropView view;
-    Win32Platform* platform = nullptr;
-    std::unique_ptr<App> app;
     NativeWindow* native = nullptr;
 };
 

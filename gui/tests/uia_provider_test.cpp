@@ -12,7 +12,6 @@
 #include "gui/test/win32_test_platform.h"
 #include "gui/text/fixed_text_system.h"
 #include "gui/window/window.h"
-#include "platform/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -412,32 +411,26 @@ TEST_F(UiaProviderTest, ProvidersOutlivingTheirWindowAnswerThatItIsGone)
 
 // A window on screen builds its tree once UI Automation has asked it for its provider, and keeps
 // its nodes' providers answering.
-TEST(UiaWindow, AClientsRequestSwitchesTheTreeOn)
+using UiaWindow = test::Win32AppTest;
+
+TEST_F(UiaWindow, AClientsRequestSwitchesTheTreeOn)
 {
-    if (!environment_variable("DISPLAY"))
-        GTEST_SKIP() << "no display";
-    using namespace std::chrono_literals;
-    auto owned = test::create_test_win32_platform();
-    ASSERT_TRUE(owned.has_value());
-    Win32Platform& platform = **owned;
-    App app(std::move(*owned));
     WindowOptions window_options;
     window_options.viewport = { 320, 200 };
     window_options.title = "UIA";
-    auto id = app.open_window(window_options, [](Window&, App&) -> AnyElement {
+    auto id = app->open_window(window_options, [](Window&, App&) -> AnyElement {
         return div().id("root").size_full().child(
             div().id("ok").w(px(60)).h(px(24)).a11y({ .role = Role::Button }).child("OK"));
     });
     ASSERT_TRUE(id.has_value());
-    NativeWindow* native = platform.window(*id);
+    NativeWindow* native = platform->window(*id);
     ASSERT_TRUE(native);
     Window& window = native->window();
-    platform.run_once(app, 0ms);
+    settle();
     EXPECT_TRUE(window.a11y().tree().empty());
 
     SendMessageW(native->hwnd(), WM_GETOBJECT, 0, static_cast<LPARAM>(uia::root_object_id));
-    EXPECT_TRUE(platform.run_until(
-        app, [&] { return !window.a11y().tree().empty(); }, 5s));
+    EXPECT_TRUE(run_until([&] { return !window.a11y().tree().empty(); }));
     A11yNode const* ok = window.a11y().tree().find_by_name("OK");
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->data.role, Role::Button);
@@ -449,7 +442,7 @@ TEST(UiaWindow, AClientsRequestSwitchesTheTreeOn)
     EXPECT_EQ(root->get_HostRawElementProvider(host.put()), S_OK);
     EXPECT_TRUE(host);
 
-    platform.close_window(native->id());
+    platform->close_window(native->id());
 }
 
 } // namespace

@@ -9,8 +9,6 @@
 #include "gui/platform/win32/native_window.h"
 #include "gui/platform/win32/win32_platform.h"
 #include "gui/test/win32_test_platform.h"
-#include "gui/text/fixed_text_system.h"
-#include "platform/environment.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::unique_ptr<Win32Platform> make_platform()
-{
-    auto platform = test::create_test_win32_platform();
-    EXPECT_TRUE(platform.has_value());
-    return platform ? std::move(*platform) : nullptr;
-}
-
 Task<void> wait_then(Duration delay, bool& done)
 {
     auto wait = timer(delay);
@@ -44,10 +35,10 @@ Task<void> wait_then(Duration delay, bool& done)
 
 TEST(Win32Loop, WakesForOtherThreadsAndForTimers)
 {
-    auto owned = make_platform();
-    ASSERT_TRUE(owned);
-    Win32Platform& platform = *owned;
-    App app(std::move(owned));
+    auto owned = test::create_test_win32_platform();
+    ASSERT_TRUE(owned) << owned.error().to_string();
+    Win32Platform& platform = **owned;
+    App app(std::move(*owned));
 
     // Posted from another thread while the loop sleeps with no deadline.
     std::atomic<bool> ran = false;
@@ -70,16 +61,13 @@ TEST(Win32Loop, WakesForOtherThreadsAndForTimers)
 }
 
 // A window with a caption row (drag area and three buttons) over a long list in a focusable pane.
-class Win32Window : public ::testing::Test {
+class Win32Window : public test::Win32AppTest {
 protected:
     void SetUp() override
     {
-        if (!environment_variable("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        auto owned = make_platform();
-        ASSERT_TRUE(owned);
-        platform = owned.get();
-        app = std::make_unique<App>(std::move(owned));
+        test::Win32AppTest::SetUp();
+        if (!app)
+            return;
         WindowOptions options;
         options.viewport = { 640, 400 };
         options.title = "test";
@@ -96,7 +84,7 @@ protected:
     {
         if (native)
             platform->close_window(native->id());
-        app.reset();
+        test::Win32AppTest::TearDown();
     }
 
     AnyElement render()
@@ -152,7 +140,6 @@ protected:
                                       .flex_1())));
     }
 
-    void settle() { platform->run_once(*app, 0ms); }
     // Runs the loop until the log holds `count` lines (or a second passes).
     void wait_for_log(size_t count)
     {
@@ -175,8 +162,6 @@ protected:
         PostMessageW(hwnd, message, wparam, MAKELPARAM(x, y));
     }
 
-    Win32Platform* platform = nullptr;
-    std::unique_ptr<App> app;
     NativeWindow* native = nullptr;
     HWND hwnd = nullptr;
     FocusHandle pane;

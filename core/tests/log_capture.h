@@ -1,3 +1,0 @@
-#pragma once
-
-#include "platform/testing/log_capture.h"
