@@ -8,6 +8,7 @@
 #include "core/fs/io_error.h"
 #include "core/index/build.h"
 #include "core/index_service/client.h"
+#include "indexd/forward.h"
 #include "platform/error.h"
 
 #include <memory>
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace vumo::indexd {
-
-class IndexDaemonClient;
 
 class DaemonIndexClient final : public core::index_service::IndexClient {
 public:

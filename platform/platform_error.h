@@ -6,6 +6,7 @@
 // expected, or an operation stopped part-way.
 
 #include "platform/error.h"
+#include "platform/forward.h"
 #include "platform/item_failure.h"
 #include "platform/os_error.h"
 
@@ -16,8 +17,6 @@
 #include <string>
 #include <variant>
 #include <vector>
-
-struct IErrorInfo;
 
 namespace vumo {
 

@@ -21,6 +21,7 @@
 
 #include "gui/app/render_tracker.h"
 #include "gui/element/element.h"
+#include "gui/forward.h"
 #include "gui/layout/geometry.h"
 #include "gui/popup/monitors.h"
 #include "gui/popup/placement.h"
@@ -32,11 +33,6 @@
 #include <optional>
 #include <variant>
 #include <vector>
-
-namespace vumo::gui {
-class App;
-class Window;
-} // namespace vumo::gui
 
 namespace vumo::ui {
 

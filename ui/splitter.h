@@ -23,15 +23,11 @@
 #include "gui/element/element.h"
 #include "gui/element/element_id.h"
 #include "gui/element/style.h"
+#include "gui/forward.h"
 #include "gui/window/mouse_event.h"
 
 #include <functional>
 #include <memory>
-
-namespace vumo::gui {
-class App;
-class Window;
-} // namespace vumo::gui
 
 namespace vumo::ui {
 

@@ -8,16 +8,12 @@
 //
 // UI thread only.
 
+#include "gui/forward.h"
 #include "gui/layout/geometry.h"
 #include "gui/popup/monitors.h"
 #include "ui/popup.h"
 
 #include <memory>
-
-namespace vumo::gui {
-class App;
-class Window;
-} // namespace vumo::gui
 
 namespace vumo::ui {
 

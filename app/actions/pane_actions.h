@@ -13,16 +13,13 @@
 #include "gui/app/app.h"
 #include "gui/element/div.h"
 #include "gui/exec/clock.h"
+#include "gui/forward.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace vumo::gui {
-class Window;
-}
 
 namespace vumo::app {
 

@@ -4,15 +4,12 @@
 // of the window, its pages and dialogs, and the location palette's, each a constant table in the
 // order it is added. A text in these tables that does not parse is a broken invariant.
 
+#include "gui/forward.h"
 #include "gui/keys/keymap.h"
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
-
-namespace vumo::gui {
-class App;
-}
 
 namespace vumo::app {
 

@@ -10,7 +10,7 @@
 // several keystrokes stay. User texts that do not parse are skipped without a word.
 
 #include "app/commands/command_table.h"
-#include "app/settings/settings_store.h"
+#include "app/forward.h"
 #include "gui/app/app.h"
 #include "gui/keys/keymap.h"
 

@@ -5,17 +5,13 @@
 // for East Asian characters, and a redraw of every window. Runs on the UI thread: once after the
 // settings are loaded, then whenever the language setting changes.
 
+#include "app/forward.h"
 #include "app/settings/choices.h"
-#include "app/settings/settings_store.h"
-#include "gui/app/app.h"
+#include "gui/forward.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace vumo::gui {
-class TextSystem;
-}
 
 namespace vumo::app {
 

@@ -4,7 +4,7 @@
 // signs in with, and the servers the user allowed to be reached over plain HTTP. Entries whose
 // address does not parse are skipped; the ones after them still count.
 
-#include "app/settings/settings.h"
+#include "app/forward.h"
 #include "core/location/remote_address.h"
 
 #include <map>

@@ -9,7 +9,8 @@
 // writing half of such a registration would take folder opening away from File Explorer without
 // giving it a working replacement. Tests put a recording fake in their place.
 
-#include "app/settings/settings.h"
+#include "app/forward.h"
+#include "gui/forward.h"
 #include "platform/channel.h"
 #include "platform/error.h"
 #include "platform/windows/devnotify.h"
@@ -18,10 +19,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace vumo::gui {
-class App;
-}
 
 namespace vumo::app {
 

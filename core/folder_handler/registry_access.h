@@ -7,6 +7,7 @@
 // The operations hold no state and may run on any thread.
 
 #include "core/folder_handler/folder_handler_error.h"
+#include "platform/forward.h"
 #include "platform/os_error.h"
 
 #include <cstdint>
@@ -15,8 +16,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct IErrorInfo;
 
 namespace vumo::core {
 

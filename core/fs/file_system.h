@@ -9,6 +9,7 @@
 // thread) and every operation may run concurrently with any other. Paths cross the interface as
 // UTF-8, or as the lossless form of Windows text that may hold lone surrogates.
 
+#include "core/forward.h"
 #include "core/fs/io_error.h"
 
 #include <cstddef>
@@ -24,10 +25,8 @@
 
 namespace vumo::core {
 
-struct Entry;
 // What a watch callback receives: the overflow notice, a list of changed paths or a list of
 // folder changes. Defined with the folder watch.
-struct WatchReport;
 // Called on watch threads, never on the caller's thread, any number of times.
 using WatchCallback = std::function<void(WatchReport)>;
 

@@ -6,6 +6,8 @@
 // may also carry the ready, translated message of a failed location, which the I/O error texts
 // hand back unchanged.
 
+#include "core/forward.h"
+
 #include <fmt/core.h>
 
 #include <cstdint>
@@ -16,9 +18,6 @@
 #include <string_view>
 
 namespace vumo::core {
-
-// Defined with the I/O error texts; an IoError only carries it.
-struct LocationError;
 
 enum class IoErrorKind : uint8_t {
     NotFound,
@@ -40,7 +39,8 @@ public:
     // A Windows error code in either form, kept as given.
     static IoError from_os_code(int32_t code);
     static IoError from_kind(IoErrorKind kind, std::string message);
-    // `message` is the location error's own message, kept for the text form.
+    // `message` is the location error's own message, kept for the text form. (LocationError is
+    // defined with the I/O error texts; an IoError only carries it.)
     static IoError carrying(std::shared_ptr<LocationError const> location, std::string message);
 
     std::optional<int32_t> os_code() const;

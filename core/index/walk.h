@@ -4,6 +4,7 @@
 // time through the FileSystem interface on worker threads, and the build thread alone adds what
 // they found and queues a job for each subfolder to descend. Workers never touch the index.
 
+#include "core/forward.h"
 #include "core/fs/file_system.h"
 #include "core/index/build.h"
 #include "core/index/storage.h"
@@ -52,8 +53,6 @@ struct WalkResult {
     WalkStatus status = WalkStatus::Complete;
     std::vector<Entry> items; // in the listing's order
 };
-
-class PreviousIndexView;
 
 // Runs until no folder is pending and every worker has ended. `pending` is the number of jobs
 // already queued (one per root to walk). `previous`, when given, lets unchanged folders be copied

@@ -4,13 +4,13 @@
 // The UI side writes them whenever it applies the user's settings; readers load them at each use,
 // without a lock.
 
+#include "core/forward.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string_view>
 
 namespace vumo::core {
-
-struct Entry;
 
 // Hidden items that also carry the system attribute are shown along with hidden items.
 inline std::atomic<bool> show_protected { false };

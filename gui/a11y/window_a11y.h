@@ -13,6 +13,7 @@
 
 #include "gui/a11y/a11y_tree.h"
 #include "gui/app/render_tracker.h"
+#include "gui/forward.h"
 
 #include <chrono>
 #include <functional>
@@ -21,7 +22,6 @@
 
 namespace vumo::gui {
 
-class Window;
 class WindowA11y;
 
 class A11yEventSink {

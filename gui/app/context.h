@@ -8,12 +8,11 @@
 
 #include "gui/app/entity.h"
 #include "gui/app/subscription.h"
+#include "gui/forward.h"
 
 #include <functional>
 
 namespace vumo::gui {
-
-class App;
 
 class AppRef {
 public:

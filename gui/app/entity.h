@@ -11,6 +11,7 @@
 // The operations that need the App (read, update) are defined in gui/app/app.h.
 
 #include "gui/app/type_id.h"
+#include "gui/forward.h"
 
 #include <compare>
 #include <cstddef>
@@ -25,10 +26,6 @@
 
 namespace vumo::gui {
 
-class App;
-template<class T> class Context;
-template<class T> class Entity;
-template<class T> class WeakEntity;
 class AnyWeakEntity;
 
 // Slot and generation in the App's entity table. A slot is reused after its entity is released,

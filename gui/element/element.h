@@ -12,6 +12,7 @@
 // one that remembers its layout node and bounds between the phases.
 
 #include "gui/element/arena.h"
+#include "gui/forward.h"
 #include "gui/layout/geometry.h"
 #include "gui/layout/layout_engine.h"
 #include "platform/shared_string.h"
@@ -23,9 +24,6 @@
 #include <utility>
 
 namespace vumo::gui {
-
-class App;
-class Window;
 
 class Element {
 public:

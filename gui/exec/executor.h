@@ -7,6 +7,7 @@
 #include "gui/exec/clock.h"
 #include "gui/exec/scheduler.h"
 #include "gui/exec/task.h"
+#include "gui/forward.h"
 
 #include <functional>
 #include <memory>
@@ -16,8 +17,6 @@
 #include <utility>
 
 namespace vumo::gui {
-
-class App;
 
 // A copyable, thread-safe way to run work on the UI thread.
 class UiPoster {

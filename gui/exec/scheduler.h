@@ -10,6 +10,7 @@
 // and a waker of a cancelled root finds a new generation in the slot and does nothing.
 
 #include "gui/exec/clock.h"
+#include "gui/forward.h"
 
 #include <coroutine>
 #include <cstdint>
@@ -23,8 +24,6 @@
 #include <vector>
 
 namespace vumo::gui {
-
-class App;
 
 namespace detail {
 

@@ -20,6 +20,7 @@
 
 #include "gui/app/fatal.h"
 #include "gui/exec/scheduler.h"
+#include "gui/forward.h"
 
 #include <coroutine>
 #include <memory>
@@ -28,9 +29,6 @@
 #include <utility>
 
 namespace vumo::gui {
-
-template<class T = void> class Task;
-class Executor;
 
 namespace detail {
 

@@ -11,6 +11,7 @@
 // Every call comes on the UI thread inside an update of the App, so a handler may update the
 // entities it edits.
 
+#include "gui/forward.h"
 #include "gui/layout/geometry.h"
 
 #include <cstdint>
@@ -19,9 +20,6 @@
 #include <string_view>
 
 namespace vumo::gui {
-
-class App;
-class Window;
 
 struct Utf16Range {
     uint32_t start = 0;

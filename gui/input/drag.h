@@ -13,6 +13,7 @@
 // ExternalPaths without a view (the system draws the drag image), so an element takes them with
 // `on_drop<ExternalPaths>` like any other payload.
 
+#include "gui/forward.h"
 #include "gui/keys/keystroke.h"
 #include "gui/layout/geometry.h"
 
@@ -24,10 +25,6 @@
 #include <vector>
 
 namespace vumo::gui {
-
-class AnyElement;
-class App;
-class Window;
 
 // Builds the view that follows the pointer, each frame while the drag runs, from the payload.
 using DragViewBuilder = std::move_only_function<AnyElement(std::any const& payload, Window&, App&)>;

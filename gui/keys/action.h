@@ -10,6 +10,7 @@
 // The macro opens the namespace it is given inside the one it is written in, so an action
 // declared in `vumo::app` is the type `vumo::app::explorer::SelectNext`.
 
+#include "gui/forward.h"
 #include "platform/error.h"
 
 #include <atomic>
@@ -19,8 +20,6 @@
 #include <string_view>
 
 namespace vumo::gui {
-
-class Action;
 
 // What the registry knows of one action type. Each is constant data with a fixed address, and
 // doubles as the node of the registry's list; only the registrar writes `next`, once, before the

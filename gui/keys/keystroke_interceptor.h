@@ -6,14 +6,12 @@
 // a binding turns it into an action.
 
 #include "gui/app/subscription.h"
+#include "gui/forward.h"
 #include "gui/input/key_events.h"
 
 #include <functional>
 
 namespace vumo::gui {
-
-class App;
-class Window;
 
 // True consumes the key: the window dispatches nothing of it, and its text is not typed. (Made
 // where Window is complete: GCC 12 measures the argument types of a move_only_function.)

@@ -5,6 +5,7 @@
 //
 // UI thread only.
 
+#include "gui/forward.h"
 #include "platform/error.h"
 
 #include <optional>
@@ -12,8 +13,6 @@
 #include <string_view>
 
 namespace vumo::gui {
-
-class App;
 
 class Clipboard {
 public:

@@ -8,6 +8,7 @@
 #include "gui/app/render_tracker.h"
 #include "gui/exec/background.h"
 #include "gui/exec/clock.h"
+#include "gui/forward.h"
 #include "gui/popup/monitors.h"
 #include "gui/window/root_builder.h"
 #include "platform/error.h"
@@ -16,9 +17,6 @@
 #include <vector>
 
 namespace vumo::gui {
-
-class Clipboard;
-class OsDragSource;
 
 // What the UI loop runs between messages; the App is one.
 class LoopHandler {

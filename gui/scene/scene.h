@@ -16,6 +16,7 @@
 // icons and raster images.
 
 #include "gui/element/color.h"
+#include "gui/forward.h"
 #include "gui/layout/geometry.h"
 #include "gui/render/image.h"
 #include "gui/text/text_system.h"
@@ -28,10 +29,6 @@
 #include <string_view>
 #include <variant>
 #include <vector>
-
-namespace vumo::gui::svg {
-struct Document;
-}
 
 namespace vumo::gui {
 

@@ -4,6 +4,7 @@
 // Masks are grayscale coverage; where only the ClearType texture is offered, its three subpixel
 // values are averaged.
 
+#include "gui/forward.h"
 #include "gui/render/glyph_source.h"
 
 #include <memory>
@@ -11,8 +12,6 @@
 struct DWRITE_GLYPH_RUN;
 
 namespace vumo::gui {
-
-class DWriteTextSystem;
 
 class DWriteGlyphRasterizer final : public GlyphRasterizer {
 public:

@@ -3,12 +3,12 @@
 // The clusters of a shaped line in visual order with their direction, as the caret and hit-test
 // queries of ShapedLine read them for lines that do not run plainly left to right.
 
+#include "gui/forward.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace vumo::gui {
-
-struct ShapedLine;
 
 struct VisualCluster {
     uint32_t start = 0; // byte offset of the cluster's first character

@@ -22,6 +22,7 @@
 #include "gui/element/element.h"
 #include "gui/element/element_id.h"
 #include "gui/element/style.h"
+#include "gui/forward.h"
 #include "gui/ime/ime_event.h"
 #include "gui/ime/input_handler.h"
 #include "gui/input/drag.h"
@@ -50,9 +51,7 @@
 
 namespace vumo::gui {
 
-class Window;
 class WindowA11y;
-class WindowHost;
 
 struct HitboxId {
     uint64_t value = 0;

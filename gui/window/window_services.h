@@ -10,6 +10,7 @@
 
 #include "gui/app/subscriber_set.h"
 #include "gui/app/subscription.h"
+#include "gui/forward.h"
 #include "gui/popup/monitors.h"
 
 #include <cstdint>
@@ -18,9 +19,6 @@
 #include <optional>
 
 namespace vumo::gui {
-
-class App;
-class Window;
 
 // The system's look for applications.
 enum class AppearanceMode : uint8_t {

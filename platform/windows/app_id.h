@@ -5,16 +5,13 @@
 // button needs to start the program again, loses it again when it goes away, and shortcut files
 // carry the ID too. Also lists the shortcut files of the user's taskbar pin folders.
 
+#include "platform/forward.h"
 #include "platform/platform_error.h"
 
 #include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct HWND__;
-struct IPropertyStore;
-struct IShellLinkW;
 
 namespace vumo::windows {
 

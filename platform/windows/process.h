@@ -5,13 +5,13 @@
 // the unhandled-exception filter that hands a native crash to the crash log, and elevation.
 // Every step fails soft: a failure is logged (target vumo_platform::windows::process) or ignored.
 
+#include "platform/forward.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-struct _EXCEPTION_POINTERS;
 
 namespace vumo {
 

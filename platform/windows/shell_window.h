@@ -10,6 +10,7 @@
 // creation, except the selection queue, which has its own lock.
 
 #include "platform/com_ptr.h"
+#include "platform/forward.h"
 #include "platform/locked.h"
 
 #include <windows.h>
@@ -21,8 +22,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-struct IErrorInfo;
 
 namespace vumo {
 

@@ -6,6 +6,7 @@
 // Everything here may be called from any thread. The pure rules live in system_facts.cpp, the
 // Windows calls in system_facts_win32.cpp.
 
+#include "platform/forward.h"
 #include "platform/os_error.h"
 
 #include <chrono>
@@ -17,9 +18,6 @@
 #include <string_view>
 #include <variant>
 #include <vector>
-
-struct HKEY__;
-struct HWND__;
 
 namespace vumo {
 

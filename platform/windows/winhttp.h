@@ -5,6 +5,7 @@
 // HRESULT form (0x8007xxxx; 0 when the call left no error). Handles are WinHTTP handles, closed
 // with close_http_handle or close_http_request.
 
+#include "platform/forward.h"
 #include "platform/windows/http_url.h"
 
 #include <cstdint>
@@ -13,8 +14,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-struct IErrorInfo;
 
 namespace vumo {
 

@@ -21,6 +21,7 @@
 #include "gui/element/element_id.h"
 #include "gui/element/style.h"
 #include "gui/element/styled.h"
+#include "gui/forward.h"
 #include "gui/input/focus.h"
 #include "gui/keys/key_context.h"
 #include "gui/layout/geometry.h"
@@ -31,11 +32,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-namespace vumo::gui {
-class App;
-class Window;
-} // namespace vumo::gui
 
 namespace vumo::ui {
 

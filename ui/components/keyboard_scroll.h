@@ -6,11 +6,8 @@
 // Focus moved by the mouse scrolls nothing. UI thread only (the values are per thread).
 
 #include "gui/element/scroll_handle.h"
+#include "gui/forward.h"
 #include "gui/layout/geometry.h"
-
-namespace vumo::gui {
-class Window;
-}
 
 namespace vumo::ui {
 

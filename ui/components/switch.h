@@ -12,17 +12,13 @@
 #include "gui/element/element_id.h"
 #include "gui/element/style.h"
 #include "gui/element/styled.h"
+#include "gui/forward.h"
 #include "platform/shared_string.h"
 #include "ui/theme/theme.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-namespace vumo::gui {
-class App;
-class Window;
-} // namespace vumo::gui
 
 namespace vumo::ui {
 

@@ -4,6 +4,7 @@
 // path ("icons/arrow-left.svg"), and the progress rings made on request ("ring/arc-12.svg").
 // An image element draws an icon in its own text colour; only the shape of a document counts.
 
+#include "gui/forward.h"
 #include "platform/shared_string.h"
 
 #include <cstdint>
@@ -13,10 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace vumo::gui::svg {
-class Document;
-}
 
 namespace vumo::ui {
 

@@ -25,6 +25,7 @@
 //
 // UI thread only.
 
+#include "gui/forward.h"
 #include "gui/platform/win32/click_counter.h"
 #include "gui/platform/win32/ole_drop_target.h"
 #include "gui/platform/win32/window_surface.h"
@@ -37,8 +38,6 @@
 #include <memory>
 
 namespace vumo::gui {
-
-class Win32Platform;
 
 // How long the phases of the last frame took.
 struct NativeFrameTimings {

@@ -11,6 +11,7 @@
 // UI thread only, but for wake().
 
 #include "gui/exec/thread_pool.h"
+#include "gui/forward.h"
 #include "gui/platform/platform.h"
 #include "gui/platform/win32/renderer_choice.h"
 #include "gui/platform/win32/window_surface.h"
@@ -23,8 +24,6 @@
 #include <vector>
 
 namespace vumo::gui {
-
-class NativeWindow;
 
 struct Win32PlatformOptions {
     // The text system of every window; DirectWrite's when none is given.

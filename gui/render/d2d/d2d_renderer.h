@@ -17,6 +17,7 @@
 //
 // UI thread only.
 
+#include "gui/forward.h"
 #include "gui/render/d2d/d2d_target.h"
 #include "gui/render/image.h"
 #include "gui/render/shadow_mask.h"
@@ -34,8 +35,6 @@
 #include <vector>
 
 namespace vumo::gui {
-
-class DWriteTextSystem;
 
 // The DirectWrite face of a font the text system resolved; null when it knows no such font.
 using FontFaceLookup = std::function<ComPtr<IDWriteFontFace>(FontId)>;
