@@ -2,6 +2,8 @@
 
 #include "app/prefs/ui_theme.h"
 #include "app/settings/settings_store.h"
+#include "ui/theme/color_math.h"
+#include "ui/theme/theme.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +15,8 @@
 namespace vumo::app {
 
 namespace {
+
+uint32_t packed(ui::Color color) { return static_cast<uint32_t>(ui::pack(color)); }
 
 struct Style {
     std::atomic<bool> dark { false };
@@ -233,8 +237,8 @@ ThemeOutcome resolve_theme(Settings const& settings, ThemeSystem& system)
     auto& s = style();
     auto const override_dark = theme_override(system.theme_variable());
     bool const gray = settings.dark_shade == DarkShade::Gray;
-    auto const& light = palette_of(PaletteKind::Light);
-    auto const& dark = palette_of(gray ? PaletteKind::DarkGray : PaletteKind::DarkBlack);
+    ui::Palette const& light = ui::light_palette();
+    ui::Palette const& dark = gray ? ui::dark_gray_palette() : ui::dark_palette();
 
     count_change(publish(s.gray, gray));
     count_change(publish(s.sidebar_collapsed, settings.sidebar_collapsed));
@@ -244,12 +248,15 @@ ThemeOutcome resolve_theme(Settings const& settings, ThemeSystem& system)
     std::array<uint32_t, 4> accent_values { style_none, style_none, style_none, style_none };
     std::array<uint32_t, 2> adjustments { style_none, style_none };
     if (accent) {
-        auto const colour = rgb_from_hex(*accent);
-        auto const on_light = readable_accent(colour, light);
-        auto const on_dark = readable_accent(colour, dark);
-        accent_values = { hex_from_rgb(on_light.accent), hex_from_rgb(on_light.text), hex_from_rgb(on_dark.accent),
-            hex_from_rgb(on_dark.text) };
-        adjustments = { float_bits(accent_adjustment(colour, light)), float_bits(accent_adjustment(colour, dark)) };
+        ui::Color const colour = ui::unpack(ui::PackedColor(*accent));
+        auto const on_light = ui::readable_accent(colour, light);
+        auto const on_dark = ui::readable_accent(colour, dark);
+        accent_values = { packed(on_light.accent), packed(on_light.on_accent), packed(on_dark.accent),
+            packed(on_dark.on_accent) };
+        // The selection fill's opacity for the accent as published (in whole bytes), which the
+        // components' look takes on its side.
+        adjustments = { float_bits(ui::matching_accent_fill(ui::unpack(ui::PackedColor(accent_values[0])), light)),
+            float_bits(ui::matching_accent_fill(ui::unpack(ui::PackedColor(accent_values[2])), dark)) };
     }
     for (size_t i = 0; i < accent_values.size(); ++i)
         count_change(publish(s.accent[i], accent_values[i]));
@@ -271,21 +278,21 @@ ThemeOutcome resolve_theme(Settings const& settings, ThemeSystem& system)
     std::array<uint32_t, 7> tinted { style_none, style_none, style_none, style_none, style_none, style_none,
         style_none };
     if (tint) {
-        auto const t = rgb_from_hex(*tint);
+        ui::Color const t = ui::unpack(ui::PackedColor(*tint));
         struct {
-            Srgb base;
-            double cap;
+            ui::Color base;
+            float cap;
         } const bases[] = {
-            { palette_rgb(light, 0), 0.035 },
-            { palette_rgb(dark, 0), 0.035 },
-            { palette_rgb(light, 1), 0.016 },
-            { palette_rgb(dark, 1), 0.016 },
-            { rgb_from_hex(0xffffff), 0.016 },
-            { rgb_from_hex(gray ? 0x3a3a3a : 0x1e1f22), 0.016 },
-            { palette_rgb(dark, 2), 0.035 },
+            { light.background, 0.035f },
+            { dark.background, 0.035f },
+            { light.surface, 0.016f },
+            { dark.surface, 0.016f },
+            { ui::unpack(0xffffff), 0.016f },
+            { ui::unpack(gray ? 0x3a3a3a : 0x1e1f22), 0.016f },
+            { dark.panel, 0.035f },
         };
         for (size_t i = 0; i < tinted.size(); ++i)
-            tinted[i] = tinted_colour(t, bases[i].base, bases[i].cap);
+            tinted[i] = packed(ui::tinted(t, bases[i].base, bases[i].cap));
     }
     for (size_t i = 0; i < tinted.size(); ++i)
         count_change(publish(s.tinted[i], tinted[i]));

@@ -8,7 +8,6 @@
 //
 // resolve_theme runs on the UI thread; readers on any thread.
 
-#include "app/prefs/colour.h"
 #include "app/settings/settings.h"
 #include "gui/app/app.h"
 

@@ -46,7 +46,7 @@ TEST(BackupSection, TheNoteShowsTheLastOutcomeInItsColourWithItsButton)
         EXPECT_EQ(section.rows[1].button.id, "backup-browse");
         ASSERT_TRUE(section.note);
         EXPECT_EQ(section.note->text, c.text);
-        EXPECT_EQ(section.note->colour.rgb, c.colour);
+        EXPECT_EQ(uint32_t(vumo::ui::pack(section.note->colour)), c.colour);
         EXPECT_EQ(section.note->alert, c.alert);
         EXPECT_EQ(section.note->button ? std::optional(section.note->button->id) : std::nullopt, c.button);
     }
@@ -60,7 +60,7 @@ TEST(BackupSection, TheNoteShowsTheLastOutcomeInItsColourWithItsButton)
     EXPECT_FALSE(section.open);
     EXPECT_EQ(section.summary, "Export · Import");
     EXPECT_EQ(section.summary_size, 15.0f);
-    EXPECT_FLOAT_EQ(section.summary_colour.opacity, 0.78f);
+    EXPECT_FLOAT_EQ(section.summary_colour.a, 0.78f);
     EXPECT_TRUE(section.rows.empty());
     EXPECT_FALSE(section.note);
 }

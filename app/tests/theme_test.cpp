@@ -2,11 +2,14 @@
 
 #include "app/settings/settings_store.h"
 #include "gui/test/test_app.h"
+#include "ui/theme/color_math.h"
+#include "ui/theme/theme.h"
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
 using namespace vumo::app;
+namespace ui = vumo::ui;
 
 namespace {
 
@@ -129,9 +132,9 @@ TEST(Theme, TheAccentComesFromTheSettingTheRegistryOrTheWindowManager)
             EXPECT_EQ(style.accent_adjustment[0], style_none);
             continue;
         }
-        auto const light = readable_accent(rgb_from_hex(*c.colour), palette_of(PaletteKind::Light));
-        EXPECT_EQ(style.accent[0], hex_from_rgb(light.accent));
-        EXPECT_EQ(style.accent[1], hex_from_rgb(light.text));
+        auto const light = ui::readable_accent(ui::unpack(ui::PackedColor(*c.colour)), ui::light_palette());
+        EXPECT_EQ(style.accent[0], uint32_t(ui::pack(light.accent)));
+        EXPECT_EQ(style.accent[1], uint32_t(ui::pack(light.on_accent)));
         EXPECT_NE(style.accent[2], style_none);
         EXPECT_NE(style.accent_adjustment[1], style_none);
     }
@@ -152,8 +155,8 @@ TEST(Theme, TintsBackdropsAndClampedSizes)
     settings.preview_split = 20;
     (void)resolve_theme(settings, system);
     auto style = read_style();
-    auto const base = palette_rgb(palette_of(PaletteKind::Light), 0);
-    EXPECT_EQ(style.tinted[0], tinted_colour(rgb_from_hex(0xc2410c), base, 0.035));
+    EXPECT_EQ(
+        style.tinted[0], uint32_t(ui::pack(ui::tinted(ui::unpack(0xc2410c), ui::light_palette().background, 0.035f))));
     EXPECT_FALSE(style.paper);
     EXPECT_TRUE(style.acrylic);
     EXPECT_TRUE(style.backdrop_active);

@@ -14,11 +14,7 @@
 namespace vumo::ui::test {
 
 // 0xRRGGBB, the form the pictures' pixels are read in.
-inline uint32_t packed(Color c)
-{
-    auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
-}
+inline uint32_t packed(Color c) { return static_cast<uint32_t>(pack(c)); }
 
 // `top` laid over an opaque `page` by its alpha.
 inline Color over(Color page, Color top)

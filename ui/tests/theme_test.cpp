@@ -192,6 +192,21 @@ TEST(ColorMath, OklchRoundTripsAndFitsTheGamutInBoundedSteps)
     }
 }
 
+TEST(ColorMath, TintedColoursKeepTheBaseLightnessAndTakeTheTintsHue)
+{
+    Color const tint = unpack(0xC2410C);
+    Color const base = light_palette().background;
+    Oklch const result = srgb_to_oklch(unpack(pack(tinted(tint, base, 0.035f))));
+    EXPECT_NEAR(result.l, srgb_to_oklch(base).l, 0.005f);
+    // So light a colour holds less chroma than the cap: the gamut mapping takes some away, and
+    // the rounding to bytes moves the hue a little.
+    EXPECT_NEAR(result.h, srgb_to_oklch(tint).h, 6.0f);
+    EXPECT_GT(result.c, 0.01f);
+    EXPECT_LE(result.c, 0.036f);
+    // A grey tint has no hue to give: the base comes back unchanged.
+    EXPECT_EQ(pack(tinted(unpack(0x808080), base, 0.035f)), 0xF3F3F3);
+}
+
 TEST(ColorMath, ReadableAccent)
 {
     struct Case {

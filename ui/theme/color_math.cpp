@@ -134,6 +134,13 @@ ReadableAccent readable_accent(Color accent, Palette const& palette)
     return { result, on_accent };
 }
 
+Color tinted(Color tint, Color base, float cap)
+{
+    Oklch const t = srgb_to_oklch(tint);
+    Oklch const b = srgb_to_oklch(base);
+    return oklch_to_srgb_in_gamut(b.l, std::min(t.c, cap), t.h);
+}
+
 float matching_accent_fill(Color accent, Palette const& palette)
 {
     float const own = palette.accent_fill;

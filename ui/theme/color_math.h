@@ -33,6 +33,10 @@ struct ReadableAccent {
 // The accent, or the nearest lightness of its hue that reaches contrast 4.5 against the palette's
 // surface and background, and the colour to draw on it (white, or a dark tone of its hue).
 ReadableAccent readable_accent(Color accent, Palette const& palette);
+// `base` with its lightness kept and the hue of `tint`, its chroma capped at `cap`, brought into
+// sRGB (opaque): the colours a tint lays over the window's surfaces.
+Color tinted(Color tint, Color base, float cap);
+
 // The opacity at which `accent` over the palette's surface stands out as much as the palette's own
 // accent at its accent fill opacity.
 float matching_accent_fill(Color accent, Palette const& palette);

@@ -1,6 +1,8 @@
 #include "ui/theme/theme.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace vumo::ui {
 
@@ -172,6 +174,13 @@ float sidebar_width()
 }
 
 Color unpack(PackedColor packed) { return hex(static_cast<uint32_t>(packed)); }
+
+PackedColor pack(Color color)
+{
+    auto byte
+        = [](float channel) { return static_cast<int32_t>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f)); };
+    return (byte(color.r) << 16) | (byte(color.g) << 8) | byte(color.b);
+}
 
 Color with_alpha(Color color, float alpha) { return { color.r, color.g, color.b, alpha }; }
 

@@ -154,6 +154,8 @@ float sidebar_width();
 
 // 0xRRGGBB as an opaque colour.
 Color unpack(PackedColor packed);
+// The colour as 0xRRGGBB: each channel clamped to 0..1, scaled by 255 and rounded; alpha dropped.
+PackedColor pack(Color color);
 Color with_alpha(Color color, float alpha);
 gui::Hsla to_hsla(Color color);
 

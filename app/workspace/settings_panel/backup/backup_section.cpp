@@ -8,25 +8,25 @@ namespace vumo::app {
 
 namespace {
 
-Palette const& current_palette(StyleSnapshot const& style)
+ui::Palette const& current_palette(StyleSnapshot const& style)
 {
     if (!style.dark)
-        return palette_of(PaletteKind::Light);
-    return palette_of(style.gray ? PaletteKind::DarkGray : PaletteKind::DarkBlack);
+        return ui::light_palette();
+    return style.gray ? ui::dark_gray_palette() : ui::dark_palette();
 }
 
-SectionColour accent_colour(StyleSnapshot const& style)
+ui::Color accent_colour(StyleSnapshot const& style)
 {
     auto const published = style.accent[style.dark ? 2 : 0];
     if (published != style_none)
-        return { published };
-    return { hex_from_rgb(palette_rgb(current_palette(style), 4)) };
+        return ui::unpack(ui::PackedColor(published));
+    return current_palette(style).accent;
 }
 
-SectionColour secondary_colour(StyleSnapshot const& style)
+ui::Color secondary_colour(StyleSnapshot const& style)
 {
-    auto const& pal = current_palette(style);
-    return { hex_from_rgb(palette_rgb(pal, 3)), secondary_text_opacity(pal) };
+    ui::Palette const& palette = current_palette(style);
+    return ui::with_alpha(palette.text, palette.secondary_text);
 }
 
 } // namespace
@@ -71,7 +71,7 @@ BackupSection backup_section(BackupPanel const& panel, StyleSnapshot const& styl
         void operator()(BackupStatus::Undone const&) const { note.colour = secondary_colour(style); }
         void operator()(BackupStatus::Failed const&) const
         {
-            note.colour = { hex_from_rgb(palette_rgb(current_palette(style), 5)) };
+            note.colour = current_palette(style).danger;
             note.alert = true;
         }
     } visitor { style, note };

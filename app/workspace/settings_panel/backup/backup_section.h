@@ -11,6 +11,7 @@
 #include "app/prefs/theme.h"
 #include "app/workspace/settings_page_events.h"
 #include "app/workspace/settings_panel/backup/backup.h"
+#include "ui/theme/theme.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,15 +35,10 @@ struct SectionRow {
     SectionButton button;
 };
 
-struct SectionColour {
-    uint32_t rgb = 0; // 0xRRGGBB
-    float opacity = 1;
-};
-
 struct SectionNote {
     std::string id = "backup-note";
     std::string text;
-    SectionColour colour;
+    ui::Color colour;
     bool alert = false; // a failure: announced with the alert role
     std::optional<SectionButton> button;
     float text_size = 12; // pixels at the current UI scale
@@ -56,7 +52,7 @@ struct BackupSection {
     std::string description;
     std::string summary;
     float summary_size = 12;
-    SectionColour summary_colour;
+    ui::Color summary_colour;
     bool open = false;
     // Only while open: the export row, the import row and the status note.
     std::vector<SectionRow> rows;

@@ -12,11 +12,6 @@ namespace vumo::app {
 
 namespace {
 
-ui::Color colour_of(SectionColour colour)
-{
-    return ui::with_alpha(ui::unpack(ui::PackedColor(colour.rgb)), colour.opacity);
-}
-
 // Every control's click goes through the section's one dispatcher; the count is the one the row
 // was drawn with, so a button drawn disabled stays so for its click.
 gui::ClickListener click_of(BackupSectionContext const& context, std::string id)
@@ -79,7 +74,7 @@ gui::AnyElement note_view(BackupSectionContext const& context, SectionNote const
                               .truncate()
                               .a11y({ .role = gui::Role::Label, .live = live })
                               .text_size(gui::px(note.text_size))
-                              .text_color(ui::to_hsla(colour_of(note.colour)))
+                              .text_color(ui::to_hsla(note.colour))
                               .child(SharedString(note.text)));
     if (note.button)
         std::move(row).child(button_of(context, *note.button));
@@ -130,7 +125,7 @@ gui::AnyElement backup_section_view(gui::Window& window, gui::App& app, BackupSe
         .description = std::move(section.description),
         .summary = std::move(section.summary),
         .summary_size = section.summary_size,
-        .summary_colour = colour_of(section.summary_colour),
+        .summary_colour = section.summary_colour,
         .open = section.open,
         .body = std::nullopt,
         .on_toggle =
