@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "platform/os_error.h"
 #include "platform/windows/hotkey.h"
+#include "platform/windows/power_throttling.h"
 
 #include <windows.h>
 
@@ -15,11 +16,12 @@ namespace {
 constexpr char const* hotkey_target = "vumo_platform::windows::hotkey";
 constexpr int hotkey_id = 1;
 
-std::string last_error_text()
+std::string error_text(Error const& error)
 {
-    int32_t const code = hresult_from_win32(GetLastError());
-    return OsError { code, system_message(code) }.to_string();
+    return OsError { error.code(), system_message(error.code()) }.to_string();
 }
+
+std::string last_error_text() { return error_text(Error::from_win32(GetLastError(), "")); }
 
 Locked<std::optional<Sender<std::monostate>>>& win_e_signal()
 {
@@ -120,24 +122,8 @@ void lower_thread_priority()
         VUMO_LOG_DEBUG(target, "could not lower I/O priority: {}", last_error_text());
     if (!SetThreadPriority(thread, THREAD_PRIORITY_LOWEST))
         VUMO_LOG_DEBUG(target, "could not lower CPU priority: {}", last_error_text());
-
-    // SetThreadInformation is looked up: not every Windows this runs on exports it.
-    struct PowerThrottlingState {
-        ULONG version;
-        ULONG control_mask;
-        ULONG state_mask;
-    };
-    using SetThreadInformationFn = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
-    static auto const set_information = reinterpret_cast<SetThreadInformationFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadInformation")));
-    constexpr int thread_power_throttling = 3;
-    PowerThrottlingState state { 1, 1, 1 };
-    if (!set_information) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        VUMO_LOG_DEBUG(target, "could not turn on EcoQoS: {}", last_error_text());
-    } else if (!set_information(thread, thread_power_throttling, &state, sizeof state)) {
-        VUMO_LOG_DEBUG(target, "could not turn on EcoQoS: {}", last_error_text());
-    }
+    if (auto throttled = throttle_current_thread(); !throttled)
+        VUMO_LOG_DEBUG(target, "could not turn on EcoQoS: {}", error_text(throttled.error()));
 }
 
 } // namespace vumo

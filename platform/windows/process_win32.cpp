@@ -4,6 +4,7 @@
 #include "platform/once.h"
 #include "platform/os_error.h"
 #include "platform/utf.h"
+#include "platform/windows/power_throttling.h"
 #include "platform/windows/process.h"
 
 #include <windows.h>
@@ -103,22 +104,17 @@ bool attach_parent_console()
 
 void set_memory_priority(bool low)
 {
-    MEMORY_PRIORITY_INFORMATION priority {};
-    priority.MemoryPriority = low ? MEMORY_PRIORITY_LOW : MEMORY_PRIORITY_NORMAL;
-    if (!SetProcessInformation(GetCurrentProcess(), ProcessMemoryPriority, &priority, sizeof(priority)))
-        VUMO_LOG_DEBUG(log_target, "could not set memory priority: {}", windows_error_text(GetLastError()));
+    if (auto set = set_process_memory_priority(low ? MemoryPriority::Low : MemoryPriority::Normal); !set)
+        VUMO_LOG_DEBUG(log_target, "could not set memory priority: {}", windows_error_text(set.error().win32_code()));
 }
 
 void set_background_priority(bool background)
 {
     set_memory_priority(background);
-    PROCESS_POWER_THROTTLING_STATE throttling {};
-    throttling.Version = PROCESS_POWER_THROTTLING_CURRENT_VERSION;
-    // Both masks set: efficiency mode on. Both clear: the system decides again.
-    throttling.ControlMask = background ? PROCESS_POWER_THROTTLING_EXECUTION_SPEED : 0;
-    throttling.StateMask = throttling.ControlMask;
-    if (!SetProcessInformation(GetCurrentProcess(), ProcessPowerThrottling, &throttling, sizeof(throttling)))
-        VUMO_LOG_DEBUG(log_target, "could not set power throttling: {}", windows_error_text(GetLastError()));
+    if (auto set
+        = set_process_throttling(background ? ProcessThrottling::ExecutionSpeed : ProcessThrottling::SystemDecides);
+        !set)
+        VUMO_LOG_DEBUG(log_target, "could not set power throttling: {}", windows_error_text(set.error().win32_code()));
 }
 
 void install_crash_filter(CrashWriter writer)
