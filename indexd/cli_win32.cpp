@@ -5,6 +5,7 @@
 #include "indexd/service.h"
 #include "indexd/service_handle.h"
 #include "indexd/usn.h"
+#include "platform/com_ptr.h"
 #include "platform/environment.h"
 #include "platform/handle.h"
 #include "platform/log.h"
@@ -210,12 +211,11 @@ InstallResult<> install_index_service(SC_HANDLE service, std::span<std::string c
     }
 
     std::wstring const sddl = to_wide_nul(service_security_text(allowed));
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+    UniqueLocalMemory<void> descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, descriptor.put(), nullptr))
         return std::unexpected(install_error(InstallError::Kind::BuildSecurity, GetLastError()));
-    BOOL const applied = SetServiceObjectSecurity(service, DACL_SECURITY_INFORMATION, descriptor);
+    BOOL const applied = SetServiceObjectSecurity(service, DACL_SECURITY_INFORMATION, descriptor.get());
     DWORD const error = applied ? ERROR_SUCCESS : GetLastError();
-    LocalFree(descriptor);
     if (!applied)
         return std::unexpected(install_error(InstallError::Kind::SetSecurity, error));
     return {};
@@ -381,13 +381,11 @@ void report_cli_error(std::string_view message)
 
 std::optional<std::string> installed_indexd_path()
 {
-    wchar_t* folder = nullptr;
-    HRESULT const hr = SHGetKnownFolderPath(FOLDERID_ProgramFilesX64, 0, nullptr, &folder);
-    std::optional<std::string> path;
-    if (SUCCEEDED(hr) && folder && *folder)
-        path = to_wtf8(folder) + "\\Vumo\\vumo-indexd.exe";
-    CoTaskMemFree(folder);
-    return path;
+    UniqueCoTaskMemory<wchar_t> folder;
+    HRESULT const hr = SHGetKnownFolderPath(FOLDERID_ProgramFilesX64, 0, nullptr, folder.put());
+    if (FAILED(hr) || !folder || !*folder.get())
+        return std::nullopt;
+    return to_wtf8(folder.get()) + "\\Vumo\\vumo-indexd.exe";
 }
 
 int indexd_main(std::span<std::string const> arguments)

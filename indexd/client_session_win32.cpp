@@ -3,6 +3,7 @@
 #include "indexd/pipe_stream.h"
 #include "indexd/protocol.h"
 #include "indexd/usn.h"
+#include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/os_error.h"
 #include "platform/panic.h"
@@ -155,12 +156,10 @@ std::optional<std::string> token_user_sid(HANDLE token)
         return std::nullopt;
     TOKEN_USER user;
     std::memcpy(&user, buffer.data(), sizeof(user));
-    LPWSTR text = nullptr;
-    if (!ConvertSidToStringSidW(user.User.Sid, &text))
+    UniqueLocalMemory<wchar_t> text;
+    if (!ConvertSidToStringSidW(user.User.Sid, text.put()))
         return std::nullopt;
-    std::string sid = to_utf8(text);
-    LocalFree(text);
-    return sid;
+    return to_utf8(text.get());
 }
 
 std::optional<std::string> current_user_sid()

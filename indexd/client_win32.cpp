@@ -79,39 +79,11 @@ private:
     UniqueEvent m_done;
 };
 
-// Threads that nobody waits for: a connecting thread may outlive its caller's patience, and a
-// reader ends on its own after its last reply. They are kept here and joined once finished, when
-// the next one starts; the list is never destroyed, so that leaving the process waits for none.
-class LooseThreads {
-public:
-    Result<void> spawn(std::string name, std::move_only_function<void()> body)
-    {
-        auto finished = std::make_shared<std::atomic<bool>>(false);
-        auto thread
-            = VUMO_TRY(Thread::spawn(std::move(name), [finished, body = std::move(body)](std::stop_token) mutable {
-                  body();
-                  body = nullptr;
-                  finished->store(true);
-              }));
-        std::lock_guard lock(m_lock);
-        std::erase_if(m_threads, [](Entry const& entry) { return entry.finished->load(); });
-        m_threads.push_back({ std::move(finished), std::move(thread) });
-        return {};
-    }
-
-private:
-    struct Entry {
-        std::shared_ptr<std::atomic<bool>> finished;
-        Thread thread;
-    };
-    std::mutex m_lock;
-    std::vector<Entry> m_threads;
-};
-
-LooseThreads& loose_threads()
+// Starts a thread nobody waits for: a connecting thread may outlive its caller's patience, and a
+// reader ends on its own after its last reply.
+Result<void> spawn_unwaited(std::string name, std::move_only_function<void()> body)
 {
-    static auto* s_threads = new LooseThreads;
-    return *s_threads;
+    return spawn_loose(std::move(name), [body = std::move(body)](std::stop_token) mutable { body(); });
 }
 
 // One value handed from a connecting thread to its caller, who may have stopped waiting.
@@ -376,7 +348,7 @@ std::optional<Cursor> PipeDaemonClient::get_cursor(std::string const& volume)
 {
     auto hand_over = std::make_shared<HandOver<std::optional<Cursor>>>();
     auto const started = std::chrono::steady_clock::now();
-    auto const spawned = loose_threads().spawn("vumo-indexd-client", [hand_over, volume, name = m_pipe_name] {
+    auto const spawned = spawn_unwaited("vumo-indexd-client", [hand_over, volume, name = m_pipe_name] {
         std::optional<Cursor> cursor;
         if (auto pipe = connect_and_ask(name, request::GetCursor { volume })) {
             CancellableStream stream(pipe->get(), nullptr);
@@ -398,7 +370,7 @@ std::optional<Cursor> PipeDaemonClient::get_cursor(std::string const& volume)
 Result<FollowGuard> PipeDaemonClient::follow(std::string const& volume, Cursor cursor, FollowCallback callback)
 {
     auto hand_over = std::make_shared<HandOver<std::optional<UniqueFile>>>();
-    auto const spawned = loose_threads().spawn(
+    auto const spawned = spawn_unwaited(
         "vumo-indexd-client", [hand_over, request = request::Follow { volume, cursor }, name = m_pipe_name] {
             auto pipe = connect_and_ask(name, request);
             // A caller that has given up leaves the pipe here, to be closed.
@@ -413,7 +385,7 @@ Result<FollowGuard> PipeDaemonClient::follow(std::string const& volume, Cursor c
         return unavailable();
 
     auto shared = std::make_shared<StreamPipe>(std::move(**pipe));
-    VUMO_TRY(loose_threads().spawn("vumo-indexd-follow", [shared, callback = std::move(callback)] {
+    VUMO_TRY(spawn_unwaited("vumo-indexd-follow", [shared, callback = std::move(callback)] {
         CancellableStream stream(shared->pipe.get(), shared->cancel.get());
         for (;;) {
             auto reply = read_index_reply(stream);
@@ -439,7 +411,7 @@ Result<FollowGuard> PipeDaemonClient::follow(std::string const& volume, Cursor c
 Result<void> PipeDaemonClient::list(std::string const& volume, ListingSink const& sink)
 {
     auto hand_over = std::make_shared<HandOver<std::optional<UniqueFile>>>();
-    VUMO_TRY(loose_threads().spawn(
+    VUMO_TRY(spawn_unwaited(
         "vumo-indexd-client", [hand_over, request = request::List { volume, m_low_priority }, name = m_pipe_name] {
             auto pipe = connect_and_ask(name, request);
             (void)hand_over->send(pipe);
@@ -474,7 +446,7 @@ Result<void> PipeDaemonClient::list(std::string const& volume, ListingSink const
 
     auto shared = std::make_shared<StreamPipe>(std::move(*pipe));
     auto replies = std::make_shared<ListingReplies>();
-    VUMO_TRY(loose_threads().spawn("vumo-indexd-list", [shared, replies] {
+    VUMO_TRY(spawn_unwaited("vumo-indexd-list", [shared, replies] {
         CancellableStream stream(shared->pipe.get(), shared->cancel.get());
         for (;;) {
             auto reply = read_index_reply(stream);

@@ -6,6 +6,7 @@
 // called from any thread.
 
 #include "platform/error.h"
+#include "platform/forward.h"
 
 #include <atomic>
 #include <chrono>
@@ -39,7 +40,7 @@ public:
     IndexdConfig const& config() const { return m_config; }
     // A manual-reset event signalled by request_stop, for waits that must end with the server;
     // null when it could not be created.
-    void* stop_event() const { return m_stop_event; }
+    void* stop_event() const;
     bool stopping() const { return m_stopping.load(); }
     void request_stop();
 
@@ -51,7 +52,7 @@ public:
 
 private:
     IndexdConfig const m_config;
-    void* m_stop_event = nullptr;
+    std::unique_ptr<UniqueHandle<KernelHandleTraits>> m_stop_event;
     std::atomic<bool> m_stopping { false };
     mutable std::mutex m_activity_lock;
     std::chrono::steady_clock::time_point m_last_activity;

@@ -25,21 +25,13 @@ std::string os_text(DWORD code)
     return log_text_for_os_error(hresult_from_win32(code), system_message(hresult_from_win32(code)));
 }
 
-struct LocalFreeDescriptor {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ~LocalFreeDescriptor()
-    {
-        if (descriptor)
-            LocalFree(descriptor);
-    }
-};
-
-Result<void> security_descriptor_from_sddl(std::string_view text, LocalFreeDescriptor& out)
+Result<UniqueLocalMemory<void>> security_descriptor_from_sddl(std::string_view text)
 {
     std::wstring const wide = to_wide_nul(text);
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(wide.c_str(), SDDL_REVISION_1, &out.descriptor, nullptr))
+    UniqueLocalMemory<void> descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(wide.c_str(), SDDL_REVISION_1, descriptor.put(), nullptr))
         return Error::from_win32(GetLastError(), "ConvertStringSecurityDescriptorToSecurityDescriptorW");
-    return {};
+    return descriptor;
 }
 
 UniqueFile create_pipe_instance(std::string_view name, PSECURITY_DESCRIPTOR descriptor, bool first)
@@ -90,21 +82,19 @@ struct ClientSlot {
 
 IndexdServer::IndexdServer(IndexdConfig config)
     : m_config(std::move(config))
-    , m_stop_event(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    , m_stop_event(std::make_unique<UniqueEvent>(CreateEventW(nullptr, TRUE, FALSE, nullptr)))
     , m_last_activity(std::chrono::steady_clock::now())
 {
 }
 
-IndexdServer::~IndexdServer()
-{
-    if (m_stop_event)
-        CloseHandle(m_stop_event);
-}
+IndexdServer::~IndexdServer() = default;
+
+void* IndexdServer::stop_event() const { return m_stop_event->get(); }
 
 void IndexdServer::request_stop()
 {
     m_stopping.store(true);
-    if (m_stop_event && !SetEvent(m_stop_event))
+    if (*m_stop_event && !SetEvent(m_stop_event->get()))
         VUMO_LOG_DEBUG(log_target, "could not set the stop event: {}", os_text(GetLastError()));
     // Connecting to the waiting instance wakes the accept loop, which then sees the flag.
     std::wstring const wide = to_wide_nul(m_config.pipe_name);
@@ -118,8 +108,7 @@ Result<void> serve_index_pipe(std::shared_ptr<IndexdServer> const& server)
     auto const sddl = pipe_security_text(config, own_sid);
     if (!sddl)
         return Error::from_kind(ErrorKind::InvalidInput, "bad SID");
-    LocalFreeDescriptor descriptor;
-    VUMO_TRY(security_descriptor_from_sddl(*sddl, descriptor));
+    auto const descriptor = VUMO_TRY(security_descriptor_from_sddl(*sddl));
 
     // The first-instance flag alone is not enough: Wine creates the instance anyway, and the
     // second server would then wait for clients beside the first. A name with no pipe behind it
@@ -127,7 +116,7 @@ Result<void> serve_index_pipe(std::shared_ptr<IndexdServer> const& server)
     std::wstring const wide_name = to_wide_nul(config.pipe_name);
     if (WaitNamedPipeW(wide_name.c_str(), 1) || GetLastError() != ERROR_FILE_NOT_FOUND)
         return Error::from_kind(ErrorKind::Other, "pipe already exists (another server is running?)");
-    UniqueFile instance = create_pipe_instance(config.pipe_name, descriptor.descriptor, true);
+    UniqueFile instance = create_pipe_instance(config.pipe_name, descriptor.get(), true);
     if (!instance)
         return Error::from_kind(ErrorKind::Other, "pipe already exists (another server is running?)");
 
@@ -183,7 +172,7 @@ Result<void> serve_index_pipe(std::shared_ptr<IndexdServer> const& server)
             instance.reset();
         }
 
-        instance = create_pipe_instance(config.pipe_name, descriptor.descriptor, false);
+        instance = create_pipe_instance(config.pipe_name, descriptor.get(), false);
         if (!instance)
             return finish(Error::from_kind(ErrorKind::Other, "cannot create the next pipe instance"));
         // A stop asked for while no instance was listening had nothing to connect to, so it could

@@ -1,13 +1,18 @@
 #pragma once
 
-// Owner of one COM interface pointer: Release on destruction, AddRef on copy.
+// Owner of one COM interface pointer: Release on destruction, AddRef on copy. And the other
+// owners COM work needs: memory COM allocated for the caller, and the calling thread's apartment.
 
 #include "platform/error.h"
+#include "platform/handle.h"
 
 #include <windows.h>
 
+#include <objbase.h>
+#include <ole2.h>
 #include <unknwn.h>
 
+#include <cstdint>
 #include <utility>
 
 namespace vumo {
@@ -72,6 +77,70 @@ public:
 
 private:
     T* m_ptr = nullptr;
+};
+
+// Memory a COM or shell call allocated for the caller with CoTaskMemAlloc (a display name, an ID
+// list, an application ID).
+template<class T> struct CoTaskMemoryTraits {
+    using Type = T*;
+    static Type invalid() { return nullptr; }
+    static void close(Type h) { CoTaskMemFree(h); }
+};
+template<class T> using UniqueCoTaskMemory = UniqueHandle<CoTaskMemoryTraits<T>>;
+
+enum class Apartment : uint8_t {
+    // Single-threaded, without OLE1 DDE: what the shell's objects and dialogs want.
+    SingleThreaded,
+    MultiThreaded,
+};
+
+// COM for the calling thread while the owner lives. A thread already in another apartment stays
+// there (RPC_E_CHANGED_MODE; COM works all the same); only an apartment this owner entered is
+// left again.
+class ComApartment {
+public:
+    explicit ComApartment(Apartment kind = Apartment::SingleThreaded)
+        : m_result(CoInitializeEx(nullptr,
+            kind == Apartment::SingleThreaded ? COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE
+                                              : COINIT_MULTITHREADED))
+    {
+    }
+    ~ComApartment()
+    {
+        if (SUCCEEDED(m_result))
+            CoUninitialize();
+    }
+    ComApartment(ComApartment const&) = delete;
+    ComApartment& operator=(ComApartment const&) = delete;
+
+    // Whether COM may be used on this thread now.
+    bool usable() const { return SUCCEEDED(m_result) || m_result == RPC_E_CHANGED_MODE; }
+    HRESULT result() const { return m_result; }
+
+private:
+    HRESULT m_result;
+};
+
+// OLE (drag and drop, the clipboard's objects, shell verbs) for the calling thread while the owner
+// lives; left again only when this owner entered it.
+class OleSession {
+public:
+    OleSession()
+        : m_result(OleInitialize(nullptr))
+    {
+    }
+    ~OleSession()
+    {
+        if (SUCCEEDED(m_result))
+            OleUninitialize();
+    }
+    OleSession(OleSession const&) = delete;
+    OleSession& operator=(OleSession const&) = delete;
+
+    HRESULT result() const { return m_result; }
+
+private:
+    HRESULT m_result;
 };
 
 } // namespace vumo

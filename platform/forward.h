@@ -17,6 +17,9 @@ class Error;
 class SharedString;
 class Thread;
 
+template<class Traits> class UniqueHandle;
+struct KernelHandleTraits;
+
 template<class T> class Locked;
 template<class T> class OnceCell;
 template<class T> class Receiver;

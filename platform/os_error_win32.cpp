@@ -1,4 +1,5 @@
 #include "platform/error.h"
+#include "platform/handle.h"
 #include "platform/os_error.h"
 #include "platform/utf.h"
 
@@ -11,14 +12,13 @@ std::string system_message(int32_t hresult)
     auto const bits = static_cast<uint32_t>(hresult);
     // Windows error codes wrapped in an HRESULT have their message under the plain code.
     DWORD const id = (bits & 0xFFFF0000u) == 0x80070000u ? (bits & 0xFFFFu) : bits;
-    wchar_t* buffer = nullptr;
+    UniqueLocalMemory<wchar_t> buffer;
     DWORD const length
         = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-            nullptr, id, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+            nullptr, id, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
     if (length == 0 || !buffer)
         return {};
-    std::string text = to_utf8(std::wstring_view(buffer, length));
-    LocalFree(buffer);
+    std::string text = to_utf8(std::wstring_view(buffer.get(), length));
     return std::string(trim_unicode_whitespace_end(text));
 }
 

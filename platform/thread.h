@@ -30,6 +30,8 @@ public:
     ~Thread();
 
     bool joinable() const { return m_state != nullptr; }
+    // Whether its body has returned (false for an empty Thread).
+    bool finished() const;
     std::string_view name() const;
     void request_stop();
     void join();
@@ -40,6 +42,19 @@ private:
     explicit Thread(std::unique_ptr<State>);
     std::unique_ptr<State> m_state;
 };
+
+// Loose threads: the one way to let a thread outlive its owner, for the few that are meant to.
+// A thread stuck in a call nobody can cancel (a pipe to a copy that does not answer, a slow
+// network share) cannot be joined without hanging its caller, and a worker that serves until the
+// process ends has no owner to join it. The process keeps such threads instead: one that has
+// ended is joined when the next one is let loose, and those still running when the process ends
+// are never waited for, so that ending never hangs on a stuck call. Nothing asks a loose thread
+// to stop.
+void let_loose(Thread thread);
+// Starts a thread and lets it loose at once; the error when it cannot start.
+Result<void> spawn_loose(std::string name, Thread::Body body, size_t stack_size = Thread::default_stack_size);
+// The loose threads kept now, the ended ones not yet joined included.
+size_t loose_thread_count();
 
 // For a body started by Thread::spawn: a Windows event (a HANDLE) that is set when its stop is
 // requested, so that a body blocked in a Windows wait wakes for it; null on any other thread. It

@@ -1,4 +1,5 @@
 #include "platform/handle.h"
+#include "platform/locked.h"
 #include "platform/thread.h"
 #include "platform/utf.h"
 
@@ -7,6 +8,7 @@
 #include <process.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace vumo {
 
@@ -125,6 +127,55 @@ void Thread::join()
     VUMO_VERIFY(GetThreadId(m_state->handle.get()) != GetCurrentThreadId());
     WaitForSingleObject(m_state->handle.get(), INFINITE);
     m_state.reset();
+}
+
+bool Thread::finished() const { return m_state && WaitForSingleObject(m_state->handle.get(), 0) == WAIT_OBJECT_0; }
+
+namespace {
+
+// Made once and never destroyed: ending the process must not join the threads still in it.
+Locked<std::vector<Thread>>& loose_threads()
+{
+    static auto* const threads = new Locked<std::vector<Thread>>;
+    return *threads;
+}
+
+} // namespace
+
+void let_loose(Thread thread)
+{
+    // Those that have ended are joined outside the lock; each is past its body, so it is quick.
+    std::vector<Thread> ended;
+    loose_threads().with_locked([&](std::vector<Thread>& threads) {
+        std::erase_if(threads, [&](Thread& kept) {
+            if (!kept.finished())
+                return false;
+            ended.push_back(std::move(kept));
+            return true;
+        });
+        if (thread.joinable())
+            threads.push_back(std::move(thread));
+    });
+}
+
+Result<void> spawn_loose(std::string name, Thread::Body body, size_t stack_size)
+{
+    // The body goes as soon as it returns, with what it holds (a pipe, a share of some state),
+    // not only when the thread is joined.
+    auto thread = VUMO_TRY(Thread::spawn(
+        std::move(name),
+        [body = std::move(body)](std::stop_token stop) mutable {
+            body(stop);
+            body = nullptr;
+        },
+        stack_size));
+    let_loose(std::move(thread));
+    return {};
+}
+
+size_t loose_thread_count()
+{
+    return loose_threads().with_locked([](std::vector<Thread> const& threads) { return threads.size(); });
 }
 
 void* current_thread_stop_event() { return t_stop_event; }

@@ -81,14 +81,11 @@ public:
 
 std::optional<ShortcutTarget> resolve_shortcut(std::string_view path)
 {
-    HRESULT const joined = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     // A thread that runs COM multi-threaded can create the link object all the same.
-    if (FAILED(joined) && joined != RPC_E_CHANGED_MODE)
+    ComApartment const com;
+    if (!com.usable())
         return std::nullopt;
-    auto target = read_shortcut(path);
-    if (SUCCEEDED(joined))
-        CoUninitialize();
-    return target;
+    return read_shortcut(path);
 }
 
 LegacyToolProbe const& system_legacy_tool_probe()

@@ -19,6 +19,7 @@
 #include "gui/exec/channel.h"
 #include "gui/platform/win32/win32_platform.h"
 #include "gui/window/window.h"
+#include "platform/com_ptr.h"
 #include "platform/data_folders.h"
 #include "platform/locked.h"
 #include "platform/log.h"
@@ -45,27 +46,11 @@ using namespace std::chrono_literals;
 std::mutex g_start_instant_mutex;
 std::optional<std::chrono::steady_clock::time_point> g_start_instant;
 
-Locked<std::vector<Thread>>& kept_threads()
-{
-    static auto* const kept = new Locked<std::vector<Thread>>();
-    return *kept;
-}
-
-// The threads started here are never joined: they end with their work or with the process.
-void keep_running(Thread thread)
-{
-    kept_threads().with_locked([&](std::vector<Thread>& threads) { threads.push_back(std::move(thread)); });
-}
-
-// Starts a thread with the start-up's stack size and keeps it; the error when it cannot start,
+// Starts a loose thread with the start-up's stack size; the error when it cannot start,
 // for the caller's own failure line.
 Result<void> spawn_kept_thread(std::string name, Thread::Body body)
 {
-    auto thread = Thread::spawn(std::move(name), std::move(body), start_thread_stack_size);
-    if (!thread)
-        return thread.error();
-    keep_running(std::move(*thread));
-    return {};
+    return spawn_loose(std::move(name), std::move(body), start_thread_stack_size);
 }
 
 void spawn_planned(StartThreadPlan const& plan, StartThread which, Thread::Body body)
@@ -129,12 +114,10 @@ std::optional<std::string> process_app_user_model_id()
     auto const get_id = shell ? reinterpret_cast<GetId>(
                             reinterpret_cast<void*>(GetProcAddress(shell, "GetCurrentProcessExplicitAppUserModelID")))
                               : nullptr;
-    PWSTR id = nullptr;
-    if (!get_id || FAILED(get_id(&id)) || !id)
+    UniqueCoTaskMemory<wchar_t> id;
+    if (!get_id || FAILED(get_id(id.put())) || !id)
         return std::nullopt;
-    std::string text = to_utf8(id);
-    CoTaskMemFree(id);
-    return text;
+    return to_utf8(id.get());
 }
 
 // The remote hub's HTTP transport: a WinHTTP session, when winhttp.dll loads and opens one.
@@ -678,7 +661,7 @@ void start_app_after_probes(
 void run_application(AppStart start)
 {
     // The UI thread's apartment, for the shell's objects and drag and drop.
-    HRESULT const apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ComApartment const apartment;
     gui::Win32PlatformOptions options;
     // The resident copy stays when its last window closes; a standalone one ends.
     options.quit_when_last_window_closes = !start.resident;
@@ -699,8 +682,6 @@ void run_application(AppStart start)
         app.run();
     }
     flush_log(exit_flush_limit);
-    if (SUCCEEDED(apartment))
-        CoUninitialize();
 }
 
 } // namespace vumo::app

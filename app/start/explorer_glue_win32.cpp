@@ -1,6 +1,7 @@
 #include "app/logging.h"
 #include "app/settings/settings_files.h"
 #include "app/start/explorer_glue.h"
+#include "platform/com_ptr.h"
 #include "platform/data_folders.h"
 #include "platform/log.h"
 #include "platform/utf.h"
@@ -43,7 +44,7 @@ HandBackVerdict count_hand_back(std::string_view target)
 
 void launch_file_explorer(std::string_view target)
 {
-    HRESULT const com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ComApartment const com;
     std::wstring const parameters = L"\"" + to_wide_nul(target) + L"\"";
     SHELLEXECUTEINFOW info { sizeof(info) };
     info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
@@ -52,8 +53,6 @@ void launch_file_explorer(std::string_view target)
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&info))
         VUMO_LOG_DEBUG("vumo_app::hand_back", "cannot start File Explorer: error {}", GetLastError());
-    if (SUCCEEDED(com))
-        CoUninitialize();
 }
 
 void hand_back_to_explorer(std::string_view target)

@@ -186,13 +186,11 @@ PickerReply show_dialog(PickerRequest const& request)
     ComPtr<IShellItem> chosen;
     if (hr = dialog->GetResult(chosen.put()); FAILED(hr))
         return failed(hr);
-    wchar_t* path = nullptr;
-    if (hr = chosen->GetDisplayName(SIGDN_FILESYSPATH, &path); FAILED(hr))
+    UniqueCoTaskMemory<wchar_t> path;
+    if (hr = chosen->GetDisplayName(SIGDN_FILESYSPATH, path.put()); FAILED(hr))
         return failed(hr);
     // WTF-8 keeps a broken name exact; writing the reply then refuses it rather than change it.
-    std::string const text = to_wtf8(path);
-    CoTaskMemFree(path);
-    return { std::optional(text) };
+    return { std::optional(to_wtf8(path.get())) };
 }
 
 } // namespace
@@ -234,13 +232,10 @@ int run_file_picker()
 {
     std::string const input = read_standard_input();
     PickerReply const reply = answer_picker_request(input, [](PickerRequest const& request) {
-        HRESULT const com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        if (FAILED(com) && com != RPC_E_CHANGED_MODE)
-            return failed(com);
-        PickerReply reply = show_dialog(request);
-        if (SUCCEEDED(com))
-            CoUninitialize();
-        return reply;
+        ComApartment const com;
+        if (!com.usable())
+            return failed(com.result());
+        return show_dialog(request);
     });
     if (auto const line = write_picker_reply(reply)) {
         HANDLE const output = GetStdHandle(STD_OUTPUT_HANDLE);

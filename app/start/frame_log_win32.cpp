@@ -1,6 +1,7 @@
 #include "app/start/app_startup.h"
 #include "app/start/frame_log.h"
 #include "app/start/start_threads.h"
+#include "platform/handle.h"
 #include "platform/once.h"
 #include "platform/utf.h"
 
@@ -39,15 +40,15 @@ Sender<std::string> const* frame_log_sender() { return frame_records().get(); }
 
 void run_frame_log_writer(std::string const& path, Receiver<std::string> records)
 {
-    HANDLE const file = CreateFileW(to_wide_nul(path).c_str(), GENERIC_WRITE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    UniqueFile const file(
+        CreateFileW(to_wide_nul(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return;
     // Each line goes out as it comes, so a reader of the file sees every frame drawn so far.
-    write_line(file, frame_log_header);
+    write_line(file.get(), frame_log_header);
     while (auto record = records.recv())
-        write_line(file, std::move(*record));
-    CloseHandle(file);
+        write_line(file.get(), std::move(*record));
 }
 
 } // namespace vumo::app

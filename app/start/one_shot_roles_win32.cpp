@@ -83,7 +83,7 @@ int run_pick_file_role() { return run_file_picker(); }
 
 int run_com_check_role()
 {
-    HRESULT const com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ComApartment const com(Apartment::MultiThreaded);
     CLSID id;
     std::wstring const id_text = to_wide_nul(folder_com_class_id);
     int code = 1;
@@ -98,8 +98,6 @@ int run_com_check_role()
             code = 0;
         }
     }
-    if (SUCCEEDED(com))
-        CoUninitialize();
     return code;
 }
 

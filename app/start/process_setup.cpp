@@ -57,8 +57,7 @@ bool start_type_names(Sender<core::TypeNameNotice> notice_sender)
     } else {
         // The worker ends only when its request channel closes, and the cache keeps the sending
         // end for good, so the thread is never joined: it is left to end with the process.
-        static Thread* const kept = new Thread(std::move(*worker));
-        (void)kept;
+        let_loose(std::move(*worker));
         core::type_names().set_requests(std::move(requests));
     }
     core::sync_type_name_language();

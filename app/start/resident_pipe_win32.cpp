@@ -33,12 +33,10 @@ std::wstring user_sid_text()
     std::vector<uint8_t> buffer(size ? size : 1);
     if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size))
         return L"nouser";
-    wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
+    UniqueLocalMemory<wchar_t> text;
+    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, text.put()))
         return L"nouser";
-    std::wstring sid(text);
-    LocalFree(text);
-    return sid;
+    return std::wstring(text.get());
 }
 
 // Waits for an overlapped operation on `handle` up to `limit_ms`, or until `stop` is set;
@@ -225,7 +223,7 @@ HandOffResult send_to_resident(
     if (!result) {
         // The client is stuck on a resident copy that does not answer. It cannot be joined, and
         // it holds nothing but its pipe end: it is left to end with the process.
-        static_cast<void>(new Thread(std::move(*client)));
+        let_loose(std::move(*client));
         return HandOffResult::NoAnswer;
     }
     client->join();
@@ -255,7 +253,7 @@ QuitOutcome quit_running_instance(std::wstring const& name, std::wstring const& 
             if (*answer && !(*answer)->empty() && !same_executable(**answer, executable))
                 return { QuitState::AnotherCopy, std::move(**answer) };
         } else {
-            static_cast<void>(new Thread(std::move(*asker)));
+            let_loose(std::move(*asker));
         }
     }
     auto const deadline = std::chrono::steady_clock::now() + limit;

@@ -139,13 +139,12 @@ public:
     bool started_by_relaunch() override
     {
         int count = 0;
-        LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+        UniqueLocalMemory<wchar_t*> const args(CommandLineToArgvW(GetCommandLineW(), &count));
         if (!args)
             return false;
         bool found = false;
         for (int i = 1; i < count && !found; ++i)
-            found = std::wstring_view(args[i]) == L"--relaunched";
-        LocalFree(args);
+            found = std::wstring_view(args.get()[i]) == L"--relaunched";
         return found;
     }
 
@@ -192,13 +191,10 @@ public:
         DWORD const n = GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
         directory.resize(n < directory.size() ? n : 0);
 
-        HRESULT const com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        ComApartment const com;
         // The new copy must be allowed to come to the front.
         AllowSetForegroundWindow(ASFW_ANY);
-        auto result = shell_execute_as_desktop(exe, parameters, directory);
-        if (SUCCEEDED(com))
-            CoUninitialize();
-        return result;
+        return shell_execute_as_desktop(exe, parameters, directory);
     }
 
     void flush_log(std::chrono::milliseconds limit) override { app::flush_log(limit); }

@@ -11,6 +11,7 @@
 #include "gui/platform/win32/win32_platform.h"
 #include "platform/current_locale.h"
 #include "platform/data_folders.h"
+#include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/thread.h"
 #include "platform/ui_language.h"
@@ -39,13 +40,12 @@ constexpr std::string_view app_target = "vumo_app";
 std::vector<std::wstring> own_arguments()
 {
     int count = 0;
-    wchar_t** list = CommandLineToArgvW(GetCommandLineW(), &count);
+    UniqueLocalMemory<wchar_t*> const list(CommandLineToArgvW(GetCommandLineW(), &count));
     std::vector<std::wstring> args;
     if (!list)
         return args;
     for (int i = 1; i < count; ++i)
-        args.emplace_back(list[i]);
-    LocalFree(list);
+        args.emplace_back(list.get()[i]);
     return args;
 }
 
@@ -194,7 +194,7 @@ void leave(std::optional<Thread>& shell_window)
 {
     // Not joined: the start ends without waiting for the shell window.
     if (shell_window)
-        static_cast<void>(new Thread(std::move(*shell_window)));
+        let_loose(std::move(*shell_window));
 }
 
 } // namespace

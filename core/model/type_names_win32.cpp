@@ -3,6 +3,7 @@
 // touching any file. Both are read, never written.
 
 #include "core/model/type_names.h"
+#include "platform/com_ptr.h"
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/utf.h"
@@ -59,26 +60,6 @@ bool is_registered(std::wstring const& dotted)
     UniqueRegistryKey const owned(key);
     return true;
 }
-
-// COM for the shell's calls on this thread: a single-threaded apartment without OLE1 DDE, or
-// whatever apartment the thread already has; only our own set-up is undone.
-class ComApartment {
-public:
-    ComApartment()
-        : m_initialized(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)))
-    {
-    }
-    ~ComApartment()
-    {
-        if (m_initialized)
-            CoUninitialize();
-    }
-    ComApartment(ComApartment const&) = delete;
-    ComApartment& operator=(ComApartment const&) = delete;
-
-private:
-    bool m_initialized;
-};
 
 } // namespace
 

@@ -15,26 +15,6 @@ namespace vumo::gui {
 
 namespace {
 
-// Starts COM for the call when the thread has not: image work often runs on pool threads.
-class ComScope {
-public:
-    ComScope()
-        : m_hr(CoInitializeEx(nullptr, COINIT_MULTITHREADED))
-    {
-    }
-    ~ComScope()
-    {
-        // RPC_E_CHANGED_MODE: the thread already runs another apartment, which stays as it is.
-        if (SUCCEEDED(m_hr))
-            CoUninitialize();
-    }
-    ComScope(ComScope const&) = delete;
-    ComScope& operator=(ComScope const&) = delete;
-
-private:
-    HRESULT m_hr;
-};
-
 Result<ComPtr<IWICImagingFactory>> wic_factory()
 {
     ComPtr<IWICImagingFactory> factory;
@@ -105,7 +85,8 @@ Result<RasterImage> decode_image(std::span<uint8_t const> bytes)
         return Error::from_kind(ErrorKind::InvalidInput, "image: no data");
     if (bytes.size() > UINT32_MAX)
         return Error::from_kind(ErrorKind::InvalidInput, "image: too large to decode");
-    ComScope com;
+    // Image work often runs on pool threads that have no apartment yet.
+    ComApartment const com(Apartment::MultiThreaded);
     auto factory = VUMO_TRY(wic_factory());
     ComPtr<IWICStream> stream;
     HRESULT hr = factory->CreateStream(stream.put());
@@ -124,7 +105,8 @@ Result<RasterImage> decode_image(std::span<uint8_t const> bytes)
 
 Result<RasterImage> decode_image_file(std::string_view utf8_path)
 {
-    ComScope com;
+    // Image work often runs on pool threads that have no apartment yet.
+    ComApartment const com(Apartment::MultiThreaded);
     auto factory = VUMO_TRY(wic_factory());
     std::wstring const path = to_wide_nul(utf8_path);
     ComPtr<IWICBitmapDecoder> decoder;
@@ -142,7 +124,8 @@ Result<std::vector<uint8_t>> encode_png(RasterImage const& image)
 {
     if (!image.is_valid())
         return Error::from_kind(ErrorKind::InvalidInput, "png: the picture's size does not match its pixels");
-    ComScope com;
+    // Image work often runs on pool threads that have no apartment yet.
+    ComApartment const com(Apartment::MultiThreaded);
     auto factory = VUMO_TRY(wic_factory());
     ComPtr<IStream> stream;
     HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.put());

@@ -330,16 +330,16 @@ struct DWriteTextSystem::Impl {
         std::string identity;
         UINT32 count = 0;
         if (SUCCEEDED(face->GetFiles(&count, nullptr)) && count > 0) {
-            std::vector<IDWriteFontFile*> files(count, nullptr);
-            if (SUCCEEDED(face->GetFiles(&count, files.data()))) {
-                for (auto* file : files) {
+            std::vector<IDWriteFontFile*> raw(count, nullptr);
+            if (SUCCEEDED(face->GetFiles(&count, raw.data()))) {
+                // GetFiles hands out a reference to each file.
+                for (auto* file : raw) {
+                    auto const owned = ComPtr<IDWriteFontFile>::adopt(file);
                     void const* key = nullptr;
                     UINT32 size = 0;
-                    if (file && SUCCEEDED(file->GetReferenceKey(&key, &size)) && key)
+                    if (owned && SUCCEEDED(owned->GetReferenceKey(&key, &size)) && key)
                         identity.append(static_cast<char const*>(key), size);
                     identity += '\0';
-                    if (file)
-                        file->Release();
                 }
             }
         }

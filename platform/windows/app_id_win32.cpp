@@ -1,3 +1,4 @@
+#include "platform/com_ptr.h"
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/utf.h"
@@ -39,21 +40,32 @@ std::string hex(WindowHandle window) { return fmt::format("{:#x}", reinterpret_c
 
 std::string error_text(HRESULT hr) { return os_error_from_hresult(nullptr, hr).to_string(); }
 
-// A string property value in memory from CoTaskMemAlloc; VT_EMPTY when that fails.
-PROPVARIANT string_value(std::string_view text)
-{
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    std::wstring const wide = to_wide_nul(text);
-    size_t const bytes = (wide.size() + 1) * sizeof(wchar_t);
-    auto* copy = static_cast<wchar_t*>(CoTaskMemAlloc(bytes));
-    if (!copy)
-        return value;
-    std::memcpy(copy, wide.c_str(), bytes);
-    value.vt = VT_LPWSTR;
-    value.pwszVal = copy;
-    return value;
-}
+// A string property value in memory from CoTaskMemAlloc (VT_EMPTY when that fails), cleared when
+// it goes away.
+class StringProperty {
+public:
+    explicit StringProperty(std::string_view text)
+    {
+        PropVariantInit(&m_value);
+        std::wstring const wide = to_wide_nul(text);
+        size_t const bytes = (wide.size() + 1) * sizeof(wchar_t);
+        auto* copy = static_cast<wchar_t*>(CoTaskMemAlloc(bytes));
+        if (!copy)
+            return;
+        std::memcpy(copy, wide.c_str(), bytes);
+        m_value.vt = VT_LPWSTR;
+        m_value.pwszVal = copy;
+    }
+    ~StringProperty() { PropVariantClear(&m_value); }
+    StringProperty(StringProperty const&) = delete;
+    StringProperty& operator=(StringProperty const&) = delete;
+
+    PROPVARIANT const& get() const { return m_value; }
+    bool empty() const { return m_value.vt == VT_EMPTY; }
+
+private:
+    PROPVARIANT m_value;
+};
 
 using GetStoreForWindow = HRESULT(WINAPI*)(HWND, REFIID, void**);
 
@@ -88,7 +100,7 @@ IPropertyStore* window_property_store(WindowHandle window)
 
 void set_window_app_id(WindowHandle window, std::string_view app_id, std::string_view exe_path)
 {
-    IPropertyStore* const store = window_property_store(window);
+    auto const store = ComPtr<IPropertyStore>::adopt(window_property_store(window));
     if (!store)
         return;
     std::string const values[] = {
@@ -98,18 +110,16 @@ void set_window_app_id(WindowHandle window, std::string_view app_id, std::string
         std::string(exe_path) + ",0",
     };
     for (size_t i = 0; i < std::size(window_keys); ++i) {
-        PROPVARIANT value = string_value(values[i]);
-        HRESULT const hr = value.vt == VT_EMPTY ? E_OUTOFMEMORY : store->SetValue(window_keys[i], value);
+        StringProperty const value(values[i]);
+        HRESULT const hr = value.empty() ? E_OUTOFMEMORY : store->SetValue(window_keys[i], value.get());
         if (FAILED(hr))
             VUMO_LOG_DEBUG(log_target, "window {} keeps no taskbar property: {}", hex(window), error_text(hr));
-        PropVariantClear(&value);
     }
     {
         std::lock_guard guard(identity_lock);
         if (std::find(identity_list.begin(), identity_list.end(), window) == identity_list.end())
             identity_list.push_back(window);
     }
-    store->Release();
 }
 
 void clear_window_app_id(WindowHandle window)
@@ -122,7 +132,7 @@ void clear_window_app_id(WindowHandle window)
         *found = identity_list.back();
         identity_list.pop_back();
     }
-    IPropertyStore* const store = window_property_store(window);
+    auto const store = ComPtr<IPropertyStore>::adopt(window_property_store(window));
     if (!store)
         return;
     for (auto const& key : window_keys) {
@@ -132,7 +142,6 @@ void clear_window_app_id(WindowHandle window)
         if (FAILED(hr))
             VUMO_LOG_DEBUG(log_target, "window {}: taskbar property not taken off: {}", hex(window), error_text(hr));
     }
-    store->Release();
 }
 
 bool window_has_app_id(WindowHandle window)
@@ -149,16 +158,14 @@ std::expected<void, PlatformError> set_shortcut_app_id(IShellLinkW* link, std::s
             info = nullptr;
         return std::unexpected(os_error_from_hresult(info, hr));
     };
-    IPropertyStore* store = nullptr;
-    HRESULT hr = link ? link->QueryInterface(IID_IPropertyStore, reinterpret_cast<void**>(&store)) : E_POINTER;
+    ComPtr<IPropertyStore> store;
+    HRESULT hr = link ? link->QueryInterface(IID_IPropertyStore, store.put_void()) : E_POINTER;
     if (FAILED(hr) || !store)
         return failure(FAILED(hr) ? hr : E_NOINTERFACE);
-    PROPVARIANT value = string_value(app_id);
-    hr = value.vt == VT_EMPTY ? E_OUTOFMEMORY : store->SetValue(key_id, value);
-    PropVariantClear(&value);
+    StringProperty const value(app_id);
+    hr = value.empty() ? E_OUTOFMEMORY : store->SetValue(key_id, value.get());
     if (SUCCEEDED(hr))
         hr = store->Commit();
-    store->Release();
     if (FAILED(hr))
         return failure(hr);
     return {};

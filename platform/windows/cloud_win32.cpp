@@ -39,9 +39,8 @@ template<class F> F cldapi_function(char const* name)
 
 void drop_error_info()
 {
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) == S_OK && info)
-        info->Release();
+    ComPtr<IErrorInfo> info;
+    (void)GetErrorInfo(0, info.put());
 }
 
 // 520 eight-byte words: the basic information and the file identity that follows it.
@@ -193,7 +192,7 @@ bool drive_seek_penalty(std::string_view root)
 
 std::expected<void, PlatformError> eject_with_shell_verb(std::string_view path)
 {
-    HRESULT const ole = OleInitialize(nullptr);
+    OleSession const ole;
     auto const failed = [](HRESULT hr) {
         IErrorInfo* info = nullptr;
         if (GetErrorInfo(0, &info) != S_OK)
@@ -201,11 +200,10 @@ std::expected<void, PlatformError> eject_with_shell_verb(std::string_view path)
         return std::unexpected(os_error_from_hresult(info, hr));
     };
     auto const run = [&]() -> std::expected<void, PlatformError> {
-        PIDLIST_ABSOLUTE raw_list = nullptr;
-        if (HRESULT const hr = SHParseDisplayName(to_wide_nul(path).c_str(), nullptr, &raw_list, 0, nullptr);
+        UniqueCoTaskMemory<ITEMIDLIST_ABSOLUTE> list;
+        if (HRESULT const hr = SHParseDisplayName(to_wide_nul(path).c_str(), nullptr, list.put(), 0, nullptr);
             FAILED(hr))
             return failed(hr);
-        std::unique_ptr<ITEMIDLIST, decltype(&CoTaskMemFree)> const list(raw_list, CoTaskMemFree);
         ComPtr<IShellFolder> parent;
         PCUITEMID_CHILD child = nullptr;
         if (HRESULT const hr = SHBindToParent(list.get(), IID_IShellFolder, parent.put_void(), &child); FAILED(hr))
@@ -214,10 +212,10 @@ std::expected<void, PlatformError> eject_with_shell_verb(std::string_view path)
         if (HRESULT const hr = parent->GetUIObjectOf(nullptr, 1, &child, IID_IContextMenu, nullptr, menu.put_void());
             FAILED(hr))
             return failed(hr);
-        HMENU const popup = CreatePopupMenu();
+        UniqueMenu const popup(CreatePopupMenu());
         if (!popup)
             return failed(hresult_from_win32(GetLastError()));
-        HRESULT hr = menu->QueryContextMenu(popup, 0, 1, 0x7FFF, CMF_NORMAL);
+        HRESULT hr = menu->QueryContextMenu(popup.get(), 0, 1, 0x7FFF, CMF_NORMAL);
         if (SUCCEEDED(hr)) {
             CMINVOKECOMMANDINFO invoke {};
             invoke.cbSize = sizeof invoke;
@@ -225,15 +223,11 @@ std::expected<void, PlatformError> eject_with_shell_verb(std::string_view path)
             invoke.nShow = SW_SHOWNORMAL;
             hr = menu->InvokeCommand(&invoke);
         }
-        DestroyMenu(popup);
         if (FAILED(hr))
             return failed(hr);
         return {};
     };
-    auto outcome = run();
-    if (SUCCEEDED(ole))
-        OleUninitialize();
-    return outcome;
+    return run();
 }
 
 void eject_with_shell_verb(EjectRequest request)

@@ -547,15 +547,9 @@ std::expected<RenderedPage, PlatformError> render_pdf_page(
     std::string_view path, uint32_t page_index, uint32_t box_width, uint32_t box_height)
 {
     // The runtime's objects are free-threaded; a thread already in another apartment goes on there.
-    HRESULT const joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    std::expected<RenderedPage, PlatformError> page;
-    {
-        WindowsPdfEngine engine;
-        page = render_pdf_page_with(engine, decode_picture_rgba, path, page_index, box_width, box_height);
-    }
-    if (SUCCEEDED(joined))
-        CoUninitialize();
-    return page;
+    ComApartment const apartment(Apartment::MultiThreaded);
+    WindowsPdfEngine engine;
+    return render_pdf_page_with(engine, decode_picture_rgba, path, page_index, box_width, box_height);
 }
 
 } // namespace vumo

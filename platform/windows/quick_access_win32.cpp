@@ -69,13 +69,12 @@ std::optional<std::vector<std::string>> read_pinned_folders()
                 return value != FALSE;
             },
             .path = [&]() -> std::optional<std::string> {
-                wchar_t* name = nullptr;
-                if (FAILED(current->GetDisplayName(SIGDN_FILESYSPATH, &name)) || !name)
+                UniqueCoTaskMemory<wchar_t> name;
+                if (FAILED(current->GetDisplayName(SIGDN_FILESYSPATH, name.put())) || !name)
                     return std::nullopt;
-                std::wstring_view const text(name);
+                std::wstring_view const text(name.get());
                 std::string path = to_utf8(text);
                 bool const valid = to_wtf8(text) == path;
-                CoTaskMemFree(name);
                 if (!valid)
                     return std::nullopt;
                 return path;
@@ -88,13 +87,10 @@ std::optional<std::vector<std::string>> read_pinned_folders()
 
 std::optional<std::vector<std::string>> quick_access_pinned_folders()
 {
-    HRESULT const init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    if (FAILED(init) && init != RPC_E_CHANGED_MODE)
+    ComApartment const apartment;
+    if (!apartment.usable())
         return std::nullopt;
-    auto folders = read_pinned_folders();
-    if (SUCCEEDED(init))
-        CoUninitialize();
-    return folders;
+    return read_pinned_folders();
 }
 
 } // namespace vumo

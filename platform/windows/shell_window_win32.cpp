@@ -316,13 +316,12 @@ std::expected<void, ComFailure> on_shell_window_item_selected(
     ComPtr<IShellItem> shell_item;
     if (HRESULT const hr = SHCreateItemFromIDList(combined.get(), IID_IShellItem, shell_item.put_void()); FAILED(hr))
         return std::unexpected(failure_with_error_info(hr));
-    wchar_t* raw_path = nullptr;
-    if (HRESULT const hr = shell_item->GetDisplayName(SIGDN_FILESYSPATH, &raw_path); FAILED(hr))
+    UniqueCoTaskMemory<wchar_t> raw_path;
+    if (HRESULT const hr = shell_item->GetDisplayName(SIGDN_FILESYSPATH, raw_path.put()); FAILED(hr))
         return std::unexpected(failure_with_error_info(hr));
-    std::wstring_view const wide(raw_path ? raw_path : L"");
+    std::wstring_view const wide(raw_path ? raw_path.get() : L"");
     std::string path = to_utf8(wide);
     bool const valid = to_wtf8(wide) == path;
-    CoTaskMemFree(raw_path);
     VUMO_LOG_INFO(log_target, "shell window: item selected (flags {:#x}): {}", flags, path);
     if (valid && state.selections)
         state.selections->paths.with_locked([&](auto& paths) { paths.push_back(std::move(path)); });

@@ -1,3 +1,4 @@
+#include "platform/com_ptr.h"
 #include "platform/error.h"
 #include "platform/handle.h"
 #include "platform/utf.h"
@@ -13,25 +14,6 @@ namespace vumo {
 namespace {
 
 using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-
-// A COM apartment for the calling thread, left again only when this call entered it.
-class ScopedComApartment {
-public:
-    explicit ScopedComApartment(DWORD flags)
-        : m_result(CoInitializeEx(nullptr, flags))
-    {
-    }
-    ~ScopedComApartment()
-    {
-        if (SUCCEEDED(m_result))
-            CoUninitialize();
-    }
-    ScopedComApartment(ScopedComApartment const&) = delete;
-    ScopedComApartment& operator=(ScopedComApartment const&) = delete;
-
-private:
-    HRESULT m_result;
-};
 
 } // namespace
 
@@ -135,7 +117,7 @@ std::expected<uint32_t, ElevatedRunError> run_elevated(std::string_view program,
     BOOL launched;
     DWORD launch_error = 0;
     {
-        ScopedComApartment apartment(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        ComApartment const apartment;
         launched = ShellExecuteExW(&info);
         if (!launched)
             launch_error = GetLastError();

@@ -9,6 +9,7 @@
 // is) and ends it again with the registration.
 
 #include "gui/input/drag.h"
+#include "platform/com_ptr.h"
 #include "platform/error.h"
 
 #include <windows.h>
@@ -37,6 +38,8 @@ public:
 private:
     explicit DropTargetRegistration(HWND hwnd);
 
+    // First in, last out: OLE stays until the window's registration is revoked.
+    OleSession m_ole;
     HWND m_hwnd;
     bool m_registered = false;
 };

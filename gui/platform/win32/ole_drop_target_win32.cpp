@@ -1,6 +1,7 @@
 #include "gui/platform/win32/ole_drop_target.h"
 #include "gui/platform/win32/ole_files.h"
 #include "platform/com_object.h"
+#include "platform/com_ptr.h"
 #include "platform/log.h"
 
 #include <ole2.h>
@@ -123,13 +124,12 @@ DropTargetRegistration::DropTargetRegistration(HWND hwnd)
 Result<std::unique_ptr<DropTargetRegistration>> DropTargetRegistration::register_window(
     HWND hwnd, Deliver deliver, ToClient to_client)
 {
-    if (HRESULT const hr = OleInitialize(nullptr); FAILED(hr))
-        return Error::from_hresult(hr, "OleInitialize");
     std::unique_ptr<DropTargetRegistration> registration(new DropTargetRegistration(hwnd));
-    IDropTarget* const target = make_drop_target(std::move(deliver), std::move(to_client));
-    HRESULT const hr = RegisterDragDrop(hwnd, target);
-    // The registration holds its own reference.
-    target->Release();
+    if (HRESULT const hr = registration->m_ole.result(); FAILED(hr))
+        return Error::from_hresult(hr, "OleInitialize");
+    // The registration takes a reference of its own; ours goes at the end of the call.
+    auto const target = ComPtr<IDropTarget>::adopt(make_drop_target(std::move(deliver), std::move(to_client)));
+    HRESULT const hr = RegisterDragDrop(hwnd, target.get());
     if (FAILED(hr))
         return Error::from_hresult(hr, "RegisterDragDrop");
     registration->m_registered = true;
@@ -140,7 +140,6 @@ DropTargetRegistration::~DropTargetRegistration()
 {
     if (m_registered)
         RevokeDragDrop(m_hwnd);
-    OleUninitialize();
 }
 
 } // namespace vumo::gui

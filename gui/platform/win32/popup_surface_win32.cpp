@@ -2,6 +2,7 @@
 #include "gui/render/cpu/cpu_renderer.h"
 #include "gui/text/dwrite_glyph_rasterizer.h"
 #include "gui/text/dwrite_text_system.h"
+#include "platform/handle.h"
 
 #include <windows.h>
 
@@ -29,10 +30,12 @@ public:
         PixelBuffer const& frame = m_renderer.frame();
         if (frame.width() <= 0 || frame.height() <= 0)
             return {};
-        HDC const screen = GetDC(nullptr);
+        ScopedWindowDc const screen(nullptr);
         if (!screen)
             return Error::from_win32(GetLastError(), "GetDC");
-        HDC const memory = CreateCompatibleDC(screen);
+        UniqueMemoryDc const memory(CreateCompatibleDC(screen.get()));
+        if (!memory)
+            return Error::from_win32(GetLastError(), "CreateCompatibleDC");
         BITMAPINFO info {};
         info.bmiHeader.biSize = sizeof(info.bmiHeader);
         info.bmiHeader.biWidth = frame.width();
@@ -41,27 +44,19 @@ public:
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        HBITMAP const bitmap = memory ? CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-        Result<void> result;
-        if (!bitmap || !bits) {
-            result = Error::from_win32(GetLastError(), "CreateDIBSection");
-        } else {
-            std::memcpy(bits, frame.data(), frame.stride() * size_t(frame.height()));
-            HGDIOBJ const old = SelectObject(memory, bitmap);
-            SIZE size { frame.width(), frame.height() };
-            POINT source { 0, 0 };
-            // The pixels are premultiplied, as per-pixel alpha wants them.
-            BLENDFUNCTION blend { AC_SRC_OVER, 0, 255, AC_SRC_ALPHA };
-            // No destination point: the window stays where it is.
-            if (!UpdateLayeredWindow(hwnd, screen, nullptr, &size, memory, &source, 0, &blend, ULW_ALPHA))
-                result = Error::from_win32(GetLastError(), "UpdateLayeredWindow");
-            SelectObject(memory, old);
-            DeleteObject(bitmap);
-        }
-        if (memory)
-            DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
-        return result;
+        UniqueGdiObject const bitmap(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (!bitmap || !bits)
+            return Error::from_win32(GetLastError(), "CreateDIBSection");
+        std::memcpy(bits, frame.data(), frame.stride() * size_t(frame.height()));
+        ScopedSelectObject const selected(memory.get(), bitmap.get());
+        SIZE size { frame.width(), frame.height() };
+        POINT source { 0, 0 };
+        // The pixels are premultiplied, as per-pixel alpha wants them.
+        BLENDFUNCTION blend { AC_SRC_OVER, 0, 255, AC_SRC_ALPHA };
+        // No destination point: the window stays where it is.
+        if (!UpdateLayeredWindow(hwnd, screen.get(), nullptr, &size, memory.get(), &source, 0, &blend, ULW_ALPHA))
+            return Error::from_win32(GetLastError(), "UpdateLayeredWindow");
+        return {};
     }
 
     Result<RasterImage> capture() const override { return to_raster_image(m_renderer.frame()); }
