@@ -35,21 +35,31 @@ bool same_path(std::string_view a, std::string_view b)
     return below && below->empty() && index::relative_components(b, a);
 }
 
-std::string root_of(IndexService const& service, size_t volume)
-{
-    return volume < service.file.volumes.size() ? service.file.volumes[volume] : std::string();
-}
-
 // The text of `path` from its start up to the end of `element`, a view into it.
 std::string_view path_through(std::string_view path, internal::PathElement const& element)
 {
     return path.substr(0, static_cast<size_t>(element.text.data() + element.text.size() - path.data()));
 }
 
-bool holds_cargo_manifest(IndexService& service, std::string_view folder)
+} // namespace
+
+std::string folder_key(std::string_view path) { return location_lookup_key(path); }
+
+void JournalFollower::operator()(FollowEvent event) const
+{
+    if (auto const locked = service.lock())
+        locked->on_follow_event(*this, std::move(event));
+}
+
+std::string IndexService::root_of(size_t volume) const
+{
+    return volume < m_file.volumes.size() ? m_file.volumes[volume] : std::string();
+}
+
+bool IndexService::holds_cargo_manifest(std::string_view folder)
 {
     std::string const key = location_lookup_key(folder);
-    auto const known = service.build_folder_cache.with_locked([&](auto const& cache) -> std::optional<bool> {
+    auto const known = m_build_folder_cache.with_locked([&](auto const& cache) -> std::optional<bool> {
         auto const found = cache.find(key);
         return found == cache.end() ? std::nullopt : std::optional(found->second);
     });
@@ -58,34 +68,34 @@ bool holds_cargo_manifest(IndexService& service, std::string_view folder)
     // Asked without the cache's lock: the file system may take its time.
     std::string manifest(folder);
     internal::append_path(manifest, "Cargo.toml");
-    bool const present = service.file_system && service.file_system->stat(manifest).has_value();
-    service.build_folder_cache.with_locked([&](auto& cache) { cache[key] = present; });
+    bool const present = m_file_system && m_file_system->stat(manifest).has_value();
+    m_build_folder_cache.with_locked([&](auto& cache) { cache[key] = present; });
     return present;
 }
 
 // The volume stopped being caught up (a Lost or Gone event).
-void fall_behind(IndexService& service, JournalFollower const& follower)
+void IndexService::fall_behind(JournalFollower const& follower)
 {
-    service.caught_up.with_locked([&](std::vector<bool>& flags) {
+    m_caught_up.with_locked([&](std::vector<bool>& flags) {
         if (follower.volume < flags.size())
             flags[follower.volume] = false;
     });
     if (follower.caught_up->exchange(false))
-        service.caught_up_count.fetch_sub(1);
-    service.readiness.root_follow_states.with_locked([&](std::vector<uint8_t>& states) {
+        m_caught_up_count.fetch_sub(1);
+    m_readiness.root_follow_states.with_locked([&](std::vector<uint8_t>& states) {
         if (follower.volume < states.size())
             states[follower.volume] = 0;
     });
 }
 
-void take_changes(std::shared_ptr<IndexService> const& service, size_t volume, FollowEvent::Changes batch)
+void IndexService::take_changes(size_t volume, FollowEvent::Changes batch)
 {
     std::vector<std::string> folders;
-    size_t const pending_count = service->pending_changes.with_locked([&](std::vector<index::Change>& pending) {
+    size_t const pending_count = m_pending_changes.with_locked([&](std::vector<index::Change>& pending) {
         for (auto& change : batch.changes) {
-            if (!is_indexed_path(service->file.volumes, change.path))
+            if (!is_indexed_path(m_file.volumes, change.path))
                 continue;
-            auto folder = summary_folder_for_change(*service, change.path);
+            auto folder = summary_folder_for_change(change.path);
             if (!folder)
                 pending.push_back(std::move(change));
             else if (folders.empty() || !same_path(folders.back(), *folder))
@@ -97,80 +107,73 @@ void take_changes(std::shared_ptr<IndexService> const& service, size_t volume, F
         return count;
     });
     if (!folders.empty()) {
-        service->dirty_folders.with_locked([&](DirtyFolders& dirty) {
+        m_dirty_folders.with_locked([&](DirtyFolders& dirty) {
             for (auto const& folder : folders)
                 dirty.marks[location_lookup_key(folder)] = ++dirty.counter;
         });
         // Sizes computed for these folders are stale now, and their summaries too.
-        service->folder_sizes.with_locked([&](index::FolderSizeCache& cache) {
+        m_folder_sizes.with_locked([&](index::FolderSizeCache& cache) {
             for (auto const& folder : folders)
                 index::record_folder_change(cache, folder);
         });
     }
     if (pending_count > pending_limit)
-        start_index_rebuild(service, { RebuildReason::ChangesAtOnce, pending_count });
+        start_rebuild({ RebuildReason::ChangesAtOnce, pending_count });
     else
-        spawn_index_update(service);
-    service->cursors.with_locked([&](std::vector<std::optional<index::Cursor>>& cursors) {
+        spawn_update();
+    m_cursors.with_locked([&](std::vector<std::optional<index::Cursor>>& cursors) {
         if (volume < cursors.size())
             cursors[volume] = batch.cursor;
     });
 }
 
-} // namespace
-
-std::string folder_key(std::string_view path) { return location_lookup_key(path); }
-
-void JournalFollower::operator()(FollowEvent event) const { on_follow_event(*this, std::move(event)); }
-
-void on_follow_event(JournalFollower const& follower, FollowEvent event)
+void IndexService::on_follow_event(JournalFollower const& follower, FollowEvent event)
 {
-    auto const service = follower.service.lock();
-    if (!service || service->stopping.load())
+    if (stopping())
         return;
     std::visit(
         [&](auto& happened) {
             using Kind = std::decay_t<decltype(happened)>;
             if constexpr (std::is_same_v<Kind, FollowEvent::Changes>) {
-                take_changes(service, follower.volume, std::move(happened));
+                take_changes(follower.volume, std::move(happened));
             } else if constexpr (std::is_same_v<Kind, FollowEvent::CaughtUp>) {
-                service->caught_up.with_locked([&](std::vector<bool>& flags) {
+                m_caught_up.with_locked([&](std::vector<bool>& flags) {
                     if (follower.volume < flags.size())
                         flags[follower.volume] = true;
                 });
                 if (!follower.caught_up->exchange(true)) {
-                    service->caught_up_count.fetch_add(1);
-                    if (service->change_callback)
-                        service->change_callback();
+                    m_caught_up_count.fetch_add(1);
+                    notify();
                 }
             } else if constexpr (std::is_same_v<Kind, FollowEvent::Lost>) {
-                fall_behind(*service, follower);
-                VUMO_LOG_INFO(journal_target, "global search: journal gap on {}", root_of(*service, follower.volume));
-                note_journal_gap(*service);
+                fall_behind(follower);
+                VUMO_LOG_INFO(journal_target, "global search: journal gap on {}", root_of(follower.volume));
+                note_journal_gap();
             } else {
-                fall_behind(*service, follower);
+                fall_behind(follower);
                 VUMO_LOG_INFO(journal_target,
                     "global search: index service gone while following {}, following again once it's back",
-                    root_of(*service, follower.volume));
-                auto started = service->threads.spawn("vumo-index-refollow",
-                    [hook = service->file.thread_hook, weak = std::weak_ptr(service), volume = follower.volume] {
+                    root_of(follower.volume));
+                auto started = m_threads.spawn("vumo-index-refollow",
+                    [hook = m_file.thread_hook, weak = weak_from_this(), volume = follower.volume] {
                         if (hook)
                             hook();
-                        refollow_volume(weak, volume);
+                        // Holds no reference to the service while it waits between tries.
+                        refollow(weak, volume);
                     });
                 if (!started) {
                     VUMO_LOG_WARN(
                         service_target, "failed to spawn thread {}: {}", "vumo-index-refollow", started.error());
-                    note_journal_gap(*service);
+                    note_journal_gap();
                 }
             }
         },
         event.event);
 }
 
-std::optional<std::string> summary_folder_for_change(IndexService& service, std::string_view path)
+std::optional<std::string> IndexService::summary_folder_for_change(std::string_view path)
 {
-    if (service.build_settings.skip_build_dirs) {
+    if (m_build_settings.skip_build_dirs) {
         auto const parts = internal::split_windows_path(path);
         // The changed item itself, the last element, is never taken for a build folder.
         for (size_t i = 0; i + 1 < parts.elements.size(); ++i) {
@@ -180,20 +183,20 @@ std::optional<std::string> summary_folder_for_change(IndexService& service, std:
             std::string const name = to_lower(element.text);
             if (index::is_build_folder_name(name))
                 return std::string(path_through(path, element));
-            if (name == "target" && i > 0 && holds_cargo_manifest(service, path_through(path, parts.elements[i - 1])))
+            if (name == "target" && i > 0 && holds_cargo_manifest(path_through(path, parts.elements[i - 1])))
                 return std::string(path_through(path, element));
         }
     }
-    return index::excluded_ancestor(service.build_settings.excluded_paths, path);
+    return index::excluded_ancestor(m_build_settings.excluded_paths, path);
 }
 
-void refollow_volume(std::weak_ptr<IndexService> const& weak, size_t volume)
+void IndexService::refollow(std::weak_ptr<IndexService> const& weak, size_t volume)
 {
     std::shared_ptr<ServiceClock> clock;
     std::shared_ptr<StopWait> stop;
     if (auto const service = weak.lock()) {
-        clock = service->clock;
-        stop = service->stop_wait;
+        clock = service->m_clock;
+        stop = service->m_stop_wait;
     } else {
         return;
     }
@@ -201,58 +204,54 @@ void refollow_volume(std::weak_ptr<IndexService> const& weak, size_t volume)
         if (!clock->sleep_for(wait, *stop))
             return;
         auto const service = weak.lock();
-        if (!service || service->stopping.load() || service->rebuilding.load())
+        if (!service || service->stopping() || service->rebuilding())
             return;
-        auto const client = service->index_client.with_locked([](auto const& client) { return client; });
-        auto const cursor = service->cursors.with_locked(
+        auto const client = service->m_index_client.with_locked([](auto const& client) { return client; });
+        auto const cursor = service->m_cursors.with_locked(
             [&](std::vector<std::optional<index::Cursor>> const& cursors) -> std::optional<index::Cursor> {
                 return volume < cursors.size() ? cursors[volume] : std::nullopt;
             });
         if (!client || !cursor) {
-            note_journal_gap(*service);
+            service->note_journal_gap();
             return;
         }
-        auto follow = follow_volume(service, *client, volume, *cursor);
+        auto follow = service->follow_volume(*client, volume, *cursor);
         if (follow) {
-            service->follows.with_locked(
+            service->m_follows.with_locked(
                 [&](std::vector<FollowHandle>& follows) { follows.push_back(std::move(*follow)); });
             return;
         }
         VUMO_LOG_INFO(journal_target, "global search: index service not back yet: {}", follow.error());
     }
     if (auto const service = weak.lock())
-        note_journal_gap(*service);
+        service->note_journal_gap();
 }
 
-bool spawn_index_update(std::shared_ptr<IndexService> const& service)
+bool IndexService::spawn_update()
 {
-    if (service->update_scheduled.exchange(true))
+    if (m_update_scheduled.exchange(true))
         return true;
-    auto started = service->threads.spawn("index-update",
-        [hook = service->file.thread_hook, weak = std::weak_ptr(service)] { run_index_update(hook, weak); });
+    auto started = m_threads.spawn("index-update", [hook = m_file.thread_hook, weak = weak_from_this()] {
+        if (hook)
+            hook();
+        if (auto const service = weak.lock())
+            service->run_update_passes();
+    });
     if (started)
         return true;
     VUMO_LOG_WARN(service_target, "failed to spawn thread {}: {}", "index-update", started.error());
     // Cleared again, so that the next batch tries to start the thread anew instead of leaving its
     // changes waiting for a thread that never comes.
-    service->update_scheduled.store(false);
+    m_update_scheduled.store(false);
     return false;
 }
 
-void run_index_update(std::function<void()> const& thread_hook, std::weak_ptr<IndexService> const& weak)
+std::optional<std::chrono::system_clock::duration> IndexService::index_age()
 {
-    if (thread_hook)
-        thread_hook();
-    if (auto const service = weak.lock())
-        index_service_loop(service);
-}
-
-std::optional<std::chrono::system_clock::duration> index_age(IndexService& service)
-{
-    auto const current = service.search.current_index.current();
+    auto const current = m_search.current_index.current();
     if (!current)
         return std::nullopt;
-    auto const now = service.clock->system_now().time_since_epoch();
+    auto const now = m_clock->system_now().time_since_epoch();
     auto const now_seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
     // Compared in whole seconds first, so that a stamp too large for the clock's type cannot
     // overflow it: such a stamp lies in the future and gives zero like any other.

@@ -66,12 +66,6 @@ std::string roots_text(std::vector<std::string> const& roots)
     return text;
 }
 
-void notify(IndexService const& service)
-{
-    if (service.change_callback)
-        service.change_callback();
-}
-
 index::EntryMeta meta_of(Entry const& entry)
 {
     bool const is_folder = entry.kind.is_folder_like();
@@ -85,27 +79,31 @@ index::EntryMeta meta_of(Entry const& entry)
     return meta;
 }
 
-void write_walked_file(IndexService const& service, uint64_t seconds)
-{
-    if (!service.file.index_path)
-        return;
-    std::ofstream out(
-        fs_path(index::with_extension(*service.file.index_path, "walked")), std::ios::binary | std::ios::trunc);
-    out << seconds;
-}
-
 uint64_t seconds_since_1970(std::chrono::system_clock::time_point time)
 {
     auto const seconds = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
     return seconds > 0 ? static_cast<uint64_t>(seconds) : 0;
 }
 
+uint64_t wanted_rebuild_stamp(index::IndexReadiness& readiness)
+{
+    return readiness.rebuild_stamps.with_locked([](index::RebuildStamps const& stamps) { return stamps.wanted; });
+}
+
+} // namespace
+
+void IndexService::notify() const
+{
+    if (m_change_callback)
+        m_change_callback();
+}
+
 // What readers of folder sizes and subtrees learn of a newly installed index: each root is indexed,
 // and current only while its journal is followed when the index holds a journal position for it.
-void publish_root_states(IndexService& service, index::GlobalIndex const& index)
+void IndexService::publish_root_states(index::GlobalIndex const& index)
 {
-    size_t const roots = service.file.volumes.size();
-    service.readiness.root_index_states.with_locked([&](std::vector<uint8_t>& states) {
+    size_t const roots = m_file.volumes.size();
+    m_readiness.root_index_states.with_locked([&](std::vector<uint8_t>& states) {
         states.assign(roots, 2);
         for (size_t i = 0; i < roots && i < index.journal_cursors.size(); ++i)
             if (index.journal_cursors[i])
@@ -113,21 +111,15 @@ void publish_root_states(IndexService& service, index::GlobalIndex const& index)
     });
 }
 
-uint64_t wanted_rebuild_stamp(IndexService& service)
-{
-    return service.readiness.rebuild_stamps.with_locked(
-        [](index::RebuildStamps const& stamps) { return stamps.wanted; });
-}
-
 // Saves and installs a finished index, then deletes the file the previous one was mapped from.
 // `wanted` is the rebuild stamp read when the run began.
-void save_and_install(IndexService& service, index::GlobalIndex index, uint64_t wanted)
+void IndexService::save_and_install(index::GlobalIndex index, uint64_t wanted)
 {
-    auto saved = save_index_file(service.file, std::move(index));
-    publish_root_states(service, saved.index);
-    service.readiness.rebuild_stamps.with_locked([&](index::RebuildStamps& stamps) { stamps.finished = wanted; });
-    service.rebuilding.store(false);
-    index::install_index(service.search.current_index, std::move(saved.index));
+    auto saved = save_index_file(m_file, std::move(index));
+    publish_root_states(saved.index);
+    m_readiness.rebuild_stamps.with_locked([&](index::RebuildStamps& stamps) { stamps.finished = wanted; });
+    m_rebuilding.store(false);
+    index::install_index(m_search.current_index, std::move(saved.index));
     if (saved.previous_mapped_path) {
         std::error_code ignored;
         std::filesystem::remove(fs_path(*saved.previous_mapped_path), ignored);
@@ -136,14 +128,13 @@ void save_and_install(IndexService& service, index::GlobalIndex index, uint64_t 
 
 // Folds the overlay into the current index without reading the disk; false when there is no
 // index to fold into or the merge gave up, and a build has to follow.
-bool merge_overlay(IndexService& service, std::chrono::steady_clock::time_point started, uint64_t wanted)
+bool IndexService::merge_overlay(std::chrono::steady_clock::time_point started, uint64_t wanted)
 {
-    auto const current = service.search.current_index.current();
+    auto const current = m_search.current_index.current();
     if (!current)
         return false;
-    auto const snapshot
-        = service.search.overlay.with_locked([](index::IndexOverlay const& overlay) { return overlay; });
-    auto merged = index::merge_change_batch(*current, snapshot, service.build_settings, service.stopping);
+    auto const snapshot = m_search.overlay.with_locked([](index::IndexOverlay const& overlay) { return overlay; });
+    auto merged = index::merge_change_batch(*current, snapshot, m_build_settings, m_stopping);
     if (!merged)
         return false;
     size_t const changes = snapshot.upserts.size() + snapshot.removals.size();
@@ -151,17 +142,23 @@ bool merge_overlay(IndexService& service, std::chrono::steady_clock::time_point 
     uint32_t const items = merged->index.entry_count();
     // Pruned before the install, so that no reader sees a change both in the new index and in
     // the overlay; the paths the merge could not place stay.
-    service.search.overlay.with_locked(
+    m_search.overlay.with_locked(
         [&](index::IndexOverlay& overlay) { index::prune_through(overlay, snapshot.stamp, merged->unresolved); });
-    save_and_install(service, std::move(merged->index), wanted);
-    double const seconds = std::chrono::duration<double>(service.clock->now() - started).count();
+    save_and_install(std::move(merged->index), wanted);
+    double const seconds = std::chrono::duration<double>(m_clock->now() - started).count();
     VUMO_LOG_INFO(service_target,
         "global search: folded {} changes into the index of {}, no rewalk ({} items, {} left over, {:.1f} s)",
-        changes - std::min(changes, left_over), roots_text(service.file.volumes), items, left_over, seconds);
+        changes - std::min(changes, left_over), roots_text(m_file.volumes), items, left_over, seconds);
     return true;
 }
 
-} // namespace
+void IndexService::write_walked_file(uint64_t seconds) const
+{
+    if (!m_file.index_path)
+        return;
+    std::ofstream out(fs_path(index::with_extension(*m_file.index_path, "walked")), std::ios::binary | std::ios::trunc);
+    out << seconds;
+}
 
 std::string rebuild_request_text(RebuildRequest request)
 {
@@ -250,31 +247,31 @@ void ServiceThreads::set_spawner(Spawner spawner)
 }
 
 IndexService::IndexService(IndexServiceConfig config)
-    : file_system(std::move(config.file_system))
-    , change_callback(std::move(config.change_notifier))
-    , resource_gate(std::move(config.resource_gate))
-    , worker_threads(std::max(config.worker_threads, 1u))
-    , max_index_age(config.max_index_age)
-    , clock(config.clock ? std::move(config.clock) : system_service_clock())
-    , search { index::InstalledIndex(change_callback) }
+    : m_file_system(std::move(config.file_system))
+    , m_change_callback(std::move(config.change_notifier))
+    , m_resource_gate(std::move(config.resource_gate))
+    , m_worker_threads(std::max(config.worker_threads, 1u))
+    , m_max_index_age(config.max_index_age)
+    , m_clock(config.clock ? std::move(config.clock) : system_service_clock())
+    , m_search { index::InstalledIndex(m_change_callback) }
 {
-    file.index_path = std::move(config.index_path);
-    file.volumes = config.roots;
-    file.skip_build_dirs = config.skip_build_folders;
-    file.excluded_paths = config.excluded_folders;
-    file.thread_hook = std::move(config.thread_hook);
-    file.install_slot = &search.current_index;
-    file.before_install = [this](index::GlobalIndex const& index) { publish_root_states(*this, index); };
-    build_settings.item_limit = config.item_limit;
-    build_settings.excluded_paths = std::move(config.excluded_folders);
-    build_settings.skip_build_dirs = config.skip_build_folders;
-    index_client.with_locked([&](auto& client) { client = std::move(config.daemon_client); });
-    size_t const roots = file.volumes.size();
-    cursors.with_locked([&](auto& list) { list.resize(roots); });
-    caught_up.with_locked([&](auto& list) { list.resize(roots, false); });
+    m_file.index_path = std::move(config.index_path);
+    m_file.volumes = config.roots;
+    m_file.skip_build_dirs = config.skip_build_folders;
+    m_file.excluded_paths = config.excluded_folders;
+    m_file.thread_hook = std::move(config.thread_hook);
+    m_file.install_slot = &m_search.current_index;
+    m_file.before_install = [this](index::GlobalIndex const& index) { publish_root_states(index); };
+    m_build_settings.item_limit = config.item_limit;
+    m_build_settings.excluded_paths = std::move(config.excluded_folders);
+    m_build_settings.skip_build_dirs = config.skip_build_folders;
+    m_index_client.with_locked([&](auto& client) { client = std::move(config.daemon_client); });
+    size_t const roots = m_file.volumes.size();
+    m_cursors.with_locked([&](auto& list) { list.resize(roots); });
+    m_caught_up.with_locked([&](auto& list) { list.resize(roots, false); });
 }
 
-IndexService::~IndexService() { threads.close(); }
+IndexService::~IndexService() { m_threads.close(); }
 
 IndexServiceOwner::IndexServiceOwner(std::shared_ptr<IndexService> service)
     : m_service(std::move(service))
@@ -296,29 +293,29 @@ void IndexServiceOwner::close()
 {
     if (!m_service)
         return;
-    stop_index_service(*m_service);
+    m_service->stop();
     m_service.reset();
 }
 
-std::shared_ptr<IndexService> make_index_service(IndexServiceConfig config)
+std::shared_ptr<IndexService> IndexService::create(IndexServiceConfig config)
 {
-    return std::make_shared<IndexService>(std::move(config));
+    return std::shared_ptr<IndexService>(new IndexService(std::move(config)));
 }
 
-void stop_index_service(IndexService& service)
+void IndexService::stop()
 {
-    service.stopping.store(true);
+    m_stopping.store(true);
     // Dropped outside the lock: ending a follow may wait for its thread, which may be calling in.
-    auto follows = service.follows.with_locked([](auto& list) { return std::exchange(list, {}); });
+    auto follows = m_follows.with_locked([](auto& list) { return std::exchange(list, {}); });
     follows.clear();
-    service.stop_wait->stop();
-    service.threads.close();
+    m_stop_wait->stop();
+    m_threads.close();
 }
 
-void spawn_index_start(std::shared_ptr<IndexService> const& service)
+void IndexService::start()
 {
-    std::weak_ptr<IndexService> weak = service;
-    auto started = service->threads.spawn("index-start", [hook = service->file.thread_hook, weak] {
+    std::weak_ptr<IndexService> weak = weak_from_this();
+    auto started = m_threads.spawn("index-start", [hook = m_file.thread_hook, weak] {
         if (hook)
             hook();
         std::shared_ptr<ServiceClock> clock;
@@ -327,68 +324,67 @@ void spawn_index_start(std::shared_ptr<IndexService> const& service)
             auto const service = weak.lock();
             if (!service)
                 return;
-            load_saved_index(service->file);
-            if (service->search.current_index.current()) {
-                service->rebuilding.store(false);
-            } else if (!service->stopping.load()) {
-                auto const reason = service->file.load_failure.with_locked(
+            load_saved_index(service->m_file);
+            if (service->m_search.current_index.current()) {
+                service->m_rebuilding.store(false);
+            } else if (!service->stopping()) {
+                auto const reason = service->m_file.load_failure.with_locked(
                     [](auto const& failure) { return failure.value_or(RebuildReason::NoSavedIndex); });
-                rebuild_index(service, { reason, 0 });
+                service->rebuild({ reason, 0 });
             }
-            clock = service->clock;
-            stop = service->stop_wait;
+            clock = service->m_clock;
+            stop = service->m_stop_wait;
         }
         // Rebuilds scheduled for later start from here once they are due; the thread holds no
         // reference to the service while it sleeps.
         while (clock->sleep_for(std::chrono::seconds(30), *stop)) {
             auto const service = weak.lock();
-            if (!service || service->stopping.load())
+            if (!service || service->stopping())
                 return;
-            start_queued_rebuild(service);
+            service->start_queued_rebuild();
         }
     });
     if (!started) {
         VUMO_LOG_WARN(service_target, "failed to spawn thread {}: {}", "index-start", started.error());
-        service->rebuilding.store(false);
+        m_rebuilding.store(false);
     }
 }
 
-void start_index_rebuild(std::shared_ptr<IndexService> const& service, RebuildRequest request)
+void IndexService::start_rebuild(RebuildRequest request)
 {
-    if (service->stopping.load())
+    if (stopping())
         return;
-    if (service->rebuilding.exchange(true)) {
+    if (m_rebuilding.exchange(true)) {
         VUMO_LOG_DEBUG(rebuild_target, "global search: already rebuilding, {} follows", rebuild_request_text(request));
-        schedule_rebuild(*service, request, service->clock->now());
+        schedule_rebuild(request, m_clock->now());
         return;
     }
-    std::weak_ptr<IndexService> weak = service;
-    auto started = service->threads.spawn("index-build", [hook = service->file.thread_hook, weak, request] {
+    auto started = m_threads.spawn("index-build", [hook = m_file.thread_hook, weak = weak_from_this(), request] {
         if (hook)
             hook();
         if (auto const service = weak.lock())
-            rebuild_index(service, request);
+            service->rebuild(request);
     });
     if (!started) {
         VUMO_LOG_WARN(service_target, "failed to spawn thread {}: {}", "index-build", started.error());
-        service->rebuilding.store(false);
+        m_rebuilding.store(false);
     }
 }
 
-void schedule_rebuild(IndexService& service, RebuildRequest request, std::chrono::steady_clock::time_point due)
+void IndexService::schedule_rebuild(RebuildRequest request, std::chrono::steady_clock::time_point due)
 {
-    service.pending_rebuild.with_locked([&](std::optional<PendingRebuild>& pending) {
+    m_pending_rebuild.with_locked([&](std::optional<PendingRebuild>& pending) {
         if (!pending || due < pending->due)
             pending = PendingRebuild { request, due };
     });
 }
 
-void start_queued_rebuild(std::shared_ptr<IndexService> const& service)
+void IndexService::start_queued_rebuild()
 {
-    if (service->stopping.load() || service->rebuilding.load())
+    if (stopping() || rebuilding())
         return;
-    auto const now = service->clock->now();
-    auto const due = service->pending_rebuild.with_locked([&](std::optional<PendingRebuild>& pending) {
+    auto const now = m_clock->now();
+    auto const due = m_pending_rebuild.with_locked([&](std::optional<PendingRebuild>& pending) {
         std::optional<RebuildRequest> request;
         if (pending && pending->due <= now) {
             request = pending->request;
@@ -397,47 +393,46 @@ void start_queued_rebuild(std::shared_ptr<IndexService> const& service)
         return request;
     });
     if (due) {
-        start_index_rebuild(service, *due);
+        start_rebuild(*due);
         return;
     }
-    if (service->deferral_noted.load() && (!service->resource_gate || service->resource_gate())) {
-        auto const deferred = service->deferred_reason.with_locked([](auto const& reason) { return reason; });
-        start_index_rebuild(service, deferred.value_or(RebuildRequest { RebuildReason::SavedIndexTooOld, 0 }));
+    if (m_deferral_noted.load() && (!m_resource_gate || m_resource_gate())) {
+        auto const deferred = m_deferred_reason.with_locked([](auto const& reason) { return reason; });
+        start_rebuild(deferred.value_or(RebuildRequest { RebuildReason::SavedIndexTooOld, 0 }));
     }
 }
 
-void rebuild_index(std::shared_ptr<IndexService> const& service_ref, RebuildRequest request)
+void IndexService::rebuild(RebuildRequest request)
 {
-    IndexService& service = *service_ref;
-    if (service.resource_gate && !service.resource_gate()) {
-        service.deferred_reason.with_locked([&](auto& reason) { reason = request; });
-        if (!service.deferral_noted.exchange(true))
+    if (m_resource_gate && !m_resource_gate()) {
+        m_deferred_reason.with_locked([&](auto& reason) { reason = request; });
+        if (!m_deferral_noted.exchange(true))
             VUMO_LOG_INFO(service_target, "global search: low memory or power saving, deferring index update ({})",
                 rebuild_request_text(request));
-        service.rebuilding.store(false);
-        notify(service);
+        m_rebuilding.store(false);
+        notify();
         return;
     }
-    service.deferral_noted.store(false);
-    service.deferred_reason.with_locked([](auto& reason) { reason.reset(); });
+    m_deferral_noted.store(false);
+    m_deferred_reason.with_locked([](auto& reason) { reason.reset(); });
 
-    auto const started = service.clock->now();
-    uint64_t const wanted = wanted_rebuild_stamp(service);
-    if (request.reason == RebuildReason::ChangesSinceBuild && merge_overlay(service, started, wanted))
+    auto const started = m_clock->now();
+    uint64_t const wanted = wanted_rebuild_stamp(m_readiness);
+    if (request.reason == RebuildReason::ChangesSinceBuild && merge_overlay(started, wanted))
         return;
 
-    std::string const roots = roots_text(service.file.volumes);
+    std::string const roots = roots_text(m_file.volumes);
     VUMO_LOG_INFO(service_target, "global search: rebuilding {}: {}", roots, rebuild_request_text(request));
-    service.rebuilding.store(true);
-    auto const current = service.search.current_index.current();
+    m_rebuilding.store(true);
+    auto const current = m_search.current_index.current();
     index::BuildProgress progress;
-    if (current && current->roots.size() == service.file.volumes.size()) {
+    if (current && current->roots.size() == m_file.volumes.size()) {
         progress.expected_entries = current->entry_count();
         progress.expected_name_bytes = current->names.size();
     }
-    notify(service);
+    notify();
     uint64_t const overlay_stamp
-        = service.search.overlay.with_locked([](index::IndexOverlay const& overlay) { return overlay.stamp; });
+        = m_search.overlay.with_locked([](index::IndexOverlay const& overlay) { return overlay.stamp; });
 
     // A first build takes the daemon's volume listings; a rebuild walks, reusing what the current
     // index knew of the folders that did not change.
@@ -445,13 +440,13 @@ void rebuild_index(std::shared_ptr<IndexService> const& service_ref, RebuildRequ
     index::RootLister lister = index::decline_listing;
     if (current && request.reason != RebuildReason::Requested) {
         // Folders known to have changed are listed again, whatever their times say.
-        auto changed = service.dirty_folders.with_locked([](DirtyFolders& dirty) {
+        auto changed = m_dirty_folders.with_locked([](DirtyFolders& dirty) {
             std::vector<std::string> paths;
             for (auto const& [key, mark] : dirty.marks)
                 paths.push_back(key);
             return paths;
         });
-        service.search.overlay.with_locked([&](index::IndexOverlay const& overlay) {
+        m_search.overlay.with_locked([&](index::IndexOverlay const& overlay) {
             for (auto const& [key, entry] : overlay.upserts)
                 changed.push_back(parent_path(key));
             for (auto const& [key, stamp] : overlay.removals)
@@ -459,64 +454,63 @@ void rebuild_index(std::shared_ptr<IndexService> const& service_ref, RebuildRequ
         });
         previous = index::PreviousIndex { current, std::move(changed) };
     } else if (!current) {
-        auto client = service.index_client.with_locked([](auto const& client) { return client; });
+        auto client = m_index_client.with_locked([](auto const& client) { return client; });
         lister = [client](std::string_view root, index::ListingBatchStep const& step) {
             return list_index_root(client, root, step);
         };
     }
-    auto built = index::build_index(service.file_system, service.file.volumes, service.worker_threads, service.stopping,
-        progress, service.file.thread_hook, service.build_settings, lister, previous);
-    if (service.stopping.load())
+    auto built = index::build_index(m_file_system, m_file.volumes, m_worker_threads, m_stopping, progress,
+        m_file.thread_hook, m_build_settings, lister, previous);
+    if (m_stopping.load())
         return;
     if (progress.roots_failed.load() != 0) {
         VUMO_LOG_WARN(service_target, "global search: can't list {}, keeping the current index ({})", roots,
             rebuild_request_text(request));
-        schedule_rebuild(service, request, service.clock->now() + failed_build_retry);
-        service.rebuilding.store(false);
-        notify(service);
+        schedule_rebuild(request, m_clock->now() + failed_build_retry);
+        m_rebuilding.store(false);
+        notify();
         return;
     }
-    double const seconds = std::chrono::duration<double>(service.clock->now() - started).count();
+    double const seconds = std::chrono::duration<double>(m_clock->now() - started).count();
     uint64_t const reused = progress.folders_reused.load();
     VUMO_LOG_INFO(service_target, "global search index built: {}, {} items, {:.1f} s{}", roots, built.entry_count(),
         seconds, reused ? fmt::format(", {} unchanged folders not listed again", reused) : std::string());
-    uint64_t const walked_at = seconds_since_1970(service.clock->system_now());
-    service.file.last_walk_time.with_locked([&](auto& time) { time = walked_at; });
-    write_walked_file(service, walked_at);
-    service.dirty_folders.with_locked([](DirtyFolders& dirty) { dirty.marks.clear(); });
+    uint64_t const walked_at = seconds_since_1970(m_clock->system_now());
+    m_file.last_walk_time.with_locked([&](auto& time) { time = walked_at; });
+    write_walked_file(walked_at);
+    m_dirty_folders.with_locked([](DirtyFolders& dirty) { dirty.marks.clear(); });
     // What was recorded before the build began is in the new index; later changes stay.
-    service.search.overlay.with_locked(
+    m_search.overlay.with_locked(
         [&](index::IndexOverlay& overlay) { index::prune_through(overlay, overlay_stamp, {}); });
-    save_and_install(service, std::move(built), wanted);
+    save_and_install(std::move(built), wanted);
     // The new index's summaries are current again.
-    service.folder_sizes.with_locked([](index::FolderSizeCache& cache) { cache.change_stamps.clear(); });
+    m_folder_sizes.with_locked([](index::FolderSizeCache& cache) { cache.change_stamps.clear(); });
 }
 
-void index_service_loop(std::shared_ptr<IndexService> const& service)
+void IndexService::run_update_passes()
 {
     for (;;) {
-        if (!service->clock->sleep_for(update_pass_wait, *service->stop_wait))
+        if (!m_clock->sleep_for(update_pass_wait, *m_stop_wait))
             return;
-        auto batch = service->pending_changes.with_locked([](auto& pending) { return std::exchange(pending, {}); });
+        auto batch = m_pending_changes.with_locked([](auto& pending) { return std::exchange(pending, {}); });
         if (batch.empty()) {
-            service->update_scheduled.store(false);
-            bool const more
-                = service->pending_changes.with_locked([](auto const& pending) { return !pending.empty(); });
+            m_update_scheduled.store(false);
+            bool const more = m_pending_changes.with_locked([](auto const& pending) { return !pending.empty(); });
             // Another producer may have set the flag and started a thread of its own meanwhile.
-            if (!more || service->update_scheduled.exchange(true))
+            if (!more || m_update_scheduled.exchange(true))
                 return;
             continue;
         }
         for (auto const& change : batch) {
-            if (service->stopping.load())
+            if (stopping())
                 return;
-            auto const facts = service->file_system->stat(change.path);
+            auto const facts = m_file_system->stat(change.path);
             if (!facts && !is_not_found(facts.error()))
                 continue;
             std::optional<index::EntryMeta> meta;
             if (facts)
                 meta = meta_of(*facts);
-            service->search.overlay.with_locked(
+            m_search.overlay.with_locked(
                 [&](index::IndexOverlay& overlay) { index::record_change(overlay, change.path, meta); });
         }
     }
@@ -532,10 +526,10 @@ std::chrono::seconds journal_gap_delay(size_t earlier_gaps)
     return std::chrono::seconds(delay);
 }
 
-void note_journal_gap(IndexService& service)
+void IndexService::note_journal_gap()
 {
-    auto const now = service.clock->now();
-    size_t const earlier = service.gap_times.with_locked([&](auto& times) {
+    auto const now = m_clock->now();
+    size_t const earlier = m_gap_times.with_locked([&](auto& times) {
         std::erase_if(times, [&](auto const& time) { return now - time >= std::chrono::hours(1); });
         size_t const count = times.size();
         times.push_back(now);
@@ -545,22 +539,21 @@ void note_journal_gap(IndexService& service)
     if (earlier >= 1)
         VUMO_LOG_INFO(journal_target, "global search: journal gap again ({} in the last hour), rebuilding in {} s",
             earlier, delay.count());
-    schedule_rebuild(service, { RebuildReason::JournalGap, 0 }, now + delay);
+    schedule_rebuild({ RebuildReason::JournalGap, 0 }, now + delay);
 }
 
-Result<FollowHandle> follow_volume(
-    std::shared_ptr<IndexService> const& service, IndexClient& client, size_t volume, index::Cursor cursor)
+Result<FollowHandle> IndexService::follow_volume(IndexClient& client, size_t volume, index::Cursor cursor)
 {
-    std::string const root = volume < service->file.volumes.size() ? service->file.volumes[volume] : std::string();
+    std::string const root = root_of(volume);
     JournalFollower follower;
-    follower.service = service;
+    follower.service = weak_from_this();
     follower.volume = volume;
     auto const set_followed = [&](uint8_t followed) {
-        if (volume >= service->file.volumes.size())
+        if (volume >= m_file.volumes.size())
             return;
-        service->readiness.root_follow_states.with_locked([&](std::vector<uint8_t>& states) {
+        m_readiness.root_follow_states.with_locked([&](std::vector<uint8_t>& states) {
             if (states.size() <= volume)
-                states.resize(service->file.volumes.size(), 0);
+                states.resize(m_file.volumes.size(), 0);
             states[volume] = followed;
         });
     };

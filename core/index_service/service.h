@@ -1,15 +1,14 @@
 #pragma once
 
-// The index service: the shared state behind the computer-wide name index and the threads that
-// keep it current. The service loads the saved index on "index-start", rebuilds or merges on
+// The index service: the state behind the computer-wide name index and the threads that keep it
+// current. The service loads the saved index on "index-start", rebuilds or merges on
 // "index-build", applies queued changes on "index-update" and follows a volume again after the
 // daemon went away on "vumo-index-refollow". Every thread holds only a weak reference between
 // its steps, so that a service whose owner lets go is not kept alive by a sleeping thread.
 //
-// Locks: each field below is guarded as its comment says, and no lock is held while another is
-// taken, except that the build-folder cache may be locked while the pending changes are held.
-//
-// Defined in service.cpp; the follow callback and the update thread's start in journal.cpp.
+// Locks: each member of the service is guarded as its comment says, and no lock is held while
+// another is taken, except that the build-folder cache may be locked while the pending changes are
+// held.
 
 #include "core/fs/file_system.h"
 #include "core/index/build.h"
@@ -109,6 +108,8 @@ struct PendingRebuild {
     std::chrono::steady_clock::time_point due;
 };
 
+struct JournalFollower;
+
 // Whether background work may run now: false while memory is low or power saving is on.
 using ResourceGate = std::function<bool()>;
 
@@ -128,56 +129,126 @@ struct IndexServiceConfig {
     std::shared_ptr<ServiceClock> clock; // none: the system's
 };
 
-struct IndexService {
-    explicit IndexService(IndexServiceConfig config);
+// The service. Made shared (create): its threads hold weak references to it between their steps.
+// Everything it changes stays inside: what a reader may take is reached through the accessors, and
+// the order that readers rely on (root states published before an index is installed, a volume
+// marked followed before its follow can end) is kept by the service's own steps.
+//
+// Defined in service.cpp, but for what a follow's events do (on_follow_event and the steps it
+// takes, refollowing a volume, starting the update thread) and index_age, which journal.cpp defines.
+class IndexService : public std::enable_shared_from_this<IndexService> {
+public:
+    static std::shared_ptr<IndexService> create(IndexServiceConfig config);
     ~IndexService();
     IndexService(IndexService const&) = delete;
     IndexService& operator=(IndexService const&) = delete;
 
-    // The index file, the roots (file.volumes), the build settings' copy of skip_build_dirs, the
-    // thread hook, the mapped file, the walk time and the load's failure.
-    IndexFileState file;
-    index::IndexBuildSettings build_settings;
-    SharedFileSystem file_system;
-    std::function<void()> change_callback;
-    ResourceGate resource_gate;
-    unsigned worker_threads = 1;
-    std::chrono::seconds max_index_age;
-    std::shared_ptr<ServiceClock> clock;
+    // Starts "index-start": loads the saved index and, when none was installed, rebuilds with the
+    // load's reason.
+    void start();
+    // Sets the stopping flag, drops the follows, wakes the sleepers and joins every thread.
+    void stop();
 
-    // current_index (readers copy the handle under its read lock), fallback_index, overlay and
-    // refinement_cache.
-    index::OverlaySearchState search;
-    // Folder sizes computed by walks, and the changes learnt inside summarised folders.
-    Locked<index::FolderSizeCache> folder_sizes;
+    // Runs a rebuild on "index-build" unless one runs already (then it is pending, due now);
+    // nothing while the service stops.
+    void start_rebuild(RebuildRequest request);
+    // Keeps the earliest requested rebuild, with the reason that asked for it.
+    void schedule_rebuild(RebuildRequest request, std::chrono::steady_clock::time_point due);
+    // Starts the pending rebuild when it is due and none runs.
+    void start_queued_rebuild();
+    // Builds a new index, or merges the overlay into the current one, saves, prunes and installs
+    // it, on the calling thread ("index-build", or the start thread).
+    void rebuild(RebuildRequest request);
+
+    // A change journal lost continuity: rebuild after a delay that grows with repeated gaps.
+    void note_journal_gap();
+    // Follows the volume's journal from `cursor`, with a follow callback of its own.
+    Result<FollowHandle> follow_volume(IndexClient& client, size_t volume, index::Cursor cursor);
+    // What a volume's follow callback does with one event (on the daemon client's threads).
+    void on_follow_event(JournalFollower const& follower, FollowEvent event);
+    // The build or excluded folder whose summary stands for a change at `path`; none when the
+    // change is applied entry by entry. The changed item itself is never taken for a build folder.
+    std::optional<std::string> summary_folder_for_change(std::string_view path);
+    // Applies pending changes to the overlay in passes 300 ms apart and returns once a pass finds
+    // none: the body of every "index-update" thread.
+    void run_update_passes();
+    // How long ago the current index was built; none without an index, zero when it was stamped
+    // later than the clock's present.
+    std::optional<std::chrono::system_clock::duration> index_age();
+
+    // For readers. current_index (readers copy the handle under its read lock), fallback_index,
+    // overlay and refinement_cache.
+    index::OverlaySearchState& search() { return m_search; }
     // Which roots the index answers for, and the rebuild stamps, for readers of folder sizes and
     // subtrees.
-    index::IndexReadiness readiness;
+    index::IndexReadiness& readiness() { return m_readiness; }
+    // Folder sizes computed by walks, and the changes learnt inside summarised folders.
+    Locked<index::FolderSizeCache>& folder_sizes() { return m_folder_sizes; }
+    std::vector<std::string> const& roots() const { return m_file.volumes; }
+    bool stopping() const { return m_stopping.load(); }
+    bool rebuilding() const { return m_rebuilding.load(); }
+    size_t caught_up_count() const { return m_caught_up_count.load(); }
 
-    std::atomic<bool> stopping { false };
+private:
+    explicit IndexService(IndexServiceConfig config);
+    // Tests put the service into states on purpose through it.
+    friend struct IndexServiceTestAccess;
+
+    void notify() const;
+    void publish_root_states(index::GlobalIndex const& index);
+    void save_and_install(index::GlobalIndex index, uint64_t wanted);
+    bool merge_overlay(std::chrono::steady_clock::time_point started, uint64_t wanted);
+    void write_walked_file(uint64_t seconds) const;
+    bool holds_cargo_manifest(std::string_view folder);
+    void fall_behind(JournalFollower const& follower);
+    void take_changes(size_t volume, FollowEvent::Changes batch);
+    // The body of "vumo-index-refollow"; holds no reference to the service while it waits.
+    static void refollow(std::weak_ptr<IndexService> const& weak, size_t volume);
+    // Starts "index-update" unless one is scheduled already. False only when the thread could not
+    // be started.
+    bool spawn_update();
+    std::string root_of(size_t volume) const;
+
+    // The index file, the roots (file.volumes), the build settings' copy of skip_build_dirs, the
+    // thread hook, the mapped file, the walk time and the load's failure.
+    IndexFileState m_file;
+    index::IndexBuildSettings m_build_settings;
+    SharedFileSystem m_file_system;
+    std::function<void()> m_change_callback;
+    ResourceGate m_resource_gate;
+    unsigned m_worker_threads = 1;
+    std::chrono::seconds m_max_index_age;
+    std::shared_ptr<ServiceClock> m_clock;
+
+    index::OverlaySearchState m_search;
+    Locked<index::FolderSizeCache> m_folder_sizes;
+    index::IndexReadiness m_readiness;
+
+    std::atomic<bool> m_stopping { false };
     // Set from creation until the start has loaded an index or decided on a rebuild, and while a
     // rebuild runs.
-    std::atomic<bool> rebuilding { true };
-    std::atomic<bool> update_scheduled { false };
-    std::atomic<bool> deferral_noted { false };
-    std::atomic<uint64_t> caught_up_count { 0 };
+    std::atomic<bool> m_rebuilding { true };
+    std::atomic<bool> m_update_scheduled { false };
+    std::atomic<bool> m_deferral_noted { false };
+    std::atomic<uint64_t> m_caught_up_count { 0 };
 
-    Locked<std::shared_ptr<IndexClient>> index_client;
-    Locked<std::vector<std::optional<index::Cursor>>> cursors; // one per root
-    Locked<std::vector<index::Change>> pending_changes;
-    Locked<DirtyFolders> dirty_folders;
-    Locked<std::vector<bool>> caught_up; // one per root
-    Locked<std::vector<FollowHandle>> follows;
+    Locked<std::shared_ptr<IndexClient>> m_index_client;
+    Locked<std::vector<std::optional<index::Cursor>>> m_cursors; // one per root
+    Locked<std::vector<index::Change>> m_pending_changes;
+    Locked<DirtyFolders> m_dirty_folders;
+    Locked<std::vector<bool>> m_caught_up; // one per root
+    Locked<std::vector<FollowHandle>> m_follows;
     // Folder path (as location_lookup_key) to whether it holds "Cargo.toml"; only ever added to.
-    Locked<std::unordered_map<std::string, bool>> build_folder_cache;
-    Locked<std::optional<PendingRebuild>> pending_rebuild;
-    Locked<std::optional<RebuildRequest>> deferred_reason;
+    Locked<std::unordered_map<std::string, bool>> m_build_folder_cache;
+    Locked<std::optional<PendingRebuild>> m_pending_rebuild;
+    Locked<std::optional<RebuildRequest>> m_deferred_reason;
     // The journal gaps of the last hour.
-    Locked<std::vector<std::chrono::steady_clock::time_point>> gap_times;
+    Locked<std::vector<std::chrono::steady_clock::time_point>> m_gap_times;
 
     // Shared with sleeping threads, which hold no reference to the service while they sleep.
-    std::shared_ptr<StopWait> stop_wait = std::make_shared<StopWait>();
-    ServiceThreads threads;
+    std::shared_ptr<StopWait> m_stop_wait = std::make_shared<StopWait>();
+    // Last, so that they are joined before anything they use goes.
+    ServiceThreads m_threads;
 };
 
 // Owns a service: closing it (or dropping the owner) stops every thread and waits for them, so
@@ -197,41 +268,18 @@ private:
     std::shared_ptr<IndexService> m_service;
 };
 
-std::shared_ptr<IndexService> make_index_service(IndexServiceConfig config);
+// The follow callback of one volume; the daemon client owns it while the follow lasts.
+struct JournalFollower {
+    std::weak_ptr<IndexService> service;
+    size_t volume = 0; // the position of the volume's root in the service's roots
+    // True from the first CaughtUp until the next Lost or Gone.
+    std::shared_ptr<std::atomic<bool>> caught_up = std::make_shared<std::atomic<bool>>(false);
 
-// Sets the stopping flag, drops the follows, wakes the sleepers and joins every thread.
-void stop_index_service(IndexService& service);
+    void operator()(FollowEvent event) const;
+};
 
-// Starts "index-start": loads the saved index and, when none was installed, rebuilds with the
-// load's reason.
-void spawn_index_start(std::shared_ptr<IndexService> const& service);
-
-// Runs a rebuild on "index-build" unless one runs already (then it is pending, due now); nothing
-// while the service stops.
-void start_index_rebuild(std::shared_ptr<IndexService> const& service, RebuildRequest request);
-
-// Keeps the earliest requested rebuild, with the reason that asked for it.
-void schedule_rebuild(IndexService& service, RebuildRequest request, std::chrono::steady_clock::time_point due);
-
-// Starts the pending rebuild when it is due and none runs.
-void start_queued_rebuild(std::shared_ptr<IndexService> const& service);
-
-// Builds a new index, or merges the overlay into the current one, saves, prunes and installs it.
-// Runs on "index-build", or directly on the start thread.
-void rebuild_index(std::shared_ptr<IndexService> const& service, RebuildRequest request);
-
-// The body of every "index-update" thread: applies pending changes to the overlay in passes
-// 300 ms apart and returns once a pass finds none.
-void index_service_loop(std::shared_ptr<IndexService> const& service);
-
-// A change journal lost continuity: rebuild after a delay that grows with repeated gaps.
-void note_journal_gap(IndexService& service);
 // The delay after a gap when `earlier_gaps` gaps happened in the last hour.
 std::chrono::seconds journal_gap_delay(size_t earlier_gaps);
-
-// Follows the volume's journal from `cursor`, with a follow callback of its own.
-Result<FollowHandle> follow_volume(
-    std::shared_ptr<IndexService> const& service, IndexClient& client, size_t volume, index::Cursor cursor);
 
 // Below one of the roots, and no component a skipped system name.
 bool is_indexed_path(std::vector<std::string> const& roots, std::string_view path);

@@ -1,4 +1,5 @@
 #include "core/index_service/journal.h"
+#include "core/tests/index_service_access.h"
 #include "core/tests/index_service_fakes.h"
 #include "platform/testing/log_capture.h"
 
@@ -27,9 +28,9 @@ struct Fixture {
         config.daemon_client = client;
         config.change_notifier = [this] { ++notices; };
         config.thread_hook = [this] { ++hooked; };
-        owner = IndexServiceOwner(make_index_service(std::move(config)));
+        owner = IndexServiceOwner(IndexService::create(std::move(config)));
         // Past the start: a rebuild request would otherwise only be queued.
-        service().rebuilding.store(false);
+        IndexServiceTestAccess::rebuilding(service()).store(false);
     }
     IndexService& service() const { return *owner.service(); }
     JournalFollower follower(size_t volume) const { return JournalFollower { owner.service(), volume }; }
@@ -37,12 +38,13 @@ struct Fixture {
     // Spawns are recorded; the names in `refused` fail.
     void record_spawns(std::vector<std::string> refused = {})
     {
-        service().threads.set_spawner([this, refused](std::string name, Thread::Body body) -> Result<Thread> {
-            spawned.with_locked([&](auto& names) { names.push_back(name); });
-            if (std::ranges::find(refused, name) != refused.end())
-                return std::unexpected(Error::from_kind(ErrorKind::Other, "refused"));
-            return Thread::spawn(std::move(name), std::move(body));
-        });
+        IndexServiceTestAccess::threads(service()).set_spawner(
+            [this, refused](std::string name, Thread::Body body) -> Result<Thread> {
+                spawned.with_locked([&](auto& names) { names.push_back(name); });
+                if (std::ranges::find(refused, name) != refused.end())
+                    return std::unexpected(Error::from_kind(ErrorKind::Other, "refused"));
+                return Thread::spawn(std::move(name), std::move(body));
+            });
     }
     std::vector<std::string> spawned_names() const
     {
@@ -50,7 +52,7 @@ struct Fixture {
     }
     std::vector<std::string> pending_paths() const
     {
-        return service().pending_changes.with_locked([](auto const& pending) {
+        return IndexServiceTestAccess::pending_changes(service()).with_locked([](auto const& pending) {
             std::vector<std::string> paths;
             for (auto const& change : pending)
                 paths.push_back(change.path);
@@ -59,13 +61,14 @@ struct Fixture {
     }
     std::map<std::string, uint64_t> dirty() const
     {
-        return service().dirty_folders.with_locked([](DirtyFolders const& dirty) {
+        return IndexServiceTestAccess::dirty_folders(service()).with_locked([](DirtyFolders const& dirty) {
             return std::map<std::string, uint64_t>(dirty.marks.begin(), dirty.marks.end());
         });
     }
     std::optional<PendingRebuild> pending_rebuild() const
     {
-        return service().pending_rebuild.with_locked([](auto const& pending) { return pending; });
+        return IndexServiceTestAccess::pending_rebuild(service()).with_locked(
+            [](auto const& pending) { return pending; });
     }
 
     std::shared_ptr<ServiceFiles> files = std::make_shared<ServiceFiles>();
@@ -121,7 +124,7 @@ TEST(IndexJournal, BatchesAreSortedIntoPendingChangesAndFolderMarks)
         for (auto const& path : c.with_cargo)
             f.files->add_item(path, test::file_entry("Cargo.toml"));
         f.record_spawns({ "index-update" }); // keeps the changes pending
-        on_follow_event(f.follower(0), changes(c.batch));
+        f.service().on_follow_event(f.follower(0), changes(c.batch));
         EXPECT_EQ(f.pending_paths(), c.pending);
         auto marks = f.dirty();
         // Marks number the changes: only the last value of each folder matters here.
@@ -129,12 +132,13 @@ TEST(IndexJournal, BatchesAreSortedIntoPendingChangesAndFolderMarks)
         for (auto const& [key, mark] : c.marks)
             EXPECT_EQ(marks[key], mark) << key;
         // The folder size cache learns of the same folders.
-        f.service().folder_sizes.with_locked([&](index::FolderSizeCache const& cache) {
+        f.service().folder_sizes().with_locked([&](index::FolderSizeCache const& cache) {
             EXPECT_EQ(cache.change_stamps.size(), c.marks.size());
             for (auto const& [key, mark] : c.marks)
                 EXPECT_TRUE(cache.change_stamps.contains(key)) << key;
         });
-        EXPECT_EQ(f.service().cursors.with_locked([](auto const& cursors) { return cursors[0]; }),
+        EXPECT_EQ(
+            IndexServiceTestAccess::cursors(f.service()).with_locked([](auto const& cursors) { return cursors[0]; }),
             std::optional(index::Cursor { 7, 100 }));
     }
 }
@@ -156,14 +160,15 @@ TEST(IndexJournal, PendingChangesReachTheOverlayOnTheUpdateThread)
     f.files->add_item("C:\\docs\\new.txt", test::file_entry("new.txt", 42));
     f.files->add_item("C:\\docs\\locked.txt", std::unexpected(IoError::from_os_code(5)));
     f.record_spawns();
-    on_follow_event(f.follower(0), changes({ "C:\\docs\\new.txt", "C:\\docs\\gone.txt", "C:\\docs\\locked.txt" }));
-    f.service().threads.join_all();
+    f.service().on_follow_event(
+        f.follower(0), changes({ "C:\\docs\\new.txt", "C:\\docs\\gone.txt", "C:\\docs\\locked.txt" }));
+    IndexServiceTestAccess::threads(f.service()).join_all();
 
     EXPECT_EQ(f.spawned_names(), std::vector<std::string> { "index-update" });
     EXPECT_EQ(f.hooked.load(), 1);
-    EXPECT_FALSE(f.service().update_scheduled.load());
+    EXPECT_FALSE(IndexServiceTestAccess::update_scheduled(f.service()).load());
     EXPECT_TRUE(f.pending_paths().empty());
-    f.service().search.overlay.with_locked([](index::IndexOverlay const& overlay) {
+    f.service().search().overlay.with_locked([](index::IndexOverlay const& overlay) {
         ASSERT_EQ(overlay.upserts.size(), 1u);
         EXPECT_EQ(overlay.upserts.begin()->second.meta.size, 42u);
         EXPECT_FALSE(index::is_removed(overlay, "C:\\docs\\new.txt"));
@@ -177,36 +182,38 @@ TEST(IndexJournal, PendingChangesReachTheOverlayOnTheUpdateThread)
 TEST(IndexJournal, UpdateLoopEnds)
 {
     Fixture f;
-    f.service().update_scheduled.store(true);
-    index_service_loop(f.owner.service());
-    EXPECT_FALSE(f.service().update_scheduled.load());
+    IndexServiceTestAccess::update_scheduled(f.service()).store(true);
+    f.service().run_update_passes();
+    EXPECT_FALSE(IndexServiceTestAccess::update_scheduled(f.service()).load());
 
     // A stopping service drops the rest of its batch and leaves the flag for nobody to clear.
-    f.service().update_scheduled.store(true);
+    IndexServiceTestAccess::update_scheduled(f.service()).store(true);
     f.files->add_item("C:\\a.txt", test::file_entry("a.txt"));
-    f.service().pending_changes.with_locked([](auto& pending) { pending.push_back({ "C:\\a.txt", false }); });
-    f.service().stopping.store(true);
-    index_service_loop(f.owner.service());
-    EXPECT_TRUE(f.service().update_scheduled.load());
-    EXPECT_TRUE(f.service().search.overlay.with_locked([](auto const& overlay) { return overlay.upserts.empty(); }));
+    IndexServiceTestAccess::pending_changes(f.service()).with_locked([](auto& pending) {
+        pending.push_back({ "C:\\a.txt", false });
+    });
+    IndexServiceTestAccess::stopping(f.service()).store(true);
+    f.service().run_update_passes();
+    EXPECT_TRUE(IndexServiceTestAccess::update_scheduled(f.service()).load());
+    EXPECT_TRUE(f.service().search().overlay.with_locked([](auto const& overlay) { return overlay.upserts.empty(); }));
 }
 
 TEST(IndexJournal, EmptyBatchRecordsItsCursorAndStartsOneUpdateThread)
 {
     Fixture f;
     f.record_spawns({ "index-update" });
-    f.service().update_scheduled.store(true); // one is running already
-    on_follow_event(f.follower(1), changes({}, { 3, 9 }));
+    IndexServiceTestAccess::update_scheduled(f.service()).store(true); // one is running already
+    f.service().on_follow_event(f.follower(1), changes({}, { 3, 9 }));
     EXPECT_TRUE(f.spawned_names().empty());
 
-    f.service().update_scheduled.store(false);
+    IndexServiceTestAccess::update_scheduled(f.service()).store(false);
     test::LogCapture log;
-    on_follow_event(f.follower(1), changes({}, { 3, 10 }));
+    f.service().on_follow_event(f.follower(1), changes({}, { 3, 10 }));
     EXPECT_EQ(f.spawned_names(), std::vector<std::string> { "index-update" });
     EXPECT_EQ(log.starting_with("failed to spawn thread index-update: ").size(), 1u);
     // A refused start leaves the next batch free to try again.
-    EXPECT_FALSE(f.service().update_scheduled.load());
-    EXPECT_EQ(f.service().cursors.with_locked([](auto const& cursors) { return cursors[1]; }),
+    EXPECT_FALSE(IndexServiceTestAccess::update_scheduled(f.service()).load());
+    EXPECT_EQ(IndexServiceTestAccess::cursors(f.service()).with_locked([](auto const& cursors) { return cursors[1]; }),
         std::optional(index::Cursor { 3, 10 }));
 }
 
@@ -216,9 +223,11 @@ TEST(IndexJournal, TooManyPendingChangesBecomeARebuild)
         SCOPED_TRACE(before);
         Fixture f;
         f.record_spawns({ "index-update" });
-        f.service().rebuilding.store(true); // the request is then queued, due now
-        f.service().pending_changes.with_locked([&](auto& pending) { pending.resize(before, { "C:\\x", false }); });
-        on_follow_event(f.follower(0), changes({ "C:\\a", "C:\\b" }, { 1, 2 }));
+        IndexServiceTestAccess::rebuilding(f.service()).store(true); // the request is then queued, due now
+        IndexServiceTestAccess::pending_changes(f.service()).with_locked([&](auto& pending) {
+            pending.resize(before, { "C:\\x", false });
+        });
+        f.service().on_follow_event(f.follower(0), changes({ "C:\\a", "C:\\b" }, { 1, 2 }));
         size_t const total = before + 2;
         if (total > 100'000) {
             EXPECT_TRUE(f.pending_paths().empty());
@@ -232,7 +241,8 @@ TEST(IndexJournal, TooManyPendingChangesBecomeARebuild)
             EXPECT_EQ(f.spawned_names(), std::vector<std::string> { "index-update" });
         }
         // The cursor is recorded either way.
-        EXPECT_EQ(f.service().cursors.with_locked([](auto const& cursors) { return cursors[0]; }),
+        EXPECT_EQ(
+            IndexServiceTestAccess::cursors(f.service()).with_locked([](auto const& cursors) { return cursors[0]; }),
             std::optional(index::Cursor { 1, 2 }));
     }
 }
@@ -241,17 +251,18 @@ TEST(IndexJournal, CaughtUpIsCountedOncePerTransition)
 {
     Fixture f;
     auto const c = f.follower(1);
-    on_follow_event(c, { FollowEvent::CaughtUp {} });
-    on_follow_event(c, { FollowEvent::CaughtUp {} });
-    EXPECT_EQ(f.service().caught_up_count.load(), 1u);
+    f.service().on_follow_event(c, { FollowEvent::CaughtUp {} });
+    f.service().on_follow_event(c, { FollowEvent::CaughtUp {} });
+    EXPECT_EQ(f.service().caught_up_count(), 1u);
     EXPECT_EQ(f.notices.load(), 1);
-    EXPECT_TRUE(f.service().caught_up.with_locked([](auto const& flags) { return flags[1]; }));
+    EXPECT_TRUE(IndexServiceTestAccess::caught_up(f.service()).with_locked([](auto const& flags) { return flags[1]; }));
 
     test::LogCapture log;
-    on_follow_event(c, { FollowEvent::Lost {} });
-    on_follow_event(c, { FollowEvent::Lost {} });
-    EXPECT_EQ(f.service().caught_up_count.load(), 0u);
-    EXPECT_FALSE(f.service().caught_up.with_locked([](auto const& flags) { return flags[1]; }));
+    f.service().on_follow_event(c, { FollowEvent::Lost {} });
+    f.service().on_follow_event(c, { FollowEvent::Lost {} });
+    EXPECT_EQ(f.service().caught_up_count(), 0u);
+    EXPECT_FALSE(
+        IndexServiceTestAccess::caught_up(f.service()).with_locked([](auto const& flags) { return flags[1]; }));
     EXPECT_EQ(log.starting_with("global search: journal gap on D:\\").size(), 2u);
     auto const rebuild = f.pending_rebuild();
     ASSERT_TRUE(rebuild);
@@ -263,12 +274,13 @@ TEST(IndexJournal, CaughtUpIsCountedOncePerTransition)
 TEST(IndexJournal, EventsAfterStopAreDropped)
 {
     Fixture f;
-    f.service().stopping.store(true);
-    on_follow_event(f.follower(0), changes({ "C:\\a" }));
-    on_follow_event(f.follower(0), { FollowEvent::CaughtUp {} });
+    IndexServiceTestAccess::stopping(f.service()).store(true);
+    f.service().on_follow_event(f.follower(0), changes({ "C:\\a" }));
+    f.service().on_follow_event(f.follower(0), { FollowEvent::CaughtUp {} });
     EXPECT_TRUE(f.pending_paths().empty());
-    EXPECT_EQ(f.service().caught_up_count.load(), 0u);
-    EXPECT_FALSE(f.service().cursors.with_locked([](auto const& cursors) { return cursors[0]; }));
+    EXPECT_EQ(f.service().caught_up_count(), 0u);
+    EXPECT_FALSE(
+        IndexServiceTestAccess::cursors(f.service()).with_locked([](auto const& cursors) { return cursors[0]; }));
 }
 
 TEST(IndexJournal, GoneFollowsAgainFromTheSavedCursor)
@@ -293,11 +305,13 @@ TEST(IndexJournal, GoneFollowsAgainFromTheSavedCursor)
         for (int i = 0; i < c.failures; ++i)
             f.client->follow_failures.push_back(Error::from_kind(ErrorKind::Other, "pipe closed"));
         if (c.cursor)
-            f.service().cursors.with_locked([](auto& cursors) { cursors[1] = index::Cursor { 5, 77 }; });
-        f.service().rebuilding.store(c.rebuilding);
+            IndexServiceTestAccess::cursors(f.service()).with_locked([](auto& cursors) {
+                cursors[1] = index::Cursor { 5, 77 };
+            });
+        IndexServiceTestAccess::rebuilding(f.service()).store(c.rebuilding);
         test::LogCapture log;
-        on_follow_event(f.follower(1), { FollowEvent::Gone {} });
-        f.service().threads.join_all();
+        f.service().on_follow_event(f.follower(1), { FollowEvent::Gone {} });
+        IndexServiceTestAccess::threads(f.service()).join_all();
 
         EXPECT_EQ(log.starting_with("global search: index service gone while following D:\\").size(), 1u);
         std::vector<std::chrono::steady_clock::duration> expected(c.waits.begin(), c.waits.end());
@@ -310,7 +324,8 @@ TEST(IndexJournal, GoneFollowsAgainFromTheSavedCursor)
         }
         EXPECT_EQ(log.starting_with("global search: index service not back yet: pipe closed").size(),
             static_cast<size_t>(c.failures));
-        size_t const kept = f.service().follows.with_locked([](auto const& list) { return list.size(); });
+        size_t const kept
+            = IndexServiceTestAccess::follows(f.service()).with_locked([](auto const& list) { return list.size(); });
         EXPECT_EQ(kept, c.follows > static_cast<size_t>(c.failures) ? 1u : 0u);
         EXPECT_EQ(f.pending_rebuild().has_value(), c.gap);
     }
@@ -320,7 +335,7 @@ TEST(IndexJournal, GoneWithoutARefollowThreadIsAGap)
 {
     Fixture f;
     f.record_spawns({ "vumo-index-refollow" });
-    on_follow_event(f.follower(0), { FollowEvent::Gone {} });
+    f.service().on_follow_event(f.follower(0), { FollowEvent::Gone {} });
     EXPECT_EQ(f.spawned_names(), std::vector<std::string> { "vumo-index-refollow" });
     ASSERT_TRUE(f.pending_rebuild());
     EXPECT_EQ(f.pending_rebuild()->request.reason, RebuildReason::JournalGap);
@@ -330,17 +345,17 @@ TEST(IndexJournal, AFollowCallbackFeedsTheService)
 {
     Fixture f;
     f.record_spawns({ "index-update" });
-    auto handle = follow_volume(f.owner.service(), *f.client, 1, { 4, 40 });
+    auto handle = f.service().follow_volume(*f.client, 1, { 4, 40 });
     ASSERT_TRUE(handle);
     ASSERT_EQ(f.client->follows().size(), 1u);
     EXPECT_EQ(f.client->follows()[0].root, "D:\\");
     f.client->callback(0)(changes({ "D:\\a.txt" }, { 4, 41 }));
     EXPECT_EQ(f.pending_paths(), std::vector<std::string> { "D:\\a.txt" });
-    EXPECT_EQ(f.service().cursors.with_locked([](auto const& cursors) { return cursors[1]; }),
+    EXPECT_EQ(IndexServiceTestAccess::cursors(f.service()).with_locked([](auto const& cursors) { return cursors[1]; }),
         std::optional(index::Cursor { 4, 41 }));
 
     auto const followed = [&] {
-        return f.service().readiness.root_follow_states.with_locked(
+        return f.service().readiness().root_follow_states.with_locked(
             [](auto const& states) { return states.size() > 1 ? states[1] : uint8_t { 0 }; });
     };
     EXPECT_EQ(followed(), 1);
@@ -349,19 +364,19 @@ TEST(IndexJournal, AFollowCallbackFeedsTheService)
 
     // A follow that ends before its call returns leaves the root unfollowed.
     f.client->event_during_follow = FollowEvent { FollowEvent::Gone {} };
-    auto const ended = follow_volume(f.owner.service(), *f.client, 1, { 4, 41 });
+    auto const ended = f.service().follow_volume(*f.client, 1, { 4, 41 });
     ASSERT_TRUE(ended);
     EXPECT_EQ(followed(), 0);
     // A refused follow too.
     f.client->follow_failures.push_back(Error::from_kind(ErrorKind::Other, "refused"));
-    EXPECT_FALSE(follow_volume(f.owner.service(), *f.client, 1, { 4, 41 }));
+    EXPECT_FALSE(f.service().follow_volume(*f.client, 1, { 4, 41 }));
     EXPECT_EQ(followed(), 0);
 }
 
 TEST(IndexJournal, IndexAge)
 {
     Fixture f;
-    EXPECT_FALSE(index_age(f.service()));
+    EXPECT_FALSE(f.service().index_age());
     auto const now = f.clock->system_now();
     auto const seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     struct {
@@ -376,8 +391,8 @@ TEST(IndexJournal, IndexAge)
         SCOPED_TRACE(c.generation);
         index::GlobalIndex index;
         index.generation = c.generation;
-        index::install_index(f.service().search.current_index, std::move(index));
-        EXPECT_EQ(index_age(f.service()), std::optional(c.age));
+        index::install_index(f.service().search().current_index, std::move(index));
+        EXPECT_EQ(f.service().index_age(), std::optional(c.age));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/index/overlay.h"
 #include "core/index_service/service.h"
 #include "core/tests/index_by_path.h"
+#include "core/tests/index_service_access.h"
 #include "core/tests/index_service_fakes.h"
 #include "platform/testing/log_capture.h"
 #include "platform/testing/temp_dir.h"
@@ -32,7 +33,7 @@ struct Fixture {
     {
         files->add_folder("C:\\", { test::folder_entry("docs"), test::file_entry("boot.ini", 5) });
         files->add_folder("C:\\docs", { test::file_entry("a.txt", 10), test::file_entry("b.txt", 20) });
-        owner = IndexServiceOwner(make_index_service(config(std::move(index_path), std::move(gate))));
+        owner = IndexServiceOwner(IndexService::create(config(std::move(index_path), std::move(gate))));
     }
     IndexServiceConfig config(std::optional<std::string> index_path, ResourceGate gate)
     {
@@ -55,11 +56,12 @@ struct Fixture {
     std::shared_ptr<IndexService> const& shared() const { return owner.service(); }
     std::optional<PendingRebuild> pending_rebuild() const
     {
-        return service().pending_rebuild.with_locked([](auto const& pending) { return pending; });
+        return IndexServiceTestAccess::pending_rebuild(service()).with_locked(
+            [](auto const& pending) { return pending; });
     }
     std::map<std::string, index::indexed::Seen> indexed() const
     {
-        auto const current = service().search.current_index.current();
+        auto const current = service().search().current_index.current();
         return current ? index::indexed::by_path(*current) : std::map<std::string, index::indexed::Seen> {};
     }
 
@@ -69,7 +71,7 @@ struct Fixture {
     void wait_for_index()
     {
         std::unique_lock lock(notice_mutex);
-        noticed.wait(lock, [&] { return service().search.current_index.current() != nullptr; });
+        noticed.wait(lock, [&] { return service().search().current_index.current() != nullptr; });
     }
 
     std::mutex notice_mutex;
@@ -145,22 +147,22 @@ TEST(IndexService, RebuildRequestsWhileOneRunsWait)
 {
     Fixture f;
     test::LogCapture log;
-    f.service().rebuilding.store(true);
+    IndexServiceTestAccess::rebuilding(f.service()).store(true);
     auto const now = f.clock->now();
-    schedule_rebuild(f.service(), { RebuildReason::JournalGap, 0 }, now + 10min);
-    start_index_rebuild(f.shared(), { RebuildReason::Requested, 0 });
+    f.service().schedule_rebuild({ RebuildReason::JournalGap, 0 }, now + 10min);
+    f.service().start_rebuild({ RebuildReason::Requested, 0 });
     ASSERT_TRUE(f.pending_rebuild());
     EXPECT_EQ(f.pending_rebuild()->request.reason, RebuildReason::Requested);
     EXPECT_EQ(f.pending_rebuild()->due, now);
     EXPECT_EQ(log.starting_with("global search: already rebuilding, requested follows").size(), 1u);
 
     // A later or equally early request is dropped.
-    start_index_rebuild(f.shared(), { RebuildReason::ChangesAtOnce, 5 });
+    f.service().start_rebuild({ RebuildReason::ChangesAtOnce, 5 });
     EXPECT_EQ(f.pending_rebuild()->request.reason, RebuildReason::Requested);
 
-    f.service().stopping.store(true);
-    f.service().pending_rebuild.with_locked([](auto& pending) { pending.reset(); });
-    start_index_rebuild(f.shared(), { RebuildReason::Requested, 0 });
+    IndexServiceTestAccess::stopping(f.service()).store(true);
+    IndexServiceTestAccess::pending_rebuild(f.service()).with_locked([](auto& pending) { pending.reset(); });
+    f.service().start_rebuild({ RebuildReason::Requested, 0 });
     EXPECT_FALSE(f.pending_rebuild());
 }
 
@@ -182,29 +184,29 @@ TEST(IndexService, RepeatedJournalGapsPutTheRebuildOff)
     Fixture f;
     test::LogCapture log;
     auto const due = [&] { return f.pending_rebuild()->due - f.clock->now(); };
-    note_journal_gap(f.service());
+    f.service().note_journal_gap();
     EXPECT_EQ(due(), 5s);
     EXPECT_TRUE(log.starting_with("global search: journal gap again").empty());
 
     // Each gap within the hour doubles the wait; the slot keeps the earliest time asked for.
-    f.service().pending_rebuild.with_locked([](auto& pending) { pending.reset(); });
+    IndexServiceTestAccess::pending_rebuild(f.service()).with_locked([](auto& pending) { pending.reset(); });
     f.clock->advance(10min);
-    note_journal_gap(f.service());
+    f.service().note_journal_gap();
     EXPECT_EQ(due(), 120s);
-    f.service().pending_rebuild.with_locked([](auto& pending) { pending.reset(); });
+    IndexServiceTestAccess::pending_rebuild(f.service()).with_locked([](auto& pending) { pending.reset(); });
     f.clock->advance(10min);
-    note_journal_gap(f.service());
+    f.service().note_journal_gap();
     EXPECT_EQ(due(), 240s);
     EXPECT_EQ(
         log.starting_with("global search: journal gap again (2 in the last hour), rebuilding in 240 s").size(), 1u);
 
     // Gaps an hour old or more are forgotten: of the three, the last alone still counts.
-    f.service().pending_rebuild.with_locked([](auto& pending) { pending.reset(); });
+    IndexServiceTestAccess::pending_rebuild(f.service()).with_locked([](auto& pending) { pending.reset(); });
     f.clock->advance(50min);
-    note_journal_gap(f.service());
+    f.service().note_journal_gap();
     EXPECT_EQ(due(), 120s);
     f.clock->advance(2h);
-    note_journal_gap(f.service());
+    f.service().note_journal_gap();
     EXPECT_EQ(f.pending_rebuild()->request.reason, RebuildReason::JournalGap);
     EXPECT_LT(f.pending_rebuild()->due, f.clock->now()); // the earlier one still stands
 }
@@ -212,42 +214,42 @@ TEST(IndexService, RepeatedJournalGapsPutTheRebuildOff)
 TEST(IndexService, QueuedRebuildStartsWhenDue)
 {
     Fixture f;
-    f.service().rebuilding.store(false);
+    IndexServiceTestAccess::rebuilding(f.service()).store(false);
     std::vector<std::string> spawned;
-    f.service().threads.set_spawner([&](std::string name, Thread::Body) -> Result<Thread> {
+    IndexServiceTestAccess::threads(f.service()).set_spawner([&](std::string name, Thread::Body) -> Result<Thread> {
         spawned.push_back(name);
         return std::unexpected(Error::from_kind(ErrorKind::Other, "refused"));
     });
-    schedule_rebuild(f.service(), { RebuildReason::JournalGap, 0 }, f.clock->now() + 5s);
-    start_queued_rebuild(f.shared());
+    f.service().schedule_rebuild({ RebuildReason::JournalGap, 0 }, f.clock->now() + 5s);
+    f.service().start_queued_rebuild();
     EXPECT_TRUE(spawned.empty());
     f.clock->advance(5s);
     test::LogCapture log;
-    start_queued_rebuild(f.shared());
+    f.service().start_queued_rebuild();
     EXPECT_EQ(spawned, std::vector<std::string> { "index-build" });
     EXPECT_FALSE(f.pending_rebuild());
     EXPECT_EQ(log.starting_with("failed to spawn thread index-build: ").size(), 1u);
-    EXPECT_FALSE(f.service().rebuilding.load());
+    EXPECT_FALSE(f.service().rebuilding());
 }
 
 TEST(IndexService, RebuildWalksSavesAndInstalls)
 {
     test::TempDir dir;
     Fixture f(dir.join("index.bin"));
-    f.service().search.overlay.with_locked(
+    f.service().search().overlay.with_locked(
         [](index::IndexOverlay& overlay) { index::record_change(overlay, "C:\\docs\\old.txt", std::nullopt); });
-    f.service().folder_sizes.with_locked(
+    f.service().folder_sizes().with_locked(
         [](index::FolderSizeCache& cache) { index::record_folder_change(cache, "C:\\src\\node_modules"); });
-    f.service().readiness.rebuild_stamps.with_locked([](index::RebuildStamps& stamps) {
+    f.service().readiness().rebuild_stamps.with_locked([](index::RebuildStamps& stamps) {
         stamps.wanted = 7;
         stamps.wanted_valid = true;
     });
-    rebuild_index(f.shared(), { RebuildReason::NoSavedIndex, 0 });
+    f.service().rebuild({ RebuildReason::NoSavedIndex, 0 });
 
     auto const seen = f.indexed();
     EXPECT_TRUE(seen.contains("C:\\docs\\b.txt"));
     EXPECT_EQ(seen.at("C:\\boot.ini").size, 5u);
-    EXPECT_FALSE(f.service().rebuilding.load());
+    EXPECT_FALSE(f.service().rebuilding());
     EXPECT_GE(f.notices.load(), 1);
     EXPECT_TRUE(exists(dir.join("index.bin")));
     std::ifstream walked(std::filesystem::path(to_wide_nul(dir.join("index.walked")).c_str()));
@@ -255,16 +257,17 @@ TEST(IndexService, RebuildWalksSavesAndInstalls)
     text << walked.rdbuf();
     EXPECT_EQ(text.str(), "1700000000");
     // Readers of folder sizes and subtrees now see an index current for the root.
-    EXPECT_EQ(f.service().readiness.root_index_states.with_locked([](auto const& states) { return states; }),
+    EXPECT_EQ(f.service().readiness().root_index_states.with_locked([](auto const& states) { return states; }),
         std::vector<uint8_t> { 2 });
-    EXPECT_EQ(f.service().readiness.rebuild_stamps.with_locked([](auto const& stamps) { return stamps.finished; }), 7u);
-    EXPECT_TRUE(f.service().folder_sizes.with_locked([](auto const& cache) { return cache.change_stamps.empty(); }));
+    EXPECT_EQ(
+        f.service().readiness().rebuild_stamps.with_locked([](auto const& stamps) { return stamps.finished; }), 7u);
+    EXPECT_TRUE(f.service().folder_sizes().with_locked([](auto const& cache) { return cache.change_stamps.empty(); }));
     // What the overlay held before the build is in the new index.
-    f.service().search.overlay.with_locked(
+    f.service().search().overlay.with_locked(
         [](index::IndexOverlay const& overlay) { EXPECT_TRUE(overlay.removals.empty()); });
 
     // A second rebuild saves to the other file and deletes the one the first was mapped from.
-    rebuild_index(f.shared(), { RebuildReason::Requested, 0 });
+    f.service().rebuild({ RebuildReason::Requested, 0 });
     EXPECT_TRUE(exists(dir.join("index.alt.bin")));
     EXPECT_FALSE(exists(dir.join("index.bin")));
     EXPECT_TRUE(f.indexed().contains("C:\\docs\\a.txt"));
@@ -273,20 +276,20 @@ TEST(IndexService, RebuildWalksSavesAndInstalls)
 TEST(IndexService, ChangesSinceBuildMergeWithoutReadingTheDisk)
 {
     Fixture f;
-    rebuild_index(f.shared(), { RebuildReason::NoSavedIndex, 0 });
+    f.service().rebuild({ RebuildReason::NoSavedIndex, 0 });
     int const listings = f.files->listings();
-    f.service().search.overlay.with_locked([](index::IndexOverlay& overlay) {
+    f.service().search().overlay.with_locked([](index::IndexOverlay& overlay) {
         index::record_change(overlay, "C:\\docs\\a.txt", std::nullopt);
         index::record_change(overlay, "C:\\docs\\c.txt", index::EntryMeta { 7, 0, 0, false, false, false });
     });
     test::LogCapture log;
-    rebuild_index(f.shared(), { RebuildReason::ChangesSinceBuild, 2 });
+    f.service().rebuild({ RebuildReason::ChangesSinceBuild, 2 });
     EXPECT_EQ(f.files->listings(), listings);
     auto const seen = f.indexed();
     EXPECT_FALSE(seen.contains("C:\\docs\\a.txt"));
     EXPECT_EQ(seen.at("C:\\docs\\c.txt").size, 7u);
     EXPECT_EQ(log.starting_with("global search: folded 2 changes into the index of C:\\, no rewalk (").size(), 1u);
-    f.service().search.overlay.with_locked([](index::IndexOverlay const& overlay) {
+    f.service().search().overlay.with_locked([](index::IndexOverlay const& overlay) {
         EXPECT_TRUE(overlay.upserts.empty());
         EXPECT_TRUE(overlay.removals.empty());
     });
@@ -295,7 +298,7 @@ TEST(IndexService, ChangesSinceBuildMergeWithoutReadingTheDisk)
 TEST(IndexService, ChangesSinceBuildWithoutAnIndexBuilds)
 {
     Fixture f;
-    rebuild_index(f.shared(), { RebuildReason::ChangesSinceBuild, 100'001 });
+    f.service().rebuild({ RebuildReason::ChangesSinceBuild, 100'001 });
     EXPECT_TRUE(f.indexed().contains("C:\\docs\\a.txt"));
     EXPECT_GT(f.files->listings(), 0);
 }
@@ -305,34 +308,35 @@ TEST(IndexService, ClosedGateDefersRebuilds)
     std::atomic<bool> allowed { false };
     Fixture f(std::nullopt, [&] { return allowed.load(); });
     test::LogCapture log;
-    rebuild_index(f.shared(), { RebuildReason::JournalGap, 0 });
-    rebuild_index(f.shared(), { RebuildReason::ChangesAtOnce, 9 });
+    f.service().rebuild({ RebuildReason::JournalGap, 0 });
+    f.service().rebuild({ RebuildReason::ChangesAtOnce, 9 });
     EXPECT_EQ(log.starting_with("global search: low memory or power saving, deferring index update (").size(), 1u);
-    EXPECT_TRUE(f.service().deferral_noted.load());
-    EXPECT_EQ(f.service().deferred_reason.with_locked([](auto const& reason) { return reason; }),
+    EXPECT_TRUE(IndexServiceTestAccess::deferral_noted(f.service()).load());
+    EXPECT_EQ(
+        IndexServiceTestAccess::deferred_reason(f.service()).with_locked([](auto const& reason) { return reason; }),
         std::optional(RebuildRequest { RebuildReason::ChangesAtOnce, 9 }));
-    EXPECT_FALSE(f.service().search.current_index.current());
-    EXPECT_FALSE(f.service().rebuilding.load());
+    EXPECT_FALSE(f.service().search().current_index.current());
+    EXPECT_FALSE(f.service().rebuilding());
 
     allowed = true;
-    start_queued_rebuild(f.shared());
-    f.service().threads.join_all();
+    f.service().start_queued_rebuild();
+    IndexServiceTestAccess::threads(f.service()).join_all();
     EXPECT_TRUE(f.indexed().contains("C:\\docs\\a.txt"));
-    EXPECT_FALSE(f.service().deferral_noted.load());
+    EXPECT_FALSE(IndexServiceTestAccess::deferral_noted(f.service()).load());
 }
 
 TEST(IndexService, UnlistableRootKeepsTheCurrentIndex)
 {
     Fixture f;
-    f.service().file.volumes.push_back("Q:\\");
+    IndexServiceTestAccess::file(f.service()).volumes.push_back("Q:\\");
     test::LogCapture log;
-    rebuild_index(f.shared(), { RebuildReason::Requested, 0 });
-    EXPECT_FALSE(f.service().search.current_index.current());
+    f.service().rebuild({ RebuildReason::Requested, 0 });
+    EXPECT_FALSE(f.service().search().current_index.current());
     EXPECT_EQ(
         log.starting_with("global search: can't list C:\\, Q:\\, keeping the current index (requested)").size(), 1u);
     ASSERT_TRUE(f.pending_rebuild());
     EXPECT_EQ(f.pending_rebuild()->due, f.clock->now() + 600s);
-    EXPECT_FALSE(f.service().rebuilding.load());
+    EXPECT_FALSE(f.service().rebuilding());
 }
 
 TEST(IndexService, StartLoadsTheSavedIndexOrBuildsOne)
@@ -340,19 +344,20 @@ TEST(IndexService, StartLoadsTheSavedIndexOrBuildsOne)
     test::TempDir dir;
     {
         Fixture first(dir.join("index.bin"));
-        spawn_index_start(first.shared());
+        first.service().start();
         // The start thread stays for its upkeep until the service closes.
         first.wait_for_index();
         EXPECT_TRUE(first.indexed().contains("C:\\docs\\a.txt"));
-        EXPECT_EQ(first.service().file.load_failure.with_locked([](auto const& f) { return f; }),
+        EXPECT_EQ(
+            IndexServiceTestAccess::file(first.service()).load_failure.with_locked([](auto const& f) { return f; }),
             std::optional(RebuildReason::NoSavedIndex));
     }
     Fixture second(dir.join("index.bin"));
-    spawn_index_start(second.shared());
+    second.service().start();
     second.wait_for_index();
     EXPECT_TRUE(second.indexed().contains("C:\\docs\\b.txt"));
     EXPECT_EQ(second.files->listings(), 0);
-    EXPECT_EQ(second.service().readiness.root_index_states.with_locked([](auto const& states) { return states; }),
+    EXPECT_EQ(second.service().readiness().root_index_states.with_locked([](auto const& states) { return states; }),
         std::vector<uint8_t> { 2 });
     second.owner.close();
     EXPECT_FALSE(second.owner.service());
@@ -363,11 +368,11 @@ TEST(IndexService, ClosedServiceStartsNoThread)
     Fixture f;
     auto service = f.shared();
     f.owner.close();
-    EXPECT_TRUE(service->stopping.load());
-    EXPECT_FALSE(service->threads.spawn("index-update", [] {}));
-    service->rebuilding.store(false);
-    start_index_rebuild(service, { RebuildReason::Requested, 0 });
-    EXPECT_FALSE(service->rebuilding.load());
+    EXPECT_TRUE(*service.stopping());
+    EXPECT_FALSE(IndexServiceTestAccess::threads(*service).spawn("index-update", [] {}));
+    IndexServiceTestAccess::rebuilding(*service).store(false);
+    service->start_rebuild({ RebuildReason::Requested, 0 });
+    EXPECT_FALSE(*service.rebuilding());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "core/index_service/service.h"
 #include "core/tests/file_system_stub.h"
+#include "core/tests/index_service_access.h"
 #include "indexd/client.h"
 #include "indexd/client_session.h"
 #include "indexd/pipe_stream.h"
@@ -36,6 +37,7 @@ using core::index_service::FollowHandle;
 using core::index_service::IndexService;
 using core::index_service::IndexServiceConfig;
 using core::index_service::IndexServiceOwner;
+using core::index_service::IndexServiceTestAccess;
 using core::index_service::RebuildReason;
 
 Listed item(uint32_t parent, std::string name, uint32_t attributes = 0x20)
@@ -219,13 +221,13 @@ IndexServiceOwner service_over(std::string const& pipe, std::string const& root,
     config.file_system = std::make_shared<NoFiles>();
     config.daemon_client
         = std::make_shared<DaemonIndexClient>(std::make_shared<PipeDaemonClient>(pipe, false), config.roots);
-    return IndexServiceOwner(core::index_service::make_index_service(std::move(config)));
+    return IndexServiceOwner(IndexService::create(std::move(config)));
 }
 
-std::set<std::string> indexed_paths(IndexService const& service)
+std::set<std::string> indexed_paths(IndexService& service)
 {
     std::set<std::string> paths;
-    auto const index = service.search.current_index.current();
+    auto const index = service.search().current_index.current();
     if (index)
         for (uint32_t entry = 0; entry < index->entry_count(); ++entry)
             paths.insert(core::index::entry_path(*index, entry));
@@ -238,7 +240,7 @@ TEST(DaemonIndexClientPipe, AListingReachesTheBuild)
     FakeDaemon daemon({ .replies = { reply::Listing { { item(listed_in_root, "docs", 0x10), item(0, "a.txt") } },
                             reply::Listing { { item(0, "b.txt") } }, reply::ListDone {} } });
     auto owner = service_over(daemon.name(), root);
-    core::index_service::rebuild_index(owner.service(), { RebuildReason::NoSavedIndex, 0 });
+    owner.service()->rebuild({ RebuildReason::NoSavedIndex, 0 });
     EXPECT_EQ(indexed_paths(*owner.service()),
         (std::set<std::string> { root, root + "docs", root + "docs\\a.txt", root + "docs\\b.txt" }));
     EXPECT_TRUE(eventually([&] { return daemon.client_left(); }));
@@ -252,16 +254,18 @@ TEST(DaemonIndexClientPipe, GoneReachesTheJournalFollower)
     std::atomic<int> notices { 0 };
     auto owner = service_over(daemon.name(), root, [&] { ++notices; });
     auto const& service = owner.service();
-    auto const client = service->index_client.with_locked([](auto const& client) { return client; });
-    auto follow = core::index_service::follow_volume(service, *client, 0, Cursor { 3, 4 });
+    auto const client
+        = IndexServiceTestAccess::index_client(*service).with_locked([](auto const& client) { return client; });
+    auto follow = service->follow_volume(*client, 0, Cursor { 3, 4 });
     ASSERT_TRUE(follow) << follow.error().to_string();
 
     std::string const gone = "global search: index service gone while following " + root;
     EXPECT_TRUE(eventually([&] { return !log.starting_with(gone).empty(); }));
     // Caught up first (the service was told), then no longer current once the daemon went.
     EXPECT_EQ(notices.load(), 1);
-    EXPECT_EQ(service->caught_up_count.load(), 0u);
-    EXPECT_EQ(service->caught_up.with_locked([](auto const& flags) { return flags; }), std::vector<bool> { false });
+    EXPECT_EQ(*service.caught_up_count(), 0u);
+    EXPECT_EQ(IndexServiceTestAccess::caught_up(*service).with_locked([](auto const& flags) { return flags; }),
+        std::vector<bool> { false });
 }
 
 TEST(DaemonIndexClientPipe, DroppedFollowsLetTheDaemonGo)
@@ -269,11 +273,13 @@ TEST(DaemonIndexClientPipe, DroppedFollowsLetTheDaemonGo)
     FakeDaemon daemon({ .replies = { reply::CaughtUp {} } });
     auto owner = service_over(daemon.name(), unused_drive_root());
     auto const& service = owner.service();
-    auto const client = service->index_client.with_locked([](auto const& client) { return client; });
-    auto follow = core::index_service::follow_volume(service, *client, 0, Cursor { 3, 4 });
+    auto const client
+        = IndexServiceTestAccess::index_client(*service).with_locked([](auto const& client) { return client; });
+    auto follow = service->follow_volume(*client, 0, Cursor { 3, 4 });
     ASSERT_TRUE(follow) << follow.error().to_string();
-    service->follows.with_locked([&](std::vector<FollowHandle>& follows) { follows.push_back(std::move(*follow)); });
-    ASSERT_TRUE(eventually([&] { return service->caught_up_count.load() == 1; }));
+    IndexServiceTestAccess::follows(*service).with_locked(
+        [&](std::vector<FollowHandle>& follows) { follows.push_back(std::move(*follow)); });
+    ASSERT_TRUE(eventually([&] { return *service.caught_up_count() == 1; }));
 
     // Stopping the service drops its follows, and with them the pipe.
     owner.close();
@@ -294,17 +300,18 @@ TEST(DaemonIndexClientPipe, TheDaemonsRefusalsReachTheService)
     std::string const root = unused_drive_root();
     auto owner = service_over(pipe, root);
     auto const& service = owner.service();
-    auto const client = service->index_client.with_locked([](auto const& client) { return client; });
+    auto const client
+        = IndexServiceTestAccess::index_client(*service).with_locked([](auto const& client) { return client; });
     auto const listed
         = core::index_service::list_index_root(client, root, [](std::span<Listed const>) { return true; });
     ASSERT_FALSE(listed);
     EXPECT_EQ(listed.error().kind(), IoErrorKind::Unsupported);
     EXPECT_FALSE(listed.error().to_string().empty());
 
-    auto follow = core::index_service::follow_volume(service, *client, 0, Cursor { 1, 1 });
+    auto follow = service->follow_volume(*client, 0, Cursor { 1, 1 });
     ASSERT_TRUE(follow) << follow.error().to_string();
     EXPECT_TRUE(eventually([&] {
-        return service->pending_rebuild.with_locked(
+        return IndexServiceTestAccess::pending_rebuild(*service).with_locked(
             [](auto const& pending) { return pending && pending->request.reason == RebuildReason::JournalGap; });
     }));
 
