@@ -7,6 +7,7 @@
 // A receiver either blocks (recv, recv_until) or, on a thread that must not block such as the UI
 // thread, arms a one-shot wake through a ChannelWaiter and takes the items when it is called.
 
+#include "platform/error.h"
 #include "platform/panic.h"
 
 #include <chrono>
@@ -37,7 +38,7 @@ template<class T> struct ChannelState {
     // sender's close.
     std::move_only_function<void()> wake;
 
-    std::expected<T, RecvError> take(std::unique_lock<std::mutex>&)
+    Result<T, RecvError> take(std::unique_lock<std::mutex>&)
     {
         if (queue.empty())
             return std::unexpected(senders == 0 ? RecvError::Closed : RecvError::Empty);
@@ -132,7 +133,7 @@ public:
     {
     }
 
-    std::expected<T, RecvError> try_recv() const
+    Result<T, RecvError> try_recv() const
     {
         std::unique_lock lock(m_state->mutex);
         return m_state->take(lock);
@@ -195,7 +196,7 @@ public:
         return std::nullopt;
     }
 
-    std::expected<T, RecvError> recv_until(std::chrono::steady_clock::time_point deadline)
+    Result<T, RecvError> recv_until(std::chrono::steady_clock::time_point deadline)
     {
         if (!m_state)
             return std::unexpected(RecvError::Closed);
@@ -204,12 +205,12 @@ public:
         return m_state->take(lock);
     }
 
-    template<class Rep, class Period> std::expected<T, RecvError> recv_for(std::chrono::duration<Rep, Period> timeout)
+    template<class Rep, class Period> Result<T, RecvError> recv_for(std::chrono::duration<Rep, Period> timeout)
     {
         return recv_until(std::chrono::steady_clock::now() + timeout);
     }
 
-    std::expected<T, RecvError> try_recv()
+    Result<T, RecvError> try_recv()
     {
         if (!m_state)
             return std::unexpected(RecvError::Closed);

@@ -88,6 +88,33 @@ template<class T> struct CoTaskMemoryTraits {
 };
 template<class T> using UniqueCoTaskMemory = UniqueHandle<CoTaskMemoryTraits<T>>;
 
+// A string COM allocated for the caller (SysAllocString).
+struct BstrTraits {
+    using Type = BSTR;
+    static Type invalid() { return nullptr; }
+    static void close(Type h) { SysFreeString(h); }
+};
+using UniqueBstr = UniqueHandle<BstrTraits>;
+
+// A VARIANT and what it holds (a string, an interface), cleared when the owner goes away.
+class OwnedVariant {
+public:
+    OwnedVariant() { VariantInit(&m_value); }
+    // Takes over what `value` holds.
+    explicit OwnedVariant(VARIANT value)
+        : m_value(value)
+    {
+    }
+    ~OwnedVariant() { VariantClear(&m_value); }
+    OwnedVariant(OwnedVariant const&) = delete;
+    OwnedVariant& operator=(OwnedVariant const&) = delete;
+
+    VARIANT const& get() const { return m_value; }
+
+private:
+    VARIANT m_value;
+};
+
 enum class Apartment : uint8_t {
     // Single-threaded, without OLE1 DDE: what the shell's objects and dialogs want.
     SingleThreaded,

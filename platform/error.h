@@ -1,16 +1,27 @@
 #pragma once
 
-// Errors are values. A fallible function returns Result<T>; VUMO_TRY passes an error up to the
-// caller or yields the value:
+// Errors are values. The rule, for every module:
 //
-//     Result<Config> load(std::string_view path)
-//     {
-//         auto bytes = VUMO_TRY(read_file(path));
-//         return parse(bytes);
-//     }
+// - A fallible function returns Result<T>: the value, or an Error (its kind, the system's code when
+//   an operating-system call failed, and what was being done). VUMO_TRY passes an error up to the
+//   caller or yields the value:
 //
-// A lambda that uses VUMO_TRY spells out its return type.
+//       Result<Config> load(std::string_view path)
+//       {
+//           auto bytes = VUMO_TRY(read_file(path));
+//           return parse(bytes);
+//       }
+//
+// - Where callers must tell failures apart by more than Error's kinds, and only there, the error is
+//   a named class: Result<T, IoError> for file operations (IoResult<T>, core/fs/io_error.h),
+//   Result<T, ReadError> for documents (ReadResult<T>, core/json/reader.h). No aliases of
+//   std::expected.
+// - A module converts at its edge: what it hands to a caller of another module is one of these,
+//   made from its own failures where they happen (an OS code into Error::from_win32, into
+//   IoError::from_os_code). Exceptions never cross a module's edge.
+// - A lambda that uses VUMO_TRY spells out its return type.
 
+#include "platform/forward.h"
 #include "platform/panic.h"
 
 #include <fmt/core.h>
@@ -77,12 +88,13 @@ constexpr int32_t hresult_from_win32(uint32_t code)
                                            : static_cast<int32_t>((code & 0xFFFFu) | 0x80070000u);
 }
 
-// A class, not an alias, so that GCC warns when a result is dropped.
-template<class T> class [[nodiscard]] Result : public std::expected<T, Error> {
+// A class, not an alias, so that GCC warns when a result is dropped. (E defaults to Error in its
+// declaration, platform/forward.h.)
+template<class T, class E> class [[nodiscard]] Result : public std::expected<T, E> {
 public:
-    using std::expected<T, Error>::expected;
-    Result(Error error)
-        : std::expected<T, Error>(std::unexpect, std::move(error))
+    using std::expected<T, E>::expected;
+    Result(E error)
+        : std::expected<T, E>(std::unexpect, std::move(error))
     {
     }
 };

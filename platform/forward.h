@@ -23,7 +23,7 @@ struct KernelHandleTraits;
 template<class T> class Locked;
 template<class T> class OnceCell;
 template<class T> class Receiver;
-template<class T> class Result;
+template<class T, class E = Error> class Result;
 template<class T> class Sender;
 
 } // namespace vumo

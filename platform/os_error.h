@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/error.h"
+#include "platform/forward.h"
+
 #include <fmt/core.h>
 
 #include <cstdint>
@@ -35,6 +38,15 @@ OsError os_error_from_win32(uint32_t code);
 // The system's message for an HRESULT (or a Windows error code in HRESULT form), with trailing
 // white space removed; empty when the system has none.
 std::string system_message(int32_t hresult);
+
+// The description an error-information object carries (trimmed; empty when it has none). Takes
+// over the reference that `info` holds (it may be null) and releases it.
+std::string error_info_description(IErrorInfo* info);
+
+// A failed COM or Windows call as an Error of kind Os with its HRESULT. The description that the
+// calling thread's error information carries, when there is one, is the error's context; the
+// information is taken, so that it does not outlive the failure.
+Error com_error(int32_t hresult);
 
 // How log lines write a Windows error: the trimmed message, a blank and the code as "0x" and
 // eight upper-case hexadecimal digits in parentheses; the code alone when there is no message.

@@ -1,9 +1,12 @@
+#include "platform/com_ptr.h"
 #include "platform/error.h"
 #include "platform/handle.h"
 #include "platform/os_error.h"
 #include "platform/utf.h"
 
 #include <windows.h>
+
+#include <oaidl.h>
 
 namespace vumo {
 
@@ -26,6 +29,26 @@ OsError os_error_from_win32(uint32_t code)
 {
     int32_t const hresult = hresult_from_win32(code);
     return OsError { hresult, hresult ? system_message(hresult) : std::string() };
+}
+
+std::string error_info_description(IErrorInfo* info)
+{
+    if (!info)
+        return {};
+    auto const owned = ComPtr<IErrorInfo>::adopt(info);
+    UniqueHandle<BstrTraits> description;
+    if (FAILED(owned->GetDescription(description.put())) || !description)
+        return {};
+    return std::string(
+        trim_unicode_whitespace_end(to_utf8(std::wstring_view(description.get(), SysStringLen(description.get())))));
+}
+
+Error com_error(int32_t hresult)
+{
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK)
+        info = nullptr;
+    return Error::from_hresult(hresult, error_info_description(info));
 }
 
 } // namespace vumo

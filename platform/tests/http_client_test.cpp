@@ -180,7 +180,7 @@ private:
     std::thread m_thread;
 };
 
-std::string error_text(HttpResult<std::string> const& result)
+std::string error_text(Result<std::string, HttpError> const& result)
 {
     return result ? std::string("success") : result.error().to_string();
 }

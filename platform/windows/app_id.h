@@ -5,8 +5,8 @@
 // button needs to start the program again, loses it again when it goes away, and shortcut files
 // carry the ID too. Also lists the shortcut files of the user's taskbar pin folders.
 
+#include "platform/error.h"
 #include "platform/forward.h"
-#include "platform/platform_error.h"
 
 #include <expected>
 #include <string>
@@ -26,7 +26,7 @@ void clear_window_app_id(WindowHandle window);
 IPropertyStore* window_property_store(WindowHandle window);
 
 // Writes the ID into a shell link's properties and commits them; the caller saves the file.
-std::expected<void, PlatformError> set_shortcut_app_id(IShellLinkW* link, std::string_view app_id);
+Result<void> set_shortcut_app_id(IShellLinkW* link, std::string_view app_id);
 
 // The ".lnk" files of a folder (and with `recurse`, of its subfolders two levels down), links and
 // junctions not followed, sorted in path order.

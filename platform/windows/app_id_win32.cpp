@@ -1,6 +1,7 @@
 #include "platform/com_ptr.h"
 #include "platform/handle.h"
 #include "platform/log.h"
+#include "platform/os_error.h"
 #include "platform/utf.h"
 #include "platform/windows/app_id.h"
 
@@ -38,7 +39,7 @@ std::atomic<testing::PropertyStoreSource> store_source = nullptr;
 
 std::string hex(WindowHandle window) { return fmt::format("{:#x}", reinterpret_cast<uintptr_t>(window)); }
 
-std::string error_text(HRESULT hr) { return os_error_from_hresult(nullptr, hr).to_string(); }
+std::string error_text(HRESULT hr) { return OsError { hr, hr ? system_message(hr) : std::string() }.to_string(); }
 
 // A string property value in memory from CoTaskMemAlloc (VT_EMPTY when that fails), cleared when
 // it goes away.
@@ -150,14 +151,9 @@ bool window_has_app_id(WindowHandle window)
     return std::find(identity_list.begin(), identity_list.end(), window) != identity_list.end();
 }
 
-std::expected<void, PlatformError> set_shortcut_app_id(IShellLinkW* link, std::string_view app_id)
+Result<void> set_shortcut_app_id(IShellLinkW* link, std::string_view app_id)
 {
-    auto failure = [](HRESULT hr) {
-        IErrorInfo* info = nullptr;
-        if (GetErrorInfo(0, &info) != S_OK)
-            info = nullptr;
-        return std::unexpected(os_error_from_hresult(info, hr));
-    };
+    auto failure = [](HRESULT hr) { return com_error(hr); };
     ComPtr<IPropertyStore> store;
     HRESULT hr = link ? link->QueryInterface(IID_IPropertyStore, store.put_void()) : E_POINTER;
     if (FAILED(hr) || !store)

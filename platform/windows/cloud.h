@@ -9,8 +9,8 @@
 // Windows one reads placeholders through the Cloud Files library, loaded on demand.
 
 #include "platform/channel.h"
+#include "platform/error.h"
 #include "platform/handle.h"
-#include "platform/platform_error.h"
 #include "platform/shared_string.h"
 
 #include <cstddef>
@@ -121,9 +121,9 @@ std::string join_item_path(std::string_view folder, std::string_view name);
 // `outcome`.
 struct EjectRequest {
     std::string path;
-    Sender<std::expected<void, PlatformError>> outcome;
+    Sender<Result<void>> outcome;
 };
-std::expected<void, PlatformError> eject_with_shell_verb(std::string_view path);
+Result<void> eject_with_shell_verb(std::string_view path);
 void eject_with_shell_verb(EjectRequest request);
 // The body of a thread that runs one request.
 void run_shell_eject_thread(EjectRequest request);

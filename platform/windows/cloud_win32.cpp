@@ -1,6 +1,7 @@
 #include "platform/com_ptr.h"
 #include "platform/log.h"
 #include "platform/once.h"
+#include "platform/os_error.h"
 #include "platform/system_dll.h"
 #include "platform/utf.h"
 #include "platform/windows/cloud.h"
@@ -190,16 +191,11 @@ bool drive_seek_penalty(std::string_view root)
     return ok && returned >= sizeof descriptor && descriptor.incurs_seek_penalty;
 }
 
-std::expected<void, PlatformError> eject_with_shell_verb(std::string_view path)
+Result<void> eject_with_shell_verb(std::string_view path)
 {
     OleSession const ole;
-    auto const failed = [](HRESULT hr) {
-        IErrorInfo* info = nullptr;
-        if (GetErrorInfo(0, &info) != S_OK)
-            info = nullptr;
-        return std::unexpected(os_error_from_hresult(info, hr));
-    };
-    auto const run = [&]() -> std::expected<void, PlatformError> {
+    auto const failed = [](HRESULT hr) { return com_error(hr); };
+    auto const run = [&]() -> Result<void> {
         UniqueCoTaskMemory<ITEMIDLIST_ABSOLUTE> list;
         if (HRESULT const hr = SHParseDisplayName(to_wide_nul(path).c_str(), nullptr, list.put(), 0, nullptr);
             FAILED(hr))

@@ -54,7 +54,7 @@ struct HotkeyStartRequest {
     uint32_t modifiers = 0; // MOD_ALT, MOD_CONTROL, MOD_SHIFT, MOD_WIN, MOD_NOREPEAT
     uint32_t virtual_key = 0;
     Sender<std::monostate> presses;
-    Sender<std::expected<uint32_t, HotkeyError>> reply;
+    Sender<Result<uint32_t, HotkeyError>> reply;
 };
 
 // The body of the "global-hotkey" thread: registers the chord (id 1, no window), replies, then
@@ -104,7 +104,7 @@ HookDecision decide_win_e(
 
 // SetWindowsHookExW(WH_KEYBOARD_LL) with win_e_hook_proc; the installing thread must pump
 // messages. An HRESULT on failure.
-std::expected<void*, int32_t> install_keyboard_hook();
+Result<void*> install_keyboard_hook();
 intptr_t __stdcall win_e_hook_proc(int code, uintptr_t wparam, intptr_t lparam);
 
 // Makes the calling thread a background thread: lower I/O, memory and CPU priority and, where

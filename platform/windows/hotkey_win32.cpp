@@ -73,12 +73,12 @@ void set_win_e_signal(Sender<std::monostate> signal)
     });
 }
 
-std::expected<void*, int32_t> install_keyboard_hook()
+Result<void*> install_keyboard_hook()
 {
     HHOOK const hook
         = SetWindowsHookExW(WH_KEYBOARD_LL, reinterpret_cast<HOOKPROC>(&win_e_hook_proc), GetModuleHandleW(nullptr), 0);
     if (!hook)
-        return std::unexpected(hresult_from_win32(GetLastError()));
+        return Error::from_win32(GetLastError(), "SetWindowsHookExW");
     return hook;
 }
 

@@ -93,7 +93,7 @@ std::optional<std::string> resume_range_header(uint64_t size)
     return fmt::format("Range: bytes={}-", size);
 }
 
-HttpResult<std::string> body_as_text(std::string body)
+Result<std::string, HttpError> body_as_text(std::string body)
 {
     auto const problem = find_utf8_problem(body);
     if (!problem)

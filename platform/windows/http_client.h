@@ -4,6 +4,7 @@
 // its own WinHTTP session, the body streamed into a sink, and every handle closed before the
 // call returns. Plain http is refused. Two threads may fetch at once; nothing is shared.
 
+#include "platform/error.h"
 #include "platform/windows/winhttp.h"
 
 #include <fmt/core.h>
@@ -54,8 +55,6 @@ struct HttpError {
     std::string to_string() const;
 };
 
-template<class T> using HttpResult = std::expected<T, HttpError>;
-
 // The transport failure of a WinHTTP or system error code, with http_error_message's text.
 HttpError transport_error(int32_t code, IErrorInfo* info = nullptr);
 
@@ -63,8 +62,8 @@ HttpError transport_error(int32_t code, IErrorInfo* info = nullptr);
 // is missing or unreadable), then the body in pieces of 1 to 65,536 bytes. Either handler's
 // error ends the request with that error.
 struct BodySink {
-    std::function<HttpResult<void>(uint32_t status, std::optional<uint64_t> content_length)> status;
-    std::function<HttpResult<void>(std::span<uint8_t const> piece)> chunk;
+    std::function<Result<void, HttpError>(uint32_t status, std::optional<uint64_t> content_length)> status;
+    std::function<Result<void, HttpError>(std::span<uint8_t const> piece)> chunk;
 };
 
 struct HttpRequest {
@@ -75,11 +74,11 @@ struct HttpRequest {
     HttpTimeouts timeouts {};
 };
 
-HttpResult<void> http_get(HttpRequest const& request, BodySink const& sink);
+Result<void, HttpError> http_get(HttpRequest const& request, BodySink const& sink);
 
 // The body of a 200 answer as UTF-8 text; any other status is an error, and the body is not read.
 // Redirects are followed by WinHTTP before the status is seen.
-HttpResult<std::string> http_get_text(HttpRequest const& request);
+Result<std::string, HttpError> http_get_text(HttpRequest const& request);
 
 // Called after each piece is written with the bytes the file holds and the size it will have;
 // false stops the download (the piece stays written).
@@ -90,13 +89,13 @@ using DownloadProgress = std::function<bool(uint64_t written, std::optional<uint
 // starts over, 206 appends, and 416 to a range means the file is whole. On success the file
 // holds the whole resource and its position is at its end; after a failure it keeps what was
 // written, so a later call resumes from there. The request's own header lines are not sent.
-HttpResult<void> http_download_to_file(HttpRequest const& request, void* file, DownloadProgress const& progress);
+Result<void, HttpError> http_download_to_file(HttpRequest const& request, void* file, DownloadProgress const& progress);
 
 // The byte-range header that asks for everything after the first `size` bytes; none for 0.
 std::optional<std::string> resume_range_header(uint64_t size);
 
 // The body as text, or NotUtf8 with the bytes and where the first bad sequence lies.
-HttpResult<std::string> body_as_text(std::string body);
+Result<std::string, HttpError> body_as_text(std::string body);
 
 } // namespace vumo
 

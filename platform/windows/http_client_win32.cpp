@@ -28,7 +28,7 @@ struct OpenRequest {
     }
 };
 
-HttpResult<void> write_all(HANDLE file, std::span<uint8_t const> bytes)
+Result<void, HttpError> write_all(HANDLE file, std::span<uint8_t const> bytes)
 {
     while (!bytes.empty()) {
         DWORD written = 0;
@@ -46,7 +46,7 @@ bool seek(HANDLE file, DWORD method) { return SetFilePointerEx(file, LARGE_INTEG
 
 } // namespace
 
-HttpResult<void> http_get(HttpRequest const& request, BodySink const& sink)
+Result<void, HttpError> http_get(HttpRequest const& request, BodySink const& sink)
 {
     auto const url = parse_http_url(request.url);
     if (!url) {
@@ -63,25 +63,25 @@ HttpResult<void> http_get(HttpRequest const& request, BodySink const& sink)
     auto session = open_http_session(request.user_agent,
         request.proxy ? std::optional<std::string_view>(*request.proxy) : std::nullopt, request.timeouts);
     if (!session)
-        return std::unexpected(transport_error(session.error()));
+        return std::unexpected(transport_error(session.error().code()));
     OpenRequest open { *session, {} };
     auto handles = open_http_request(open.session, *url, "GET");
     if (!handles)
-        return std::unexpected(transport_error(handles.error()));
+        return std::unexpected(transport_error(handles.error().code()));
     open.handles = *handles;
     HttpHandle const handle = handles->request;
 
     for (auto const& line : request.headers) {
         if (auto added = add_http_header(handle, line); !added)
-            return std::unexpected(transport_error(added.error()));
+            return std::unexpected(transport_error(added.error().code()));
     }
     if (auto sent = send_http_request(handle); !sent)
-        return std::unexpected(transport_error(sent.error()));
+        return std::unexpected(transport_error(sent.error().code()));
     if (auto received = receive_http_response(handle); !received)
-        return std::unexpected(transport_error(received.error()));
+        return std::unexpected(transport_error(received.error().code()));
     auto const status = http_status_code(handle);
     if (!status)
-        return std::unexpected(transport_error(status.error()));
+        return std::unexpected(transport_error(status.error().code()));
     if (auto accepted = sink.status(*status, http_content_length(handle)); !accepted)
         return accepted;
 
@@ -89,7 +89,7 @@ HttpResult<void> http_get(HttpRequest const& request, BodySink const& sink)
     for (;;) {
         auto const read = read_http_body(handle, buffer);
         if (!read)
-            return std::unexpected(transport_error(read.error()));
+            return std::unexpected(transport_error(read.error().code()));
         if (*read == 0)
             return {};
         if (auto taken = sink.chunk(std::span<uint8_t const>(buffer.data(), *read)); !taken)
@@ -97,19 +97,19 @@ HttpResult<void> http_get(HttpRequest const& request, BodySink const& sink)
     }
 }
 
-HttpResult<std::string> http_get_text(HttpRequest const& request)
+Result<std::string, HttpError> http_get_text(HttpRequest const& request)
 {
     std::optional<uint64_t> expected_length; // told, not trusted: the body ends where the server ends it
     std::string body;
     uint64_t received = 0;
     BodySink const sink {
-        [&](uint32_t status, std::optional<uint64_t> length) -> HttpResult<void> {
+        [&](uint32_t status, std::optional<uint64_t> length) -> Result<void, HttpError> {
             if (status != 200)
                 return std::unexpected(HttpError { HttpError::Status { status } });
             expected_length = length;
             return {};
         },
-        [&](std::span<uint8_t const> piece) -> HttpResult<void> {
+        [&](std::span<uint8_t const> piece) -> Result<void, HttpError> {
             body.append(reinterpret_cast<char const*>(piece.data()), piece.size());
             received += piece.size();
             return {};
@@ -120,7 +120,8 @@ HttpResult<std::string> http_get_text(HttpRequest const& request)
     return body_as_text(std::move(body));
 }
 
-HttpResult<void> http_download_to_file(HttpRequest const& request, void* file_handle, DownloadProgress const& progress)
+Result<void, HttpError> http_download_to_file(
+    HttpRequest const& request, void* file_handle, DownloadProgress const& progress)
 {
     HANDLE const file = file_handle;
     FILE_STANDARD_INFO info {};
@@ -137,7 +138,7 @@ HttpResult<void> http_download_to_file(HttpRequest const& request, void* file_ha
     uint64_t position = size;
     bool complete = false;
     BodySink const sink {
-        [&](uint32_t status, std::optional<uint64_t> length) -> HttpResult<void> {
+        [&](uint32_t status, std::optional<uint64_t> length) -> Result<void, HttpError> {
             switch (status) {
             case 200: {
                 // The whole resource comes: start the file over.
@@ -168,7 +169,7 @@ HttpResult<void> http_download_to_file(HttpRequest const& request, void* file_ha
             }
             return std::unexpected(HttpError { HttpError::Status { status } });
         },
-        [&](std::span<uint8_t const> piece) -> HttpResult<void> {
+        [&](std::span<uint8_t const> piece) -> Result<void, HttpError> {
             if (complete)
                 return {};
             if (auto written = write_all(file, piece); !written)

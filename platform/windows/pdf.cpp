@@ -34,14 +34,14 @@ PictureSize fit_page_size(double page_width, double page_height, uint32_t box_wi
         clamp_side(saturate_to_u32(std::round(height * scale))) };
 }
 
-std::expected<RenderedPage, PlatformError> render_pdf_page_with(PdfEngine& engine, PictureDecoder const& decode,
-    std::string_view path, uint32_t page_index, uint32_t box_width, uint32_t box_height)
+Result<RenderedPage> render_pdf_page_with(PdfEngine& engine, PictureDecoder const& decode, std::string_view path,
+    uint32_t page_index, uint32_t box_width, uint32_t box_height)
 {
     auto const count = engine.open(path);
     if (!count)
         return std::unexpected(count.error());
     if (*count == 0)
-        return std::unexpected(PlatformError::unsupported());
+        return std::unexpected(Error::from_kind(ErrorKind::Unsupported, "not supported"));
     uint32_t const index = std::min(page_index, *count - 1);
     auto const size = engine.page_size(index);
     if (!size)
@@ -52,7 +52,7 @@ std::expected<RenderedPage, PlatformError> render_pdf_page_with(PdfEngine& engin
         return std::unexpected(encoded.error());
     auto picture = decode(*encoded);
     if (!picture)
-        return std::unexpected(PlatformError::io(picture.error()));
+        return std::unexpected(picture.error());
     return RenderedPage { std::move(picture->rgba), picture->width, picture->height, *count };
 }
 

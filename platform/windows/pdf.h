@@ -8,7 +8,6 @@
 // speaks to the system's runtime classes, and fails cleanly where they are missing.
 
 #include "platform/error.h"
-#include "platform/platform_error.h"
 
 #include <cstdint>
 #include <expected>
@@ -30,7 +29,7 @@ struct RenderedPage {
 
 // Renders the page (counted from 0; an index past the end gives the last page) fitted into the
 // box. Not supported for a document without pages.
-std::expected<RenderedPage, PlatformError> render_pdf_page(
+Result<RenderedPage> render_pdf_page(
     std::string_view path, uint32_t page_index, uint32_t box_width, uint32_t box_height);
 
 struct PictureSize {
@@ -52,10 +51,10 @@ class PdfEngine {
 public:
     virtual ~PdfEngine() = default;
     // Loads the document; its page count.
-    virtual std::expected<uint32_t, PlatformError> open(std::string_view path) = 0;
-    virtual std::expected<PageSize, PlatformError> page_size(uint32_t index) = 0;
+    virtual Result<uint32_t> open(std::string_view path) = 0;
+    virtual Result<PageSize> page_size(uint32_t index) = 0;
     // The page rendered at exactly this size, as the encoded picture the renderer writes.
-    virtual std::expected<std::vector<uint8_t>, PlatformError> render(uint32_t index, PictureSize size) = 0;
+    virtual Result<std::vector<uint8_t>> render(uint32_t index, PictureSize size) = 0;
 };
 
 struct DecodedPicture {
@@ -65,10 +64,10 @@ struct DecodedPicture {
 };
 // Decodes an encoded picture, its format told by its content, into 8-bit RGBA. Needs COM on the
 // calling thread.
-std::expected<DecodedPicture, Error> decode_picture_rgba(std::span<uint8_t const> bytes);
-using PictureDecoder = std::function<std::expected<DecodedPicture, Error>(std::span<uint8_t const>)>;
+Result<DecodedPicture> decode_picture_rgba(std::span<uint8_t const> bytes);
+using PictureDecoder = std::function<Result<DecodedPicture>(std::span<uint8_t const>)>;
 
-std::expected<RenderedPage, PlatformError> render_pdf_page_with(PdfEngine& engine, PictureDecoder const& decode,
-    std::string_view path, uint32_t page_index, uint32_t box_width, uint32_t box_height);
+Result<RenderedPage> render_pdf_page_with(PdfEngine& engine, PictureDecoder const& decode, std::string_view path,
+    uint32_t page_index, uint32_t box_width, uint32_t box_height);
 
 } // namespace vumo

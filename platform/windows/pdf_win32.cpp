@@ -49,10 +49,10 @@ struct ICompletedHandler : IUnknown {
 };
 
 // IAsyncOperation<T> for an interface pointer or a number, and IAsyncAction.
-template<class Result> struct IAsyncOperation : IInspectable {
+template<class Outcome> struct IAsyncOperation : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE put_Completed(ICompletedHandler*) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Completed(ICompletedHandler**) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetResults(Result*) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetResults(Outcome*) = 0;
 };
 struct IAsyncAction : IInspectable {
     virtual HRESULT STDMETHODCALLTYPE put_Completed(ICompletedHandler*) = 0;
@@ -164,21 +164,15 @@ namespace {
 
 using namespace winrt_abi;
 
-PlatformError os_failure(HRESULT hr)
-{
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) != S_OK)
-        info = nullptr;
-    return os_error_from_hresult(info, hr);
-}
+Error os_failure(HRESULT hr) { return com_error(hr); }
 
 // A call that succeeded without handing back an object counts as a failure without a code.
-template<class T> std::expected<void, PlatformError> check(HRESULT hr, ComPtr<T> const& object)
+template<class T> Result<void> check(HRESULT hr, ComPtr<T> const& object)
 {
     if (FAILED(hr))
         return std::unexpected(os_failure(hr));
     if (!object)
-        return std::unexpected(os_error_from_hresult(nullptr, 0));
+        return std::unexpected(Error::from_hresult(0, ""));
     return {};
 }
 
@@ -247,7 +241,7 @@ FactoryCache& factory_cache()
 
 // The activation factory of a class. A lookup that finds COM not yet set up joins the process
 // to the multithreaded apartment for good and tries again.
-template<class T> std::expected<ComPtr<T>, PlatformError> factory(wchar_t const* class_name, IID const& iid)
+template<class T> Result<ComPtr<T>> factory(wchar_t const* class_name, IID const& iid)
 {
     auto& cache = factory_cache();
     auto const cached = [&]() -> ComPtr<T> {
@@ -348,7 +342,7 @@ IID operation_handler_iid(std::string_view result_signature)
 }
 
 // Waits, without a time limit, until the operation has completed.
-template<class Operation> std::expected<void, PlatformError> wait_for(Operation* operation, IID const& handler_iid)
+template<class Operation> Result<void> wait_for(Operation* operation, IID const& handler_iid)
 {
     ComPtr<IAsyncInfo> info;
     if (auto ok = check(operation->QueryInterface(iid_async_info, info.put_void()), info); !ok)
@@ -366,13 +360,12 @@ template<class Operation> std::expected<void, PlatformError> wait_for(Operation*
     return {};
 }
 
-template<class Result>
-std::expected<ComPtr<Result>, PlatformError> finish(
-    IAsyncOperation<Result*>* operation, std::string_view result_signature)
+template<class Outcome>
+Result<ComPtr<Outcome>> finish(IAsyncOperation<Outcome*>* operation, std::string_view result_signature)
 {
     if (auto ok = wait_for(operation, operation_handler_iid(result_signature)); !ok)
         return std::unexpected(ok.error());
-    ComPtr<Result> result;
+    ComPtr<Outcome> result;
     if (auto ok = check(operation->GetResults(result.put()), result); !ok)
         return std::unexpected(ok.error());
     return result;
@@ -380,7 +373,7 @@ std::expected<ComPtr<Result>, PlatformError> finish(
 
 class WindowsPdfEngine final : public PdfEngine {
 public:
-    std::expected<uint32_t, PlatformError> open(std::string_view path) override
+    Result<uint32_t> open(std::string_view path) override
     {
         auto files = factory<IStorageFileStatics>(L"Windows.Storage.StorageFile", iid_storage_file_statics);
         if (!files)
@@ -414,7 +407,7 @@ public:
         return count;
     }
 
-    std::expected<PageSize, PlatformError> page_size(uint32_t index) override
+    Result<PageSize> page_size(uint32_t index) override
     {
         if (auto ok = check(m_document->GetPage(index, m_page.put()), m_page); !ok)
             return std::unexpected(ok.error());
@@ -424,7 +417,7 @@ public:
         return PageSize { size.width, size.height };
     }
 
-    std::expected<std::vector<uint8_t>, PlatformError> render(uint32_t, PictureSize size) override
+    Result<std::vector<uint8_t>> render(uint32_t, PictureSize size) override
     {
         auto options
             = activate<IPdfPageRenderOptions>(L"Windows.Data.Pdf.PdfPageRenderOptions", iid_pdf_page_render_options);
@@ -454,7 +447,7 @@ public:
         if (HRESULT const hr = (*stream)->get_Size(&stream_size); FAILED(hr))
             return std::unexpected(os_failure(hr));
         if (stream_size > UINT32_MAX)
-            return std::unexpected(PlatformError::unsupported());
+            return std::unexpected(Error::from_kind(ErrorKind::Unsupported, "not supported"));
         ComPtr<IInputStream> input;
         if (auto ok = check((*stream)->GetInputStreamAt(0, input.put()), input); !ok)
             return std::unexpected(ok.error());
@@ -479,7 +472,7 @@ public:
     }
 
 private:
-    template<class T> static std::expected<ComPtr<T>, PlatformError> activate(wchar_t const* class_name, IID const& iid)
+    template<class T> static Result<ComPtr<T>> activate(wchar_t const* class_name, IID const& iid)
     {
         auto const activation = factory<IActivationFactory>(class_name, iid_activation_factory);
         if (!activation)
@@ -499,7 +492,7 @@ private:
 
 } // namespace
 
-std::expected<DecodedPicture, Error> decode_picture_rgba(std::span<uint8_t const> bytes)
+Result<DecodedPicture> decode_picture_rgba(std::span<uint8_t const> bytes)
 {
     auto const fail = [](HRESULT hr, char const* what) { return std::unexpected(Error::from_hresult(hr, what)); };
     ComPtr<IWICImagingFactory> wic;
@@ -543,7 +536,7 @@ std::expected<DecodedPicture, Error> decode_picture_rgba(std::span<uint8_t const
     return picture;
 }
 
-std::expected<RenderedPage, PlatformError> render_pdf_page(
+Result<RenderedPage> render_pdf_page(
     std::string_view path, uint32_t page_index, uint32_t box_width, uint32_t box_height)
 {
     // The runtime's objects are free-threaded; a thread already in another apartment goes on there.

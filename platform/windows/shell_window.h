@@ -46,13 +46,12 @@ struct ComFailure {
     ComPtr<IErrorInfo> info; // may be null
 };
 using SelectionHandler
-    = std::function<std::expected<void, ComFailure>(ShellWindowState const&, PCUITEMID_CHILD item, UINT flags)>;
+    = std::function<Result<void, ComFailure>(ShellWindowState const&, PCUITEMID_CHILD item, UINT flags)>;
 
 // Joins the item to the window's folder, asks the shell for its file-system path and queues it.
 // A null item, or flags without SVSI_SELECT, the edit bit, SVSI_ENSUREVISIBLE or SVSI_FOCUSED,
 // do nothing.
-std::expected<void, ComFailure> on_shell_window_item_selected(
-    ShellWindowState const& state, PCUITEMID_CHILD item, UINT flags);
+Result<void, ComFailure> on_shell_window_item_selected(ShellWindowState const& state, PCUITEMID_CHILD item, UINT flags);
 
 // The object for `window` showing `folder` (the object takes the item id list over and frees it).
 ComPtr<IUnknown> create_shell_window(HWND window, PIDLIST_ABSOLUTE folder,

@@ -305,8 +305,7 @@ std::string guid_text(GUID const& g)
         g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
 }
 
-std::expected<void, ComFailure> on_shell_window_item_selected(
-    ShellWindowState const& state, PCUITEMID_CHILD item, UINT flags)
+Result<void, ComFailure> on_shell_window_item_selected(ShellWindowState const& state, PCUITEMID_CHILD item, UINT flags)
 {
     if (!item || (flags & selecting_flags) == 0)
         return {};

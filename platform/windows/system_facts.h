@@ -120,6 +120,6 @@ private:
 // Runs a program through the "runas" verb and waits up to two minutes for its exit code. Blocks
 // the calling thread (never the UI thread) and initialises COM on it for the call. A program that
 // outlives the wait keeps running.
-std::expected<uint32_t, ElevatedRunError> run_elevated(std::string_view program, std::string_view parameters);
+Result<uint32_t, ElevatedRunError> run_elevated(std::string_view program, std::string_view parameters);
 
 } // namespace vumo

@@ -103,7 +103,7 @@ std::optional<std::string> short_path_name(std::string_view path)
     return shortened;
 }
 
-std::expected<uint32_t, ElevatedRunError> run_elevated(std::string_view program, std::string_view parameters)
+Result<uint32_t, ElevatedRunError> run_elevated(std::string_view program, std::string_view parameters)
 {
     std::wstring const program_w = to_wide_nul(program);
     std::wstring const parameters_w = to_wide_nul(parameters);

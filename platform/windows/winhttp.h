@@ -1,10 +1,11 @@
 #pragma once
 
 // The steps of one WinHTTP request, each a thin call into winhttp.dll, which is bound at run time
-// (callers ask system_dll_available("winhttp.dll") first). Failures are the Windows error in its
-// HRESULT form (0x8007xxxx; 0 when the call left no error). Handles are WinHTTP handles, closed
-// with close_http_handle or close_http_request.
+// (callers ask system_dll_available("winhttp.dll") first). A failure is an Error of kind Os whose
+// code is the Windows error in its HRESULT form (0x8007xxxx; 0 when the call left no error). Handles are WinHTTP
+// handles, closed with close_http_handle or close_http_request.
 
+#include "platform/error.h"
 #include "platform/forward.h"
 #include "platform/windows/http_url.h"
 
@@ -18,7 +19,6 @@
 namespace vumo {
 
 using HttpHandle = void*;
-template<class T> using HttpCallResult = std::expected<T, int32_t>;
 
 struct HttpTimeouts {
     int resolve_ms = 10'000;
@@ -29,7 +29,7 @@ struct HttpTimeouts {
 
 // A synchronous session: with a proxy, that named proxy with "<local>" bypassed; without, the
 // system's automatic proxy. Time-outs that cannot be set are logged and the session is kept.
-HttpCallResult<HttpHandle> open_http_session(
+Result<HttpHandle> open_http_session(
     std::string_view user_agent, std::optional<std::string_view> proxy, HttpTimeouts const& timeouts);
 
 struct HttpRequestHandles {
@@ -38,17 +38,17 @@ struct HttpRequestHandles {
 };
 // Connects to the URL's host and port and opens a request for the method and path (secure for
 // https). When the request cannot be opened, the connection is closed again.
-HttpCallResult<HttpRequestHandles> open_http_request(HttpHandle session, HttpUrl const& url, std::string_view method);
+Result<HttpRequestHandles> open_http_request(HttpHandle session, HttpUrl const& url, std::string_view method);
 
 // One header line ("Name: value").
-HttpCallResult<void> add_http_header(HttpHandle request, std::string_view line);
-HttpCallResult<void> send_http_request(HttpHandle request);
-HttpCallResult<void> receive_http_response(HttpHandle request);
-HttpCallResult<uint32_t> http_status_code(HttpHandle request);
+Result<void> add_http_header(HttpHandle request, std::string_view line);
+Result<void> send_http_request(HttpHandle request);
+Result<void> receive_http_response(HttpHandle request);
+Result<uint32_t> http_status_code(HttpHandle request);
 // None when the header is missing or cannot be read as a 32-bit number.
 std::optional<uint64_t> http_content_length(HttpHandle request);
 // Bytes read into the buffer; 0 at the end of the body.
-HttpCallResult<size_t> read_http_body(HttpHandle request, std::span<uint8_t> buffer);
+Result<size_t> read_http_body(HttpHandle request, std::span<uint8_t> buffer);
 
 void close_http_request(HttpRequestHandles handles);
 void close_http_handle(HttpHandle handle);

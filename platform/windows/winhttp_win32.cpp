@@ -73,14 +73,17 @@ WinHttp const& winhttp()
 // The failure of the call that just returned.
 int32_t last_error() { return hresult_from_win32(GetLastError()); }
 
-std::unexpected<int32_t> unavailable()
+Error unavailable()
 {
-    return std::unexpected(hresult_from_win32(winhttp().module ? ERROR_PROC_NOT_FOUND : ERROR_MOD_NOT_FOUND));
+    return Error::from_win32(winhttp().module ? ERROR_PROC_NOT_FOUND : ERROR_MOD_NOT_FOUND, "winhttp.dll");
 }
+
+// The failure of the call just made, by its name.
+Error failed(std::string_view call) { return Error::from_hresult(last_error(), call); }
 
 } // namespace
 
-HttpCallResult<HttpHandle> open_http_session(
+Result<HttpHandle> open_http_session(
     std::string_view user_agent, std::optional<std::string_view> proxy, HttpTimeouts const& timeouts)
 {
     auto const& api = winhttp();
@@ -96,62 +99,62 @@ HttpCallResult<HttpHandle> open_http_session(
             agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
     }
     if (!session)
-        return std::unexpected(last_error());
+        return failed("WinHttpOpen");
     if (!api.set_timeouts(session, timeouts.resolve_ms, timeouts.connect_ms, timeouts.send_ms, timeouts.receive_ms))
         VUMO_LOG_DEBUG(log_target, "WinHTTP timeouts not set: {}", http_error_message(nullptr, last_error()));
     return session;
 }
 
-HttpCallResult<HttpRequestHandles> open_http_request(HttpHandle session, HttpUrl const& url, std::string_view method)
+Result<HttpRequestHandles> open_http_request(HttpHandle session, HttpUrl const& url, std::string_view method)
 {
     auto const& api = winhttp();
     if (!api.complete)
         return unavailable();
     HINTERNET connection = api.connect(session, to_wide_nul(url.host).c_str(), url.port, 0);
     if (!connection)
-        return std::unexpected(last_error());
+        return failed("WinHttpConnect");
     HINTERNET request = api.open_request(connection, to_wide_nul(method).c_str(), to_wide_nul(url.path).c_str(),
         nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, url.secure ? WINHTTP_FLAG_SECURE : 0);
     if (!request) {
-        int32_t const error = last_error();
+        Error error = failed("WinHttpOpenRequest");
         api.close(connection);
-        return std::unexpected(error);
+        return error;
     }
     return HttpRequestHandles { request, connection };
 }
 
-HttpCallResult<void> add_http_header(HttpHandle request, std::string_view line)
+Result<void> add_http_header(HttpHandle request, std::string_view line)
 {
     auto const& api = winhttp();
     if (!api.complete)
         return unavailable();
     auto const wide = to_wide_nul(line);
     if (!api.add_headers(request, wide.c_str(), static_cast<DWORD>(wide.size()), WINHTTP_ADDREQ_FLAG_ADD))
-        return std::unexpected(last_error());
+        return failed("WinHttpAddRequestHeaders");
     return {};
 }
 
-HttpCallResult<void> send_http_request(HttpHandle request)
+Result<void> send_http_request(HttpHandle request)
 {
     auto const& api = winhttp();
     if (!api.complete)
         return unavailable();
     if (!api.send(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
-        return std::unexpected(last_error());
+        return failed("WinHttpSendRequest");
     return {};
 }
 
-HttpCallResult<void> receive_http_response(HttpHandle request)
+Result<void> receive_http_response(HttpHandle request)
 {
     auto const& api = winhttp();
     if (!api.complete)
         return unavailable();
     if (!api.receive(request, nullptr))
-        return std::unexpected(last_error());
+        return failed("WinHttpReceiveResponse");
     return {};
 }
 
-HttpCallResult<uint32_t> http_status_code(HttpHandle request)
+Result<uint32_t> http_status_code(HttpHandle request)
 {
     auto const& api = winhttp();
     if (!api.complete)
@@ -160,7 +163,7 @@ HttpCallResult<uint32_t> http_status_code(HttpHandle request)
     DWORD size = sizeof(status);
     if (!api.query_headers(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
             &status, &size, WINHTTP_NO_HEADER_INDEX))
-        return std::unexpected(last_error());
+        return failed("WinHttpQueryHeaders");
     return status;
 }
 
@@ -177,7 +180,7 @@ std::optional<uint64_t> http_content_length(HttpHandle request)
     return length;
 }
 
-HttpCallResult<size_t> read_http_body(HttpHandle request, std::span<uint8_t> buffer)
+Result<size_t> read_http_body(HttpHandle request, std::span<uint8_t> buffer)
 {
     auto const& api = winhttp();
     if (!api.complete)
@@ -185,7 +188,7 @@ HttpCallResult<size_t> read_http_body(HttpHandle request, std::span<uint8_t> buf
     DWORD read = 0;
     auto const wanted = static_cast<DWORD>(std::min<size_t>(buffer.size(), 0xFFFFFFFFu));
     if (!api.read(request, buffer.data(), wanted, &read))
-        return std::unexpected(last_error());
+        return failed("WinHttpReadData");
     return read;
 }
 

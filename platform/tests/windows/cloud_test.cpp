@@ -204,10 +204,10 @@ TEST(Cloud, WindowsAnswersWithoutTheFacilities)
 
 TEST(Cloud, EjectOutcomeComesBackOnTheRequest)
 {
-    auto [sender, receiver] = channel<std::expected<void, PlatformError>>();
+    auto [sender, receiver] = channel<Result<void>>();
     run_shell_eject_thread({ "C:\\no\\such\\folder\\here", sender });
     auto const outcome = receiver.recv_for(std::chrono::seconds(30));
     ASSERT_TRUE(outcome);
     ASSERT_FALSE(*outcome);
-    EXPECT_EQ(outcome->error().kind(), PlatformError::Kind::Os);
+    EXPECT_EQ(outcome->error().kind(), ErrorKind::Os);
 }

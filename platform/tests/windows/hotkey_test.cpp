@@ -108,7 +108,7 @@ TEST(WinEHook, KeepsTheLargestLagAndNeverATickOfZero)
 TEST(Hotkey, RegistersReportsPressesAndRefusesAChordInUse)
 {
     auto [presses, pressed] = channel<std::monostate>();
-    auto [reply, replied] = channel<std::expected<uint32_t, HotkeyError>>();
+    auto [reply, replied] = channel<Result<uint32_t, HotkeyError>>();
     // A chord no desktop binds.
     constexpr uint32_t modifiers = MOD_CONTROL | MOD_ALT | MOD_SHIFT;
     constexpr uint32_t key = VK_F9;
@@ -121,7 +121,7 @@ TEST(Hotkey, RegistersReportsPressesAndRefusesAChordInUse)
     uint32_t const thread_id = **started;
 
     // A second registration of the chord, from another thread, is refused.
-    auto [other_reply, other_replied] = channel<std::expected<uint32_t, HotkeyError>>();
+    auto [other_reply, other_replied] = channel<Result<uint32_t, HotkeyError>>();
     auto second = VUMO_MUST(Thread::spawn("global-hotkey",
         [request = HotkeyStartRequest { modifiers, key, presses, other_reply }](
             std::stop_token) mutable { hotkey_thread(std::move(request)); }));

@@ -18,22 +18,22 @@ class FakePdfEngine final : public PdfEngine {
 public:
     uint32_t pages = 3;
     PageSize size { 612, 792 };
-    std::optional<PlatformError> open_error;
+    std::optional<Error> open_error;
     std::vector<uint32_t> sized, rendered;
     std::optional<PictureSize> render_size;
 
-    std::expected<uint32_t, PlatformError> open(std::string_view) override
+    Result<uint32_t> open(std::string_view) override
     {
         if (open_error)
             return std::unexpected(*open_error);
         return pages;
     }
-    std::expected<PageSize, PlatformError> page_size(uint32_t index) override
+    Result<PageSize> page_size(uint32_t index) override
     {
         sized.push_back(index);
         return size;
     }
-    std::expected<std::vector<uint8_t>, PlatformError> render(uint32_t index, PictureSize picture) override
+    Result<std::vector<uint8_t>> render(uint32_t index, PictureSize picture) override
     {
         rendered.push_back(index);
         render_size = picture;
@@ -41,7 +41,7 @@ public:
     }
 };
 
-std::expected<DecodedPicture, Error> decode_as_one_pixel(std::span<uint8_t const> bytes)
+Result<DecodedPicture> decode_as_one_pixel(std::span<uint8_t const> bytes)
 {
     if (bytes.size() != 3)
         return std::unexpected(Error::from_kind(ErrorKind::InvalidInput, "not a picture"));
@@ -104,12 +104,12 @@ TEST(Pdf, FailuresKeepTheirKind)
     empty.pages = 0;
     auto const none = render_pdf_page_with(empty, decode_as_one_pixel, "empty.pdf", 0, 10, 10);
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().kind(), PlatformError::Kind::Unsupported);
+    EXPECT_EQ(none.error().kind(), ErrorKind::Unsupported);
     EXPECT_EQ(none.error().to_string(), "not supported");
     EXPECT_TRUE(empty.sized.empty());
 
     FakePdfEngine locked;
-    locked.open_error = PlatformError::os({ static_cast<int32_t>(0x80070005), "Access is denied." });
+    locked.open_error = Error::from_hresult(static_cast<int32_t>(0x80070005), "Access is denied.");
     auto const denied = render_pdf_page_with(locked, decode_as_one_pixel, "locked.pdf", 0, 10, 10);
     ASSERT_FALSE(denied);
     EXPECT_EQ(denied.error(), *locked.open_error);
@@ -118,7 +118,7 @@ TEST(Pdf, FailuresKeepTheirKind)
     auto const undecodable = render_pdf_page_with(
         engine, [](std::span<uint8_t const> bytes) { return decode_as_one_pixel(bytes.first(1)); }, "a.pdf", 0, 10, 10);
     ASSERT_FALSE(undecodable);
-    EXPECT_EQ(undecodable.error().kind(), PlatformError::Kind::Io);
+    EXPECT_EQ(undecodable.error().kind(), ErrorKind::InvalidInput);
 }
 
 TEST(Pdf, DecodesPicturesToRgba)
@@ -141,6 +141,6 @@ TEST(Pdf, WithoutTheRendererTheSystemErrorComesBack)
     dir.write_file("a.pdf", "%PDF-1.4\n");
     auto const page = render_pdf_page(dir.join("a.pdf"), 0, 100, 100);
     ASSERT_FALSE(page);
-    EXPECT_EQ(page.error().kind(), PlatformError::Kind::Os);
-    EXPECT_LT(page.error().os_error()->code, 0);
+    EXPECT_EQ(page.error().kind(), ErrorKind::Os);
+    EXPECT_LT(page.error().code(), 0);
 }

@@ -41,7 +41,7 @@ struct RecordingHandler {
 
     SelectionHandler handler()
     {
-        return [this](ShellWindowState const&, PCUITEMID_CHILD item, UINT) -> std::expected<void, ComFailure> {
+        return [this](ShellWindowState const&, PCUITEMID_CHILD item, UINT) -> Result<void, ComFailure> {
             seen.push_back(item);
             if (item == failing) {
                 ComPtr<ICreateErrorInfo> create;
