@@ -7,6 +7,7 @@
 // The operations hold no state and may run on any thread.
 
 #include "core/folder_handler/folder_handler_error.h"
+#include "platform/error.h"
 #include "platform/forward.h"
 #include "platform/os_error.h"
 
@@ -33,8 +34,6 @@ struct RegValue {
     friend bool operator==(RegValue const&, RegValue const&) = default;
 };
 
-template<class T> using RegResult = std::expected<T, FolderHandlerError>;
-
 // A path below "Software\Classes\" (ASCII letters in any case) that names a key and holds no "..".
 bool is_classes_key_path(std::string_view path);
 
@@ -45,14 +44,16 @@ FolderHandlerError registry_failure(std::string_view step, std::string_view path
 // Value names are UTF-8; the empty name is the key's default value. Paths are relative to the root.
 
 // None when the key or the value does not exist.
-RegResult<std::optional<RegValue>> reg_read_value(RegistryRoot root, std::string_view path, std::string_view name);
+Result<std::optional<RegValue>, FolderHandlerError> reg_read_value(
+    RegistryRoot root, std::string_view path, std::string_view name);
 // Creates the key and its missing parents first.
-RegResult<void> reg_write_value(RegistryRoot root, std::string_view path, std::string_view name, RegValue const& value);
+Result<void, FolderHandlerError> reg_write_value(
+    RegistryRoot root, std::string_view path, std::string_view name, RegValue const& value);
 // A missing key or value counts as deleted.
-RegResult<void> reg_delete_value(RegistryRoot root, std::string_view path, std::string_view name);
+Result<void, FolderHandlerError> reg_delete_value(RegistryRoot root, std::string_view path, std::string_view name);
 // True when the key is gone afterwards (deleted now, or missing already); false when it still
 // holds subkeys or values and was left alone.
-RegResult<bool> reg_delete_empty_key(RegistryRoot root, std::string_view path);
+Result<bool, FolderHandlerError> reg_delete_empty_key(RegistryRoot root, std::string_view path);
 // Whether the key can be opened for reading.
 bool reg_key_exists(RegistryRoot root, std::string_view path);
 
@@ -60,11 +61,13 @@ bool reg_key_exists(RegistryRoot root, std::string_view path);
 class RegistryAccess {
 public:
     virtual ~RegistryAccess() = default;
-    virtual RegResult<std::optional<RegValue>> read_value(std::string_view path, std::string_view name) const = 0;
+    virtual Result<std::optional<RegValue>, FolderHandlerError> read_value(
+        std::string_view path, std::string_view name) const = 0;
     virtual bool key_exists(std::string_view path) const = 0;
-    virtual RegResult<void> write_value(std::string_view path, std::string_view name, RegValue const& value) const = 0;
-    virtual RegResult<void> delete_value(std::string_view path, std::string_view name) const = 0;
-    virtual RegResult<bool> delete_empty_key(std::string_view path) const = 0;
+    virtual Result<void, FolderHandlerError> write_value(
+        std::string_view path, std::string_view name, RegValue const& value) const = 0;
+    virtual Result<void, FolderHandlerError> delete_value(std::string_view path, std::string_view name) const = 0;
+    virtual Result<bool, FolderHandlerError> delete_empty_key(std::string_view path) const = 0;
 };
 
 RegistryAccess const& current_user_registry();

@@ -22,7 +22,7 @@ FolderHandlerError refused(std::string_view path)
 }
 
 // The open key, or NotFound when it (or a parent) does not exist.
-RegResult<std::variant<UniqueRegistryKey, NotFound>> reg_open_key(
+Result<std::variant<UniqueRegistryKey, NotFound>, FolderHandlerError> reg_open_key(
     RegistryRoot root, std::string_view path, REGSAM access)
 {
     if (!is_classes_key_path(path))
@@ -38,20 +38,22 @@ RegResult<std::variant<UniqueRegistryKey, NotFound>> reg_open_key(
 
 class CurrentUserRegistry final : public RegistryAccess {
 public:
-    RegResult<std::optional<RegValue>> read_value(std::string_view path, std::string_view name) const override
+    Result<std::optional<RegValue>, FolderHandlerError> read_value(
+        std::string_view path, std::string_view name) const override
     {
         return reg_read_value(RegistryRoot::CurrentUser, path, name);
     }
     bool key_exists(std::string_view path) const override { return reg_key_exists(RegistryRoot::CurrentUser, path); }
-    RegResult<void> write_value(std::string_view path, std::string_view name, RegValue const& value) const override
+    Result<void, FolderHandlerError> write_value(
+        std::string_view path, std::string_view name, RegValue const& value) const override
     {
         return reg_write_value(RegistryRoot::CurrentUser, path, name, value);
     }
-    RegResult<void> delete_value(std::string_view path, std::string_view name) const override
+    Result<void, FolderHandlerError> delete_value(std::string_view path, std::string_view name) const override
     {
         return reg_delete_value(RegistryRoot::CurrentUser, path, name);
     }
-    RegResult<bool> delete_empty_key(std::string_view path) const override
+    Result<bool, FolderHandlerError> delete_empty_key(std::string_view path) const override
     {
         return reg_delete_empty_key(RegistryRoot::CurrentUser, path);
     }
@@ -59,7 +61,8 @@ public:
 
 } // namespace
 
-RegResult<std::optional<RegValue>> reg_read_value(RegistryRoot root, std::string_view path, std::string_view name)
+Result<std::optional<RegValue>, FolderHandlerError> reg_read_value(
+    RegistryRoot root, std::string_view path, std::string_view name)
 {
     auto opened = reg_open_key(root, path, KEY_READ);
     if (!opened)
@@ -85,7 +88,8 @@ RegResult<std::optional<RegValue>> reg_read_value(RegistryRoot root, std::string
     return RegValue { kind, std::move(data) };
 }
 
-RegResult<void> reg_write_value(RegistryRoot root, std::string_view path, std::string_view name, RegValue const& value)
+Result<void, FolderHandlerError> reg_write_value(
+    RegistryRoot root, std::string_view path, std::string_view name, RegValue const& value)
 {
     if (!is_classes_key_path(path))
         return std::unexpected(refused(path));
@@ -101,7 +105,7 @@ RegResult<void> reg_write_value(RegistryRoot root, std::string_view path, std::s
     return {};
 }
 
-RegResult<void> reg_delete_value(RegistryRoot root, std::string_view path, std::string_view name)
+Result<void, FolderHandlerError> reg_delete_value(RegistryRoot root, std::string_view path, std::string_view name)
 {
     auto opened = reg_open_key(root, path, KEY_WRITE);
     if (!opened)
@@ -115,7 +119,7 @@ RegResult<void> reg_delete_value(RegistryRoot root, std::string_view path, std::
     return {};
 }
 
-RegResult<bool> reg_delete_empty_key(RegistryRoot root, std::string_view path)
+Result<bool, FolderHandlerError> reg_delete_empty_key(RegistryRoot root, std::string_view path)
 {
     {
         auto opened = reg_open_key(root, path, KEY_READ);

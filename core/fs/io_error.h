@@ -7,6 +7,7 @@
 // hand back unchanged.
 
 #include "core/forward.h"
+#include "platform/error.h"
 
 #include <fmt/core.h>
 
@@ -83,15 +84,8 @@ constexpr uint32_t win32_code_of(int32_t code)
     return (bits & 0xFFFF0000u) == 0x80070000u ? bits & 0xFFFFu : bits;
 }
 
-// A class, not an alias, so that GCC warns when a result is dropped.
-template<class T> class [[nodiscard]] IoResult : public std::expected<T, IoError> {
-public:
-    using std::expected<T, IoError>::expected;
-    IoResult(IoError error)
-        : std::expected<T, IoError>(std::unexpect, std::move(error))
-    {
-    }
-};
+// The result of a file operation (platform/error.h says when a named error class is used).
+template<class T> using IoResult = Result<T, IoError>;
 
 } // namespace vumo::core
 

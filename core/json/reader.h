@@ -38,14 +38,7 @@ struct ReadError {
     friend bool operator==(ReadError const&, ReadError const&) = default;
 };
 
-template<class T> class [[nodiscard]] ReadResult : public std::expected<T, ReadError> {
-public:
-    using std::expected<T, ReadError>::expected;
-    ReadResult(ReadError error)
-        : std::expected<T, ReadError>(std::unexpect, std::move(error))
-    {
-    }
-};
+template<class T> using ReadResult = Result<T, ReadError>;
 
 // The text without a leading UTF-8 byte-order mark.
 std::string_view strip_byte_order_mark(std::string_view text);

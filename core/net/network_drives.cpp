@@ -84,7 +84,7 @@ void remember_credentials(
             log_text_for_os_error(hresult_from_win32(result), os_error_from_win32(result).message));
 }
 
-NetResult<bool> show_dialog(NetApi const& api, NetApi::Dialog dialog, void* owner, UseOwner use_owner)
+Result<bool, NetError> show_dialog(NetApi const& api, NetApi::Dialog dialog, void* owner, UseOwner use_owner)
 {
     if (!api.dll_available("mpr.dll"))
         return std::unexpected(NetError::os_error(error_mod_not_found));
@@ -134,7 +134,7 @@ std::string NetError::to_string() const
     return os.to_string();
 }
 
-NetResult<void> connect_network_share(NetApi const& api, ShareConnectRequest const& request)
+Result<void, NetError> connect_network_share(NetApi const& api, ShareConnectRequest const& request)
 {
     if (!api.dll_available("mpr.dll"))
         return std::unexpected(NetError::os_error(error_mod_not_found));
@@ -170,7 +170,7 @@ NetResult<void> connect_network_share(NetApi const& api, ShareConnectRequest con
     return {};
 }
 
-NetResult<void> disconnect_network_drive(NetApi const& api, std::string_view name)
+Result<void, NetError> disconnect_network_drive(NetApi const& api, std::string_view name)
 {
     if (!api.dll_available("mpr.dll"))
         return std::unexpected(NetError::os_error(error_mod_not_found));
@@ -180,12 +180,12 @@ NetResult<void> disconnect_network_drive(NetApi const& api, std::string_view nam
     return {};
 }
 
-NetResult<bool> show_connect_dialog(NetApi const& api, void* owner, UseOwner use_owner)
+Result<bool, NetError> show_connect_dialog(NetApi const& api, void* owner, UseOwner use_owner)
 {
     return show_dialog(api, NetApi::Dialog::Connect, owner, use_owner);
 }
 
-NetResult<bool> show_disconnect_dialog(NetApi const& api, void* owner, UseOwner use_owner)
+Result<bool, NetError> show_disconnect_dialog(NetApi const& api, void* owner, UseOwner use_owner)
 {
     return show_dialog(api, NetApi::Dialog::Disconnect, owner, use_owner);
 }

@@ -52,19 +52,17 @@ struct NetError {
     friend bool operator==(NetError const&, NetError const&) = default;
 };
 
-template<class T> using NetResult = std::expected<T, NetError>;
-
-NetResult<void> connect_network_share(NetApi const& api, ShareConnectRequest const& request);
+Result<void, NetError> connect_network_share(NetApi const& api, ShareConnectRequest const& request);
 // `name` is a drive ("Z:", "Z:\") or a share path.
-NetResult<void> disconnect_network_drive(NetApi const& api, std::string_view name);
+Result<void, NetError> disconnect_network_drive(NetApi const& api, std::string_view name);
 
 enum class UseOwner : uint8_t {
     No,
     Yes,
 };
 // True when the user connected (or disconnected), false when the user cancelled.
-NetResult<bool> show_connect_dialog(NetApi const& api, void* owner, UseOwner use_owner);
-NetResult<bool> show_disconnect_dialog(NetApi const& api, void* owner, UseOwner use_owner);
+Result<bool, NetError> show_connect_dialog(NetApi const& api, void* owner, UseOwner use_owner);
+Result<bool, NetError> show_disconnect_dialog(NetApi const& api, void* owner, UseOwner use_owner);
 
 struct DriveConnection {
     std::wstring remote_name;

@@ -40,7 +40,7 @@ RegValue text_value(std::wstring_view text)
     return value;
 }
 
-std::optional<RegValue> value_of(RegResult<std::optional<RegValue>> const& read)
+std::optional<RegValue> value_of(Result<std::optional<RegValue>, FolderHandlerError> const& read)
 {
     EXPECT_TRUE(read) << folder_handler_error_message(read.error());
     return read ? *read : std::nullopt;
