@@ -33,8 +33,6 @@ constexpr std::chrono::milliseconds stop_poll { 200 };
 constexpr std::chrono::seconds file_retry_time { 5 };
 constexpr std::chrono::milliseconds file_retry_pause { 100 };
 
-template<class T = void> using InstallResult = std::expected<T, InstallError>;
-
 InstallError install_error(InstallError::Kind kind, DWORD code = 0, std::string detail = {})
 {
     return InstallError { kind, code, std::move(detail) };
@@ -44,7 +42,7 @@ bool is_not_found(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == E
 
 // An empty handle when the service does not exist; the Windows error when it cannot be opened
 // otherwise.
-std::expected<UniqueService, DWORD> find_index_service(SC_HANDLE manager)
+Result<UniqueService> find_index_service(SC_HANDLE manager)
 {
     std::wstring const name = to_wide_nul(service_name);
     UniqueService service(OpenServiceW(manager, name.c_str(), SERVICE_ALL_ACCESS));
@@ -53,7 +51,7 @@ std::expected<UniqueService, DWORD> find_index_service(SC_HANDLE manager)
     DWORD const error = GetLastError();
     if (error == ERROR_SERVICE_DOES_NOT_EXIST)
         return UniqueService();
-    return std::unexpected(error);
+    return Error::from_win32(error, "OpenServiceW");
 }
 
 std::vector<std::string> stored_allowed_users(SC_HANDLE service)
@@ -70,7 +68,7 @@ std::vector<std::string> stored_allowed_users(SC_HANDLE service)
     return allowed_from_command_line(to_wtf8(buffer[0].lpBinaryPathName));
 }
 
-InstallResult<> stop_index_service(SC_HANDLE service)
+Result<void, InstallError> stop_index_service(SC_HANDLE service)
 {
     SERVICE_STATUS_PROCESS process_status {};
     DWORD needed = 0;
@@ -165,7 +163,7 @@ bool same_file_path(std::string const& a, std::string const& b)
     return canonical_a && canonical_b && *canonical_a == *canonical_b;
 }
 
-InstallResult<UniqueService> create_index_service(SC_HANDLE manager, std::string const& command_line)
+Result<UniqueService, InstallError> create_index_service(SC_HANDLE manager, std::string const& command_line)
 {
     std::wstring const name = to_wide_nul(service_name);
     std::wstring const display = to_wide_nul(service_display_name);
@@ -178,7 +176,7 @@ InstallResult<UniqueService> create_index_service(SC_HANDLE manager, std::string
     return service;
 }
 
-InstallResult<> reconfigure_index_service(SC_HANDLE service, std::string const& command_line)
+Result<void, InstallError> reconfigure_index_service(SC_HANDLE service, std::string const& command_line)
 {
     std::wstring const display = to_wide_nul(service_display_name);
     std::wstring const image = to_wide_nul(command_line);
@@ -188,7 +186,7 @@ InstallResult<> reconfigure_index_service(SC_HANDLE service, std::string const& 
     return {};
 }
 
-InstallResult<> install_index_service(SC_HANDLE service, std::span<std::string const> allowed)
+Result<void, InstallError> install_index_service(SC_HANDLE service, std::span<std::string const> allowed)
 {
     std::wstring description = to_wide_nul(service_description);
     SERVICE_DESCRIPTIONW description_info { description.data() };
@@ -221,7 +219,7 @@ InstallResult<> install_index_service(SC_HANDLE service, std::span<std::string c
     return {};
 }
 
-InstallResult<> install(std::string const& user)
+Result<void, InstallError> install(std::string const& user)
 {
     if (!is_sid_string(user))
         return std::unexpected(install_error(InstallError::Kind::BadSid, 0, user));
@@ -233,7 +231,7 @@ InstallResult<> install(std::string const& user)
         return std::unexpected(install_error(InstallError::Kind::OpenManager, GetLastError()));
     auto found = find_index_service(manager.get());
     if (!found)
-        return std::unexpected(install_error(InstallError::Kind::ServiceOpen, found.error()));
+        return std::unexpected(install_error(InstallError::Kind::ServiceOpen, found.error().win32_code()));
     UniqueService existing = std::move(*found);
 
     std::vector<std::string> allowed = existing ? stored_allowed_users(existing.get()) : std::vector<std::string>();
@@ -273,14 +271,14 @@ InstallResult<> install(std::string const& user)
     return install_index_service(service.get(), allowed);
 }
 
-InstallResult<> uninstall()
+Result<void, InstallError> uninstall()
 {
     UniqueService const manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager)
         return std::unexpected(install_error(InstallError::Kind::OpenManager, GetLastError()));
     auto found = find_index_service(manager.get());
     if (!found)
-        return std::unexpected(install_error(InstallError::Kind::ServiceOpen, found.error()));
+        return std::unexpected(install_error(InstallError::Kind::ServiceOpen, found.error().win32_code()));
     if (*found) {
         UniqueService const service = std::move(*found);
         if (auto stopped = stop_index_service(service.get()); !stopped)

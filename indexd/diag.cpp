@@ -118,7 +118,7 @@ int run_probe_command(ProbeArguments const& arguments, DiagOutput const& output,
     while (position < journal->next_usn) {
         auto batch = reader->read(position);
         if (!batch) {
-            output.report_error("read failed: " + batch.error());
+            output.report_error("read failed: " + batch.error().to_string());
             return 1;
         }
         if (batch->next_usn <= position)
@@ -138,7 +138,7 @@ int run_probe_command(ProbeArguments const& arguments, DiagOutput const& output,
     while (environment.now() - watch_start < watch) {
         auto batch = reader->read(position);
         if (!batch) {
-            output.report_error("read failed: " + batch.error());
+            output.report_error("read failed: " + batch.error().to_string());
             return 1;
         }
         if (batch->next_usn > position) {

@@ -75,7 +75,7 @@ struct JournalQueryError {
 };
 
 // The volume's change journal, when it has one whose versions this daemon reads.
-std::expected<JournalData, JournalQueryError> query_volume_journal(std::string_view volume);
+Result<JournalData, JournalQueryError> query_volume_journal(std::string_view volume);
 
 // One read of a volume's change journal: the records read, the position after them and the
 // changes they resolve to (paths and moved-in folders).
@@ -86,15 +86,15 @@ struct JournalBatch {
 };
 
 // The journal reader and path resolver the command reads through, kept for the whole command.
-// A failed read gives the error's debug text ("Lost", or "Io(...)").
+// A failed read gives an error whose text is the failure's debug text ("Lost", or "Io(...)").
 class ProbeJournal {
 public:
     virtual ~ProbeJournal() = default;
-    virtual std::expected<JournalBatch, std::string> read(int64_t usn) = 0;
+    virtual Result<JournalBatch> read(int64_t usn) = 0;
 };
 
 struct ProbeEnvironment {
-    std::function<std::expected<JournalData, JournalQueryError>(std::string_view volume)> query = query_volume_journal;
+    std::function<Result<JournalData, JournalQueryError>(std::string_view volume)> query = query_volume_journal;
     // The reader for the volume's journal; none when this build has no journal reader.
     std::function<std::unique_ptr<ProbeJournal>(std::string_view volume, JournalData const& journal)> open_reader;
     std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };

@@ -15,7 +15,7 @@ std::string windows_error_message(uint32_t code)
     return log_text_for_os_error(static_cast<int32_t>(code), system_message(hresult_from_win32(code)));
 }
 
-std::expected<JournalData, JournalQueryError> query_volume_journal(std::string_view volume)
+Result<JournalData, JournalQueryError> query_volume_journal(std::string_view volume)
 {
     auto const handle = open_volume(volume, 0);
     if (!handle)

@@ -31,7 +31,7 @@ inline constexpr size_t listing_batch_bytes = 8 * 1024 * 1024;
 bool walk_volume_listing(
     MftListing& listing, std::string_view volume, ClientScope const& scope, std::function<bool(Listed&&)> const& emit);
 
-using MftOpener = std::function<std::expected<MftListing, MftError>(
+using MftOpener = std::function<Result<MftListing, MftError>(
     std::string_view volume, bool low_priority, StopProbe const& should_stop)>;
 
 // Answers one `List` request: waits for the server's listing lock, reads the table through

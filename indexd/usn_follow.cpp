@@ -36,8 +36,8 @@ public:
         if (!environment.stop_event)
             return;
         if (auto const opened = source.open_waiting_reads(); !opened) {
-            VUMO_LOG_INFO(
-                server_target, "{}: no waiting reads, polling: {}", volume, windows_error_text(opened.error()));
+            VUMO_LOG_INFO(server_target, "{}: no waiting reads, polling: {}", volume,
+                windows_error_text(opened.error().win32_code()));
             return;
         }
         m_in_use = true;

@@ -54,8 +54,9 @@ struct WaitResult {
 class JournalSource {
 public:
     virtual ~JournalSource() = default;
-    // The journal's id and range; the Windows error when the volume has no readable journal.
-    virtual std::expected<JournalInfo, uint32_t> query() = 0;
+    // The journal's id and range; the Windows error (an Error of kind Os) when the volume has no
+    // readable journal.
+    virtual Result<JournalInfo> query() = 0;
     // One read from `from` that returns at once, records or not.
     virtual JournalReadOutcome read(uint64_t journal, int64_t from) = 0;
     // The full path ("C:\a\b") of a file id, or none when it cannot be found.
@@ -64,7 +65,7 @@ public:
     // Waiting reads end when the journal passes `from`, when `timeout` runs out or when the server
     // stops. Opening them makes what they need (a handle for overlapped reads, an event); the
     // Windows error when that fails. Closing gives it up for good.
-    virtual std::expected<void, uint32_t> open_waiting_reads() = 0;
+    virtual Result<void> open_waiting_reads() = 0;
     virtual WaitResult wait_for_records(uint64_t journal, int64_t from, std::chrono::milliseconds timeout) = 0;
     virtual void close_waiting_reads() = 0;
 };

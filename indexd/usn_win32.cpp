@@ -107,16 +107,16 @@ public:
     {
     }
 
-    std::expected<JournalInfo, uint32_t> query() override
+    Result<JournalInfo> query() override
     {
         unsigned char answer[query_answer_bytes] = {};
         DWORD returned = 0;
         if (!DeviceIoControl(
                 m_volume.get(), FSCTL_QUERY_USN_JOURNAL, nullptr, 0, answer, sizeof(answer), &returned, nullptr))
-            return std::unexpected(GetLastError());
+            return Error::from_win32(GetLastError(), "FSCTL_QUERY_USN_JOURNAL");
         // Without the id and the range there is nothing to check a cursor against.
         if (returned < 24)
-            return std::unexpected(static_cast<uint32_t>(ERROR_INVALID_DATA));
+            return Error::from_win32(ERROR_INVALID_DATA, "FSCTL_QUERY_USN_JOURNAL");
         auto const field = [&](size_t offset, auto value) {
             std::memcpy(&value, answer + offset, sizeof(value));
             return value;
@@ -137,19 +137,19 @@ public:
         return vumo::indexd::resolve_file_id(m_volume.get(), id);
     }
 
-    std::expected<void, uint32_t> open_waiting_reads() override
+    Result<void> open_waiting_reads() override
     {
         std::wstring const device = std::wstring(L"\\\\.\\") + m_letter + L":";
         m_waiting.reset(
             CreateFileW(device.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                 OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
         if (!m_waiting)
-            return std::unexpected(GetLastError());
+            return Error::from_win32(GetLastError(), "CreateFileW");
         m_event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!m_event) {
-            DWORD const error = GetLastError();
+            Error error = Error::from_win32(GetLastError(), "CreateEventW");
             m_waiting.reset();
-            return std::unexpected(error);
+            return error;
         }
         return {};
     }
@@ -230,13 +230,13 @@ public:
         , m_resolve([this](FileId const& id) { return m_source.resolve_file_id(id); })
     {
     }
-    std::expected<JournalBatch, std::string> read(int64_t usn) override
+    Result<JournalBatch> read(int64_t usn) override
     {
         auto outcome = m_source.read(m_journal, usn);
         if (std::holds_alternative<JournalGone>(outcome))
-            return std::unexpected(std::string("Lost"));
+            return Error::from_kind(ErrorKind::Other, "Lost");
         if (auto const* fault = std::get_if<JournalFault>(&outcome))
-            return std::unexpected("Io(" + os_error_from_win32(fault->code).debug_string() + ")");
+            return Error::from_kind(ErrorKind::Other, "Io(" + os_error_from_win32(fault->code).debug_string() + ")");
         auto const& read = std::get<JournalRead>(outcome);
         JournalBatch batch;
         batch.records = read.records.size();

@@ -66,10 +66,10 @@ std::string mft_summary_line(
 
 // Reads and parses the master file table of a drive root ("C:\"), asking `should_stop` between
 // chunks. Logs one summary line; logs no failure (the callers do).
-std::expected<MftListing, MftError> open_mft_volume(
+Result<MftListing, MftError> open_mft_volume(
     std::string_view volume_root, bool low_priority, StopProbe const& should_stop);
 
 // The same for an image file of an NTFS volume, its geometry taken from the boot sector.
-std::expected<MftListing, MftError> open_mft_image(std::string_view path, StopProbe const& should_stop);
+Result<MftListing, MftError> open_mft_image(std::string_view path, StopProbe const& should_stop);
 
 } // namespace vumo::indexd

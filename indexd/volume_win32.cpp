@@ -72,7 +72,7 @@ bool set_lowest_io_priority(HANDLE volume)
 
 } // namespace
 
-std::expected<MftListing, MftError> open_mft_volume(
+Result<MftListing, MftError> open_mft_volume(
     std::string_view volume_root, bool low_priority, StopProbe const& should_stop)
 {
     auto const start = std::chrono::steady_clock::now();
@@ -101,7 +101,7 @@ std::expected<MftListing, MftError> open_mft_volume(
     return std::move(*listing);
 }
 
-std::expected<MftListing, MftError> open_mft_image(std::string_view path, StopProbe const& should_stop)
+Result<MftListing, MftError> open_mft_image(std::string_view path, StopProbe const& should_stop)
 {
     UniqueFile const image(CreateFileW(to_wide_nul(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

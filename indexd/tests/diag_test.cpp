@@ -112,7 +112,7 @@ TEST(DiagnosticMft, FailuresNameTheVolume)
     EXPECT_GT(captured.errors[0].size(), 26u) << "the system's text follows";
     EXPECT_TRUE(captured.lines.empty());
 
-    MftOpener const unreadable = [](std::string_view, bool, StopProbe const&) -> std::expected<MftListing, MftError> {
+    MftOpener const unreadable = [](std::string_view, bool, StopProbe const&) -> Result<MftListing, MftError> {
         return std::unexpected(MftError { MftError::Kind::Unreadable, {} });
     };
     EXPECT_EQ(run_mft_command({}, captured.output(), unreadable), 1);
@@ -123,12 +123,12 @@ TEST(DiagnosticMft, FailuresNameTheVolume)
 // position stays where it is.
 class ScriptedJournal final : public ProbeJournal {
 public:
-    ScriptedJournal(std::deque<std::expected<JournalBatch, std::string>> script, std::vector<int64_t>* reads = nullptr)
+    ScriptedJournal(std::deque<Result<JournalBatch>> script, std::vector<int64_t>* reads = nullptr)
         : m_script(std::move(script))
         , m_reads(reads)
     {
     }
-    std::expected<JournalBatch, std::string> read(int64_t usn) override
+    Result<JournalBatch> read(int64_t usn) override
     {
         if (m_reads)
             m_reads->push_back(usn);
@@ -140,7 +140,7 @@ public:
     }
 
 private:
-    std::deque<std::expected<JournalBatch, std::string>> m_script;
+    std::deque<Result<JournalBatch>> m_script;
     std::vector<int64_t>* m_reads;
 };
 
@@ -149,7 +149,7 @@ TEST(DiagnosticProbe, HistoryThenLiveChanges)
     using namespace std::chrono;
     steady_clock::time_point clock {};
     std::vector<int64_t> reads;
-    std::deque<std::expected<JournalBatch, std::string>> script {
+    std::deque<Result<JournalBatch>> script {
         JournalBatch { 10, 4096, { { "C:\\a.txt", false }, { "C:\\b.txt", false } } },
         JournalBatch { 5, 8192, { { "C:\\c.txt", false } } },
         // live: nothing, then a folder moved in
@@ -157,7 +157,7 @@ TEST(DiagnosticProbe, HistoryThenLiveChanges)
         JournalBatch { 2, 9000, { { "C:\\Moved", true }, { "C:\\new.txt", false } } },
     };
     ProbeEnvironment environment;
-    environment.query = [](std::string_view) -> std::expected<JournalData, JournalQueryError> {
+    environment.query = [](std::string_view) -> Result<JournalData, JournalQueryError> {
         return JournalData { 0x1d2c3b4a, 0, 8192 };
     };
     environment.open_reader = [&](std::string_view, JournalData const&) {
@@ -182,15 +182,16 @@ TEST(DiagnosticProbe, Failures)
     using namespace std::chrono;
     struct {
         char const* what;
-        std::expected<JournalData, JournalQueryError> journal;
-        std::deque<std::expected<JournalBatch, std::string>> script;
+        Result<JournalData, JournalQueryError> journal;
+        std::deque<Result<JournalBatch>> script;
         std::string error;
     } cases[] = {
         { "cannot open", std::unexpected(JournalQueryError { JournalQueryError::Kind::CannotOpen, 5 }), {},
             "cannot open D:\\ (run as administrator): " + windows_error_message(5) },
         { "no journal", std::unexpected(JournalQueryError { JournalQueryError::Kind::NoJournal, 50 }), {},
             "no change journal on D:\\: " + windows_error_message(50) },
-        { "read error", JournalData { 1, 0, 100 }, { std::unexpected(std::string("Lost")) }, "read failed: Lost" },
+        { "read error", JournalData { 1, 0, 100 }, { Error::from_kind(ErrorKind::Other, "Lost") },
+            "read failed: Lost" },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);

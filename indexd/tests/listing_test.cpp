@@ -97,8 +97,7 @@ private:
 
 MftOpener opener_of(MftListing const& listing)
 {
-    return
-        [listing](std::string_view, bool, StopProbe const&) -> std::expected<MftListing, MftError> { return listing; };
+    return [listing](std::string_view, bool, StopProbe const&) -> Result<MftListing, MftError> { return listing; };
 }
 
 StopProbe const never_stop = [] { return false; };
@@ -248,8 +247,7 @@ TEST(VolumeListing, FailuresStopsAndLostClients)
     {
         test::LogCapture log("info");
         ReplyCapture capture;
-        MftOpener const unreadable
-            = [](std::string_view, bool, StopProbe const&) -> std::expected<MftListing, MftError> {
+        MftOpener const unreadable = [](std::string_view, bool, StopProbe const&) -> Result<MftListing, MftError> {
             return std::unexpected(MftError { MftError::Kind::Unreadable, {} });
         };
         ASSERT_TRUE(list_volume_for_client(server, capture, "D:\\", true, {}, never_stop, unreadable));
@@ -288,14 +286,14 @@ TEST(VolumeListing, OneListingAtATime)
     std::mutex lock;
     std::condition_variable changed;
     bool first_reading = false, release_first = false, second_opened = false;
-    MftOpener const first_open = [&](std::string_view, bool, StopProbe const&) -> std::expected<MftListing, MftError> {
+    MftOpener const first_open = [&](std::string_view, bool, StopProbe const&) -> Result<MftListing, MftError> {
         std::unique_lock held(lock);
         first_reading = true;
         changed.notify_all();
         changed.wait(held, [&] { return release_first; });
         return table.listing;
     };
-    MftOpener const second_open = [&](std::string_view, bool, StopProbe const&) -> std::expected<MftListing, MftError> {
+    MftOpener const second_open = [&](std::string_view, bool, StopProbe const&) -> Result<MftListing, MftError> {
         std::lock_guard held(lock);
         second_opened = true;
         return table.listing;

@@ -228,7 +228,7 @@ public:
         std::chrono::milliseconds after {};
     };
 
-    std::expected<JournalInfo, uint32_t> info = JournalInfo { 7, 100, 100, JournalInfo::Versions { 2, 3 } };
+    Result<JournalInfo> info = JournalInfo { 7, 100, 100, JournalInfo::Versions { 2, 3 } };
     std::deque<JournalReadOutcome> reads; // after these: nothing new
     std::map<uint64_t, std::string> folders;
     std::optional<uint32_t> open_error;
@@ -256,7 +256,7 @@ public:
         return environment;
     }
 
-    std::expected<JournalInfo, uint32_t> query() override { return info; }
+    Result<JournalInfo> query() override { return info; }
     JournalReadOutcome read(uint64_t journal, int64_t from) override
     {
         EXPECT_EQ(journal, 7u);
@@ -274,10 +274,10 @@ public:
             return std::nullopt;
         return found->second;
     }
-    std::expected<void, uint32_t> open_waiting_reads() override
+    Result<void> open_waiting_reads() override
     {
         if (open_error)
-            return std::unexpected(*open_error);
+            return Error::from_win32(*open_error, "CreateFileW");
         m_open = true;
         return {};
     }
@@ -349,11 +349,11 @@ TEST(JournalFollow, RejectsAJournalItCannotFollow)
     using Versions = JournalInfo::Versions;
     struct {
         char const* name;
-        std::expected<JournalInfo, uint32_t> info;
+        Result<JournalInfo> info;
         Cursor cursor;
         bool followed;
     } const cases[] = {
-        { "query fails", std::unexpected(50u), { 7, 100 }, false },
+        { "query fails", Error::from_win32(50, "FSCTL_QUERY_USN_JOURNAL"), { 7, 100 }, false },
         { "records too old for it", JournalInfo { 7, 10, 100, Versions { 0, 1 } }, { 7, 100 }, false },
         { "records too new for it", JournalInfo { 7, 10, 100, Versions { 4, 4 } }, { 7, 100 }, false },
         { "another journal", JournalInfo { 8, 10, 100, Versions { 2, 3 } }, { 7, 100 }, false },
