@@ -6,6 +6,7 @@
 
 #include "app/bench/bench_report.h"
 #include "app/start/start_options.h"
+#include "platform/error.h"
 
 #include <expected>
 #include <optional>
@@ -26,6 +27,6 @@ int run_list_bench_mode(std::optional<std::wstring> const& folder, std::optional
 int run_index_bench_mode(std::optional<std::wstring> const& out);
 
 // Creates the file (or empties it) and writes the whole text; nothing at all without a path.
-std::expected<void, BenchError> write_bench_out(std::optional<std::wstring> const& path, std::string_view text);
+Result<void, BenchError> write_bench_out(std::optional<std::wstring> const& path, std::string_view text);
 
 } // namespace vumo::app

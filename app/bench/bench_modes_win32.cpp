@@ -44,7 +44,7 @@ void print_error(std::string_view text) { write_standard(STD_ERROR_HANDLE, text)
 
 } // namespace
 
-std::expected<void, BenchError> write_bench_out(std::optional<std::wstring> const& path, std::string_view text)
+Result<void, BenchError> write_bench_out(std::optional<std::wstring> const& path, std::string_view text)
 {
     if (!path)
         return {};

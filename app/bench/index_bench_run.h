@@ -5,12 +5,13 @@
 
 #include "app/bench/bench_report.h"
 #include "app/bench/index_bench_report.h"
+#include "platform/error.h"
 
 #include <expected>
 
 namespace vumo::app {
 
 // Fails with NoDrives or CreateTempDir. The temporary folder is gone when it returns.
-std::expected<IndexBenchReport, BenchError> run_index_bench();
+Result<IndexBenchReport, BenchError> run_index_bench();
 
 } // namespace vumo::app

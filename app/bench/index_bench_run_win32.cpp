@@ -67,7 +67,7 @@ std::optional<uint64_t> index_file_bytes(std::string const& folder)
 
 } // namespace
 
-std::expected<IndexBenchReport, BenchError> run_index_bench()
+Result<IndexBenchReport, BenchError> run_index_bench()
 {
     std::string const temp = temp_folder();
     sweep_index_bench_folders(temp, process_is_running);

@@ -87,7 +87,7 @@ ReadResult<void> read_session_key(Reader& reader, Session& session, size_t index
     return {};
 }
 
-std::expected<std::optional<SessionTabPage>, std::string> page_from_value(Value const& value)
+Result<std::optional<SessionTabPage>> page_from_value(Value const& value)
 {
     if (value.is_null())
         return std::nullopt;
@@ -97,19 +97,21 @@ std::expected<std::optional<SessionTabPage>, std::string> page_from_value(Value 
     return static_cast<SessionTabPage>(*code);
 }
 
-std::expected<std::vector<std::vector<std::string>>, std::string> expanded_from_value(Value const& value)
+Result<std::vector<std::vector<std::string>>> expanded_from_value(Value const& value)
 {
     if (!value.is_array())
-        return std::unexpected(
+        return Error::from_kind(ErrorKind::InvalidInput,
             fmt::format("invalid type: {}, expected a list of lists of texts", Reader::describe(value)));
     std::vector<std::vector<std::string>> lists;
     for (auto const& inner : value.as_array()) {
         if (!inner.is_array())
-            return std::unexpected(fmt::format("invalid type: {}, expected a list of texts", Reader::describe(inner)));
+            return Error::from_kind(ErrorKind::InvalidInput,
+                fmt::format("invalid type: {}, expected a list of texts", Reader::describe(inner)));
         auto& texts = lists.emplace_back();
         for (auto const& text : inner.as_array()) {
             if (!text.is_string())
-                return std::unexpected(fmt::format("invalid type: {}, expected a string", Reader::describe(text)));
+                return Error::from_kind(ErrorKind::InvalidInput,
+                    fmt::format("invalid type: {}, expected a string", Reader::describe(text)));
             texts.push_back(text.as_string());
         }
     }
@@ -296,7 +298,7 @@ ReadResult<SessionTab> read_session_tab(Reader& reader)
                   if (page)
                       tab.page = *page;
                   else
-                      warn_unknown_value("page", value, page.error());
+                      warn_unknown_value("page", value, page.error().context());
                   break;
               }
               default: {
@@ -312,7 +314,7 @@ ReadResult<SessionTab> read_session_tab(Reader& reader)
                   if (expanded)
                       tab.expanded = std::move(*expanded);
                   else
-                      warn_unknown_value("expanded", value, expanded.error());
+                      warn_unknown_value("expanded", value, expanded.error().context());
                   break;
               }
               }

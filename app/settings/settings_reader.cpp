@@ -179,7 +179,7 @@ template<class E> ReadResult<E> read_lenient_choice(Reader& reader, std::string_
     auto code = choice_code_from_value(value, choice_names<E>());
     if (code)
         return static_cast<E>(*code);
-    warn_unknown_value(key, value, code.error());
+    warn_unknown_value(key, value, code.error().context());
     return fallback;
 }
 
@@ -191,7 +191,7 @@ ReadResult<std::optional<UpdateChannel>> read_update_channel(Reader& reader)
     auto code = choice_code_from_value(value, choice_names<UpdateChannel>());
     if (code)
         return std::optional<UpdateChannel>(static_cast<UpdateChannel>(*code));
-    warn_unknown_value("update_channel_choice", value, code.error());
+    warn_unknown_value("update_channel_choice", value, code.error().context());
     return std::optional<UpdateChannel>();
 }
 

@@ -130,7 +130,7 @@ HttpHandle open_remote_http_transport()
     auto session = open_http_session("Vumo", std::nullopt, timeouts);
     if (!session) {
         VUMO_LOG_ERROR("vumo_platform::windows", "WinHTTP unavailable, WebDAV disabled: {}",
-            http_error_message(nullptr, session.error()));
+            http_error_message(nullptr, session.error().code()));
         return nullptr;
     }
     return *session;

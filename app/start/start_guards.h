@@ -16,6 +16,7 @@
 // business). Main thread, before the UI framework.
 
 #include "app/settings/settings_store.h"
+#include "platform/error.h"
 
 #include <chrono>
 #include <cstdint>
@@ -63,7 +64,7 @@ public:
     virtual ResidentPipe resident_pipe() = 0;
     // Starts this executable again through the desktop shell, with --relaunched in front of this
     // process's arguments; the error text on failure.
-    virtual std::expected<void, std::string> relaunch_through_shell() = 0;
+    virtual Result<void> relaunch_through_shell() = 0;
     virtual void flush_log(std::chrono::milliseconds limit) = 0;
 };
 

@@ -39,15 +39,21 @@ std::wstring executable_path()
     }
 }
 
-std::string failure(char const* call, HRESULT hr)
+Error failure(char const* call, HRESULT hr) { return Error::from_hresult(hr, call); }
+
+VARIANT text_variant(std::wstring const& text)
 {
-    return fmt::format("{} failed: 0x{:08X}", call, static_cast<uint32_t>(hr));
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocString(text.c_str());
+    return value;
 }
 
 // Makes the desktop shell start the program: a program started by the shell's own process gets
 // the shell's (standard user's) token, whatever this process runs as. The way in goes through the
 // desktop's shell view and its automation object.
-std::expected<void, std::string> shell_execute_as_desktop(
+Result<void> shell_execute_as_desktop(
     std::wstring const& file, std::wstring const& parameters, std::wstring const& directory)
 {
     ComPtr<IShellWindows> windows;
@@ -70,7 +76,7 @@ std::expected<void, std::string> shell_execute_as_desktop(
 
     auto provider = desktop.as<IServiceProvider>();
     if (!provider)
-        return std::unexpected(fmt::format("{}", provider.error()));
+        return std::unexpected(provider.error());
     ComPtr<IShellBrowser> browser;
     hr = (*provider)->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.put_void());
     if (FAILED(hr))
@@ -85,34 +91,24 @@ std::expected<void, std::string> shell_execute_as_desktop(
         return std::unexpected(failure("GetItemObject", hr));
     auto folder_view = background.as<IShellFolderViewDual>();
     if (!folder_view)
-        return std::unexpected(fmt::format("{}", folder_view.error()));
+        return std::unexpected(folder_view.error());
     ComPtr<IDispatch> application;
     hr = (*folder_view)->get_Application(application.put());
     if (FAILED(hr) || !application)
         return std::unexpected(failure("get_Application", FAILED(hr) ? hr : E_FAIL));
     auto shell = application.as<IShellDispatch2>();
     if (!shell)
-        return std::unexpected(fmt::format("{}", shell.error()));
+        return std::unexpected(shell.error());
 
-    BSTR const file_text = SysAllocString(file.c_str());
-    VARIANT args, dir, operation, show;
-    VariantInit(&args);
-    args.vt = VT_BSTR;
-    args.bstrVal = SysAllocString(parameters.c_str());
-    VariantInit(&dir);
-    dir.vt = VT_BSTR;
-    dir.bstrVal = SysAllocString(directory.c_str());
-    VariantInit(&operation);
-    operation.vt = VT_BSTR;
-    operation.bstrVal = SysAllocString(L"");
+    UniqueBstr const file_text(SysAllocString(file.c_str()));
+    OwnedVariant const args(text_variant(parameters));
+    OwnedVariant const dir(text_variant(directory));
+    OwnedVariant const operation(text_variant(L""));
+    VARIANT show;
     VariantInit(&show);
     show.vt = VT_I4;
     show.lVal = SW_SHOWNORMAL;
-    hr = (*shell)->ShellExecute(file_text, args, dir, operation, show);
-    SysFreeString(file_text);
-    VariantClear(&args);
-    VariantClear(&dir);
-    VariantClear(&operation);
+    hr = (*shell)->ShellExecute(file_text.get(), args.get(), dir.get(), operation.get(), show);
     if (FAILED(hr))
         return std::unexpected(failure("ShellExecute", hr));
     return {};
@@ -178,7 +174,7 @@ public:
         return GetLastError() == ERROR_FILE_NOT_FOUND ? ResidentPipe::Absent : ResidentPipe::Present;
     }
 
-    std::expected<void, std::string> relaunch_through_shell() override
+    Result<void> relaunch_through_shell() override
     {
         std::wstring const exe = executable_path();
         if (exe.empty())

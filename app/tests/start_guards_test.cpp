@@ -34,11 +34,11 @@ struct FakeFacts final : StartFacts {
     DesktopShell desktop_shell() override { return shell; }
     bool process_is_elevated() override { return elevated; }
     ResidentPipe resident_pipe() override { return pipe; }
-    std::expected<void, std::string> relaunch_through_shell() override
+    Result<void> relaunch_through_shell() override
     {
         ++relaunches;
         if (!relaunch_works)
-            return std::unexpected(std::string("Access is denied."));
+            return Error::from_kind(ErrorKind::Other, "Access is denied.");
         return {};
     }
     void flush_log(std::chrono::milliseconds limit) override

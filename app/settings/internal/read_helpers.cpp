@@ -49,7 +49,7 @@ void warn_unknown_value(std::string_view key, Value const& value, std::string_vi
         core::json::to_compact_string(value), failure);
 }
 
-std::expected<size_t, std::string> choice_code_from_value(Value const& value, std::span<std::string_view const> names)
+Result<size_t> choice_code_from_value(Value const& value, std::span<std::string_view const> names)
 {
     auto code_of = [&](std::string_view name) -> std::optional<size_t> {
         for (size_t i = 0; i < names.size(); ++i) {
@@ -67,7 +67,7 @@ std::expected<size_t, std::string> choice_code_from_value(Value const& value, st
     if (value.is_string()) {
         if (auto code = code_of(value.as_string()))
             return *code;
-        return std::unexpected(
+        return Error::from_kind(ErrorKind::InvalidInput,
             fmt::format("unknown variant `{}`, expected one of {}", value.as_string(), expected_names()));
     }
     if (value.is_object()) {
@@ -75,12 +75,14 @@ std::expected<size_t, std::string> choice_code_from_value(Value const& value, st
         if (object.size() == 1 && object.members()[0].value.is_null()) {
             if (auto code = code_of(object.members()[0].key))
                 return *code;
-            return std::unexpected(
+            return Error::from_kind(ErrorKind::InvalidInput,
                 fmt::format("unknown variant `{}`, expected one of {}", object.members()[0].key, expected_names()));
         }
-        return std::unexpected(std::string("expected an object with one member, the name of a choice, set to null"));
+        return Error::from_kind(ErrorKind::InvalidInput,
+            std::string("expected an object with one member, the name of a choice, set to null"));
     }
-    return std::unexpected(fmt::format("invalid type: {}, expected the name of a choice", Reader::describe(value)));
+    return Error::from_kind(ErrorKind::InvalidInput,
+        fmt::format("invalid type: {}, expected the name of a choice", Reader::describe(value)));
 }
 
 } // namespace vumo::app::settings_detail

@@ -141,8 +141,8 @@ auto read_list(Reader& reader, Read read)
 void warn_unknown_value(std::string_view key, Value const& value, std::string_view failure);
 
 // Converts a value read whole to one of the choices named by `names` (code order): the exact name
-// as a string, or an object whose one member is the name with the value null. The failure's
-// message otherwise.
-std::expected<size_t, std::string> choice_code_from_value(Value const& value, std::span<std::string_view const> names);
+// as a string, or an object whose one member is the name with the value null. Otherwise an
+// InvalidInput error whose context is the failure's message.
+Result<size_t> choice_code_from_value(Value const& value, std::span<std::string_view const> names);
 
 } // namespace vumo::app::settings_detail
