@@ -1,6 +1,7 @@
 #include "gui/a11y/uia.h"
 #include "gui/render/d2d/d2d_renderer.h"
 #include "gui/window/window.h"
+#include "platform/com_ptr.h"
 #include "platform/log.h"
 #include "platform/utf.h"
 
@@ -113,12 +114,10 @@ public:
                 hr = uia.raise_automation_event(make_provider(handle, m_hwnd, focus->node).get(), focus_changed_event);
         } else if (auto const* change = std::get_if<A11yPropertyEvent>(&event)) {
             if (uia.raise_property_changed_event) {
-                VARIANT old_value = to_variant(change->property, change->old_value);
-                VARIANT new_value = to_variant(change->property, change->new_value);
+                OwnedVariant const old_value(to_variant(change->property, change->old_value));
+                OwnedVariant const new_value(to_variant(change->property, change->new_value));
                 hr = uia.raise_property_changed_event(make_provider(handle, m_hwnd, change->node).get(),
-                    property_id(change->property), old_value, new_value);
-                VariantClear(&old_value);
-                VariantClear(&new_value);
+                    property_id(change->property), old_value.get(), new_value.get());
             }
         } else if (auto const* structure = std::get_if<A11yStructureEvent>(&event)) {
             if (uia.raise_structure_changed_event) {
@@ -135,14 +134,12 @@ public:
             // Narrators that do not follow live regions read notifications.
             if (uia.raise_notification_event) {
                 std::wstring const text = to_wide_nul(live->text.view());
-                BSTR display = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-                BSTR activity = SysAllocString(L"vumo-live-region");
+                UniqueBstr const display(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+                UniqueBstr const activity(SysAllocString(L"vumo-live-region"));
                 auto const processing = live->live == Live::Assertive ? NotificationProcessing::ImportantMostRecent
                                                                       : NotificationProcessing::MostRecent;
                 uia.raise_notification_event(provider.get(), static_cast<int>(NotificationKind::Other),
-                    static_cast<int>(processing), display, activity);
-                SysFreeString(display);
-                SysFreeString(activity);
+                    static_cast<int>(processing), display.get(), activity.get());
             }
         }
         if (FAILED(hr))
