@@ -5,6 +5,7 @@
 // fixture holding it with its App, skipped where there is no display.
 
 #include "gui/app/app.h"
+#include "gui/platform/win32/native_window.h"
 #include "gui/platform/win32/win32_platform.h"
 #include "gui/text/fixed_text_system.h"
 #include "platform/environment.h"
@@ -40,6 +41,20 @@ protected:
         app = std::make_unique<App>(std::move(*created));
     }
     void TearDown() override { app.reset(); }
+
+    // Opens a window drawn by `render`: its native window, or null (with a test failure) when it
+    // could not be opened.
+    NativeWindow* open_window(WindowOptions const& options, RootBuilder render)
+    {
+        auto id = app->open_window(options, std::move(render));
+        if (!id) {
+            ADD_FAILURE() << id.error().to_string();
+            return nullptr;
+        }
+        NativeWindow* native = platform->window(*id);
+        EXPECT_TRUE(native);
+        return native;
+    }
 
     void settle() { platform->run_once(*app, std::chrono::milliseconds(0)); }
     bool run_until(std::move_only_function<bool()> done)

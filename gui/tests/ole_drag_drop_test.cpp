@@ -186,9 +186,7 @@ protected:
         options.viewport = { 400, 300 };
         options.title = "drop here";
         options.custom_titlebar = false;
-        auto id = app->open_window(options, [this](Window&, App&) { return view.render(); });
-        ASSERT_TRUE(id.has_value()) << id.error().to_string();
-        native = platform->window(*id);
+        native = open_window(options, [this](Window&, App&) { return view.render(); });
         ASSERT_TRUE(native);
         // Above any other window on the display, so that the drop lands here.
         SetWindowPos(native->hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

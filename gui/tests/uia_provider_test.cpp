@@ -418,12 +418,10 @@ TEST_F(UiaWindow, AClientsRequestSwitchesTheTreeOn)
     WindowOptions window_options;
     window_options.viewport = { 320, 200 };
     window_options.title = "UIA";
-    auto id = app->open_window(window_options, [](Window&, App&) -> AnyElement {
+    NativeWindow* native = open_window(window_options, [](Window&, App&) -> AnyElement {
         return div().id("root").size_full().child(
             div().id("ok").w(px(60)).h(px(24)).a11y({ .role = Role::Button }).child("OK"));
     });
-    ASSERT_TRUE(id.has_value());
-    NativeWindow* native = platform->window(*id);
     ASSERT_TRUE(native);
     Window& window = native->window();
     settle();

@@ -37,11 +37,9 @@ protected:
         WindowOptions window_options;
         window_options.viewport = { 400, 200 };
         window_options.title = "text";
-        auto id = app->open_window(window_options, [this](Window&, App&) -> AnyElement {
+        native = open_window(window_options, [this](Window&, App&) -> AnyElement {
             return div().size_full().pt(px(40)).pl(px(30)).child(test::FieldElement("field", focus, field));
         });
-        ASSERT_TRUE(id.has_value()) << id.error().to_string();
-        native = platform->window(*id);
         ASSERT_TRUE(native);
         hwnd = native->hwnd();
         native->window().focus(focus);

@@ -71,9 +71,7 @@ protected:
         WindowOptions options;
         options.viewport = { 640, 400 };
         options.title = "test";
-        auto id = app->open_window(options, [this](Window&, App&) { return render(); });
-        ASSERT_TRUE(id.has_value()) << id.error().to_string();
-        native = platform->window(*id);
+        native = open_window(options, [this](Window&, App&) { return render(); });
         ASSERT_TRUE(native);
         hwnd = native->hwnd();
         native->window().focus(pane);
