@@ -28,7 +28,7 @@ char const* const g_icon = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16"
 
 TEST(RendererBackends, OneSceneDrawsAlikeOnTheCpuAndWithDirect2D)
 {
-    test::ComApartment com;
+    ComApartment com;
     auto store = std::make_shared<ImageStore>();
     RasterImage photo;
     photo.width = 8;
@@ -124,7 +124,7 @@ TEST(RendererBackends, ShadowsCopyTheCpuMasksPixelForPixel)
             { { { 20, 20 }, { 100, 40 } }, Corners<float>::all(10), to_rgba({ 0, 0, 0, 160 }), { 2, 3 }, 6, 0, true },
             1.25f },
     };
-    test::ComApartment com;
+    ComApartment com;
     std::unique_ptr<D2dRenderer> d2d;
     VUMO_MAKE_OFFSCREEN_RENDERER(d2d, D2dRendererOptions {});
     for (auto const& c : cases) {

@@ -31,7 +31,7 @@ class D2dRendererTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_com = std::make_unique<test::ComApartment>();
+        s_com = std::make_unique<ComApartment>();
         s_images = std::make_shared<ImageStore>();
         auto target = OffscreenTarget::create();
         if (target)
@@ -60,7 +60,7 @@ protected:
         return test::read_frame(*m_renderer);
     }
 
-    static inline std::unique_ptr<test::ComApartment> s_com;
+    static inline std::unique_ptr<ComApartment> s_com;
     static inline std::shared_ptr<ImageStore> s_images;
     static inline std::unique_ptr<D2dRenderer> s_renderer;
     static inline std::string s_error;

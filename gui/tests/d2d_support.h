@@ -8,6 +8,7 @@
 #include "gui/render/d2d/offscreen_target.h"
 #include "gui/render/image.h"
 #include "gui/render/wic_image.h"
+#include "platform/com_ptr.h"
 #include "platform/utf.h"
 
 #include <fmt/format.h>
@@ -25,25 +26,6 @@
 #include <string>
 
 namespace vumo::gui::test {
-
-// COM stays up until the test's COM objects are gone: make it the fixture's first member.
-class ComApartment {
-public:
-    ComApartment()
-        : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))
-    {
-    }
-    ~ComApartment()
-    {
-        if (SUCCEEDED(m_result))
-            CoUninitialize();
-    }
-    ComApartment(ComApartment const&) = delete;
-    ComApartment& operator=(ComApartment const&) = delete;
-
-private:
-    HRESULT m_result;
-};
 
 // Direct2D under Wine draws through OpenGL on the X display, even offscreen.
 inline bool display_missing()

@@ -56,7 +56,7 @@ TEST(D2dWindowTarget, FramesReachTheBackBufferThroughResizesAndALostDevice)
     // Under Wine, windows and Direct3D both need the X display.
     if (test::display_missing())
         GTEST_SKIP() << "no X display for a window under Wine";
-    test::ComApartment com;
+    ComApartment com;
     TestWindow window;
     ASSERT_TRUE(window.handle());
     auto created = WindowTarget::create(window.handle());

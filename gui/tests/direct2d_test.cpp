@@ -58,28 +58,6 @@ struct Box {
     UINT bottom; // exclusive
 };
 
-// COM has to stay initialised until the test's COM objects are released, so this is the first
-// member of the fixture and thus destroyed last.
-class ComApartment {
-public:
-    ComApartment()
-        : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))
-    {
-    }
-    ~ComApartment()
-    {
-        if (SUCCEEDED(m_result))
-            CoUninitialize();
-    }
-    ComApartment(ComApartment const&) = delete;
-    ComApartment& operator=(ComApartment const&) = delete;
-
-    HRESULT result() const { return m_result; }
-
-private:
-    HRESULT m_result;
-};
-
 std::string hex(HRESULT hr) { return fmt::format("0x{:08x}", static_cast<uint32_t>(hr)); }
 
 // A 200x80 premultiplied BGRA bitmap with a software Direct2D target on it, cleared to white.

@@ -37,7 +37,7 @@ TEST(WindowDemo, TabsAndAListOfTenThousandFilesThatTheWheelScrolls)
 {
     if (test::display_missing())
         GTEST_SKIP() << "no display";
-    test::ComApartment com;
+    ComApartment com;
     auto names = examples::system_folder_names();
     ASSERT_GT(names.size(), 100u);
     examples::FileListDemo demo(std::move(names), 10'000);

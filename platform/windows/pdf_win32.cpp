@@ -1,6 +1,7 @@
 #include "platform/com_ptr.h"
 #include "platform/handle.h"
 #include "platform/log.h"
+#include "platform/os_error.h"
 #include "platform/utf.h"
 #include "platform/windows/pdf.h"
 #include "platform/windows/winrt_iid.h"

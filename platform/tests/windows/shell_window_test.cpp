@@ -20,11 +20,6 @@ using namespace vumo;
 
 namespace {
 
-struct ComApartment {
-    ComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    ~ComApartment() { CoUninitialize(); }
-};
-
 PIDLIST_ABSOLUTE parse(std::string const& path)
 {
     PIDLIST_ABSOLUTE list = nullptr;
@@ -66,7 +61,7 @@ template<class T> ComPtr<T> query(ComPtr<IUnknown> const& object)
 
 TEST(ShellWindow, AnswersTheInterfacesOfABrowserWithAView)
 {
-    ComApartment com;
+    ComApartment const com;
     test::TempDir dir;
     auto const object = create_shell_window(some_window, parse(dir.path()), nullptr);
 
@@ -133,7 +128,7 @@ TEST(ShellWindow, AnswersTheInterfacesOfABrowserWithAView)
 
 TEST(ShellWindow, QueryServiceAnswersLikeQueryInterfaceAndLogs)
 {
-    ComApartment com;
+    ComApartment const com;
     test::TempDir dir;
     auto const object = create_shell_window(some_window, parse(dir.path()), nullptr);
     auto const provider = query<IServiceProvider>(object);
@@ -152,7 +147,7 @@ TEST(ShellWindow, QueryServiceAnswersLikeQueryInterfaceAndLogs)
 
 TEST(ShellWindow, SelectionRequestsReachTheHandler)
 {
-    ComApartment com;
+    ComApartment const com;
     test::TempDir dir;
     RecordingHandler recording;
     auto const object = create_shell_window(some_window, parse(dir.path()), nullptr, recording.handler());
@@ -185,7 +180,7 @@ TEST(ShellWindow, SelectionRequestsReachTheHandler)
 
 TEST(ShellWindow, SelectedItemsBecomePathsInTheQueue)
 {
-    ComApartment com;
+    ComApartment const com;
     test::TempDir dir;
     dir.write_file("report.txt", "x");
     auto const selections = std::make_shared<ShellWindowSelections>();
