@@ -147,7 +147,7 @@ TEST(IndexJournal, CargoManifestIsAskedOncePerFolder)
 {
     Fixture f;
     f.record_spawns({ "index-update" });
-    on_follow_event(f.follower(0),
+    f.service().on_follow_event(f.follower(0),
         changes({ "C:\\app\\target\\a", "C:\\app\\target\\b\\c", "C:\\app\\TARGET\\d", "C:\\other\\target\\e" }));
     auto const stats = f.files->stats();
     EXPECT_EQ(std::ranges::count(stats, std::string("C:\\app\\Cargo.toml")), 1);

@@ -368,11 +368,11 @@ TEST(IndexService, ClosedServiceStartsNoThread)
     Fixture f;
     auto service = f.shared();
     f.owner.close();
-    EXPECT_TRUE(*service.stopping());
+    EXPECT_TRUE(service->stopping());
     EXPECT_FALSE(IndexServiceTestAccess::threads(*service).spawn("index-update", [] {}));
     IndexServiceTestAccess::rebuilding(*service).store(false);
     service->start_rebuild({ RebuildReason::Requested, 0 });
-    EXPECT_FALSE(*service.rebuilding());
+    EXPECT_FALSE(service->rebuilding());
 }
 
 } // namespace
