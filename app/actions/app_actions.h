@@ -11,25 +11,24 @@ namespace vumo::app {
 
 // The window (key context "Workspace").
 GUI_ACTION(workspace, NewTab, "")
-GUI_ACTION(
-    workspace, DuplicateTab, "Another tab on this tab's folder, next to it (the tab menu's \"Duplicate\", #632).")
+GUI_ACTION(workspace, DuplicateTab, "Another tab on this tab's folder, next to it (the tab menu's \"Duplicate\").")
 GUI_ACTION(workspace, CloseTab, "")
 GUI_ACTION(workspace, ReopenClosedTab, "")
 GUI_ACTION(workspace, NextTab, "")
 GUI_ACTION(workspace, PrevTab, "")
 GUI_ACTION(workspace, NewWindow, "Ctrl+N: another Vumo window, on the folder of this tab.")
-GUI_ACTION(workspace, GoHome, "Shows Home in this tab (#878; no key by default, as in File Explorer).")
+GUI_ACTION(workspace, GoHome, "Shows Home in this tab (no key by default, as in File Explorer).")
 GUI_ACTION(workspace, OpenPalette, "")
 GUI_ACTION(workspace, OpenCommandPalette, "Ctrl+Shift+P: the same box, searching commands.")
 GUI_ACTION(workspace, OpenWorkspaces, "The saved workspaces panel.")
 GUI_ACTION(workspace, OpenSettings, "")
 GUI_ACTION(workspace, OpenSetupGuide, "The welcome page (`workspace/welcome`), again, in a tab of its own.")
 GUI_ACTION(workspace, OpenTerminal,
-    "A terminal in the current folder, as the menu's \"Open in Terminal\" with nothing\nselected (#632).")
+    "A terminal in the current folder, as the menu's \"Open in Terminal\" with nothing\nselected.")
 GUI_ACTION(workspace, EditLayout,
     "The pen in the navigation group, \"Edit layout…\" in the regions' menus and the command\npalette: the layout "
     "editor (`workspace/edit_layout`).")
-GUI_ACTION(workspace, ToggleSidebar, "Collapses the sidebar to a column of icons, or expands it (Ctrl+B, #91).")
+GUI_ACTION(workspace, ToggleSidebar, "Collapses the sidebar to a column of icons, or expands it (Ctrl+B).")
 GUI_ACTION(workspace, ToggleSyncBrowsing, "Dual pane: browsing in one side repeats in the other (Ctrl+Shift+S).")
 GUI_ACTION(workspace, CompareFolders, "Dual pane: mark what differs between the two folders (Ctrl+Shift+D).")
 GUI_ACTION(workspace, SelectDifferences,
@@ -60,7 +59,7 @@ GUI_ACTION(sidebar_keys, SidebarOut, "Left: collapse, or up to the parent.")
 GUI_ACTION(sidebar_keys, SidebarOpen, "Enter or Space: open the row.")
 GUI_ACTION(sidebar_keys, SidebarMenu, "Shift+F10 or the Menu key (with or without Shift): the row's menu, beside it.")
 GUI_ACTION(sidebar_keys, SidebarRename,
-    "F2: renames the row, where its menu has Rename (a favorite, a drive, a network\nplace), as that item does (#795).")
+    "F2: renames the row, where its menu has Rename (a favorite, a drive, a network\nplace), as that item does.")
 GUI_ACTION(sidebar_keys, SidebarLeave, "Escape: back to the list.")
 
 // Focus moves between the parts of the window; the window serves them ("Workspace").
@@ -75,12 +74,12 @@ GUI_ACTION(recycle_bin, RecycleUp, "")
 GUI_ACTION(recycle_bin, RecycleDown, "")
 GUI_ACTION(recycle_bin, RecyclePageUp, "Page Up: a page of rows up.")
 GUI_ACTION(recycle_bin, RecyclePageDown, "Page Down: a page of rows down.")
-GUI_ACTION(recycle_bin, RecycleFirst, "Home: the first item, as in the file list (#795).")
+GUI_ACTION(recycle_bin, RecycleFirst, "Home: the first item, as in the file list.")
 GUI_ACTION(recycle_bin, RecycleLast, "End: the last item.")
 GUI_ACTION(recycle_bin, RecycleSelectAll, "")
 GUI_ACTION(recycle_bin, RecycleMenu, "")
 GUI_ACTION(recycle_bin, RecycleConfirm, "")
-GUI_ACTION(recycle_bin, RecycleCut, "Ctrl+X: cut the selection, to paste it into a folder (restoring it there, #739).")
+GUI_ACTION(recycle_bin, RecycleCut, "Ctrl+X: cut the selection, to paste it into a folder (restoring it there).")
 GUI_ACTION(recycle_bin, RecyclePurge, "")
 GUI_ACTION(recycle_bin, RecycleReload, "")
 GUI_ACTION(recycle_bin, RecycleClose, "")

@@ -44,10 +44,9 @@ GUI_ACTION(explorer, FocusOtherPane, "")
 GUI_ACTION(explorer, ToggleSearchMode, "")
 GUI_ACTION(explorer, ToggleHidden, "")
 GUI_ACTION(explorer, ToggleExtensions,
-    "Shows or hides file name extensions, as the view options' switch does (no key by\ndefault, #880).")
+    "Shows or hides file name extensions, as the view options' switch does (no key by\ndefault).")
 GUI_ACTION(explorer, TogglePreviewDetails,
-    "Folds the preview pane's details away or brings them back, as the button over them\ndoes (no key by default, "
-    "#180).")
+    "Folds the preview pane's details away or brings them back, as the button over them\ndoes (no key by default).")
 GUI_ACTION(explorer, ToggleTree, "Details view: folders expand in the list (setting, also in the view options flyout).")
 GUI_ACTION(explorer, ViewDetails, "")
 GUI_ACTION(explorer, ViewIconsExtraLarge, "Extra large icons (Ctrl+Shift+1).")
@@ -55,7 +54,7 @@ GUI_ACTION(explorer, ViewIcons, "Large icons (Ctrl+Shift+2).")
 GUI_ACTION(explorer, ViewIconsMedium, "Medium icons (Ctrl+Shift+3).")
 GUI_ACTION(explorer, ViewIconsSmall, "Small icons (Ctrl+Shift+4).")
 GUI_ACTION(explorer, ViewColumns, "")
-GUI_ACTION(explorer, ViewPhotos, "The photo wall (Ctrl+Shift+9, #289).")
+GUI_ACTION(explorer, ViewPhotos, "The photo wall (Ctrl+Shift+9).")
 
 // The file list ("FileList"); the filter box also takes SelectNext, to move into the list.
 GUI_ACTION(explorer, SelectPrev, "")
@@ -69,8 +68,7 @@ GUI_ACTION(explorer, MoveLeft, "")
 GUI_ACTION(explorer, MoveRight, "")
 GUI_ACTION(explorer, ExtendPrev, "")
 GUI_ACTION(explorer, ExtendNext, "")
-GUI_ACTION(
-    explorer, ExtendLeft, "Shift+Left and Shift+Right: one item back or on in the views with several to a row\n(#990).")
+GUI_ACTION(explorer, ExtendLeft, "Shift+Left and Shift+Right: one item back or on in the views with several to a row.")
 GUI_ACTION(explorer, ExtendRight, "")
 GUI_ACTION(explorer, ExtendFirst, "")
 GUI_ACTION(explorer, ExtendLast, "")

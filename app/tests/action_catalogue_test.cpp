@@ -115,7 +115,7 @@ TEST(ActionCatalogue, DocumentationIsTheRegisteredTextOrNone)
         { "explorer::GoBack", std::nullopt },
         { "home::HomeOpen", "Enter: opens the card." },
         { "workspace::OpenTerminal",
-            "A terminal in the current folder, as the menu's \"Open in Terminal\" with nothing\nselected (#632)." },
+            "A terminal in the current folder, as the menu's \"Open in Terminal\" with nothing\nselected." },
         { "workspace::EditLayout",
             "The pen in the navigation group, \"Edit layout\xe2\x80\xa6\" in the regions' menus and the command\n"
             "palette: the layout editor (`workspace/edit_layout`)." },
