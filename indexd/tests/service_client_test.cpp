@@ -263,7 +263,7 @@ TEST(DaemonIndexClientPipe, GoneReachesTheJournalFollower)
     EXPECT_TRUE(eventually([&] { return !log.starting_with(gone).empty(); }));
     // Caught up first (the service was told), then no longer current once the daemon went.
     EXPECT_EQ(notices.load(), 1);
-    EXPECT_EQ(*service.caught_up_count(), 0u);
+    EXPECT_EQ(service->caught_up_count(), 0u);
     EXPECT_EQ(IndexServiceTestAccess::caught_up(*service).with_locked([](auto const& flags) { return flags; }),
         std::vector<bool> { false });
 }
@@ -279,7 +279,7 @@ TEST(DaemonIndexClientPipe, DroppedFollowsLetTheDaemonGo)
     ASSERT_TRUE(follow) << follow.error().to_string();
     IndexServiceTestAccess::follows(*service).with_locked(
         [&](std::vector<FollowHandle>& follows) { follows.push_back(std::move(*follow)); });
-    ASSERT_TRUE(eventually([&] { return *service.caught_up_count() == 1; }));
+    ASSERT_TRUE(eventually([&] { return service->caught_up_count() == 1; }));
 
     // Stopping the service drops its follows, and with them the pipe.
     owner.close();
