@@ -30,7 +30,7 @@ class D2dText : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_com = std::make_unique<test::ComApartment>();
+        s_com = std::make_unique<ComApartment>();
         auto created = DWriteTextSystem::create();
         if (!created) {
             s_error = created.error().to_string();
@@ -118,7 +118,7 @@ protected:
         return last;
     }
 
-    static inline std::unique_ptr<test::ComApartment> s_com;
+    static inline std::unique_ptr<ComApartment> s_com;
     static inline std::unique_ptr<DWriteTextSystem> s_text;
     static inline std::unique_ptr<D2dRenderer> s_renderers[2]; // without, with the cache
     static inline std::string s_error;
