@@ -40,27 +40,6 @@ Locked<std::function<int32_t(void**)>>& factory_for_testing()
     return factory;
 }
 
-// Enters COM for a run, apartment-threaded; a thread already in another apartment is used as it is.
-class ComScope {
-public:
-    ComScope()
-        : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))
-    {
-    }
-    ~ComScope()
-    {
-        if (SUCCEEDED(m_result))
-            CoUninitialize();
-    }
-    ComScope(ComScope const&) = delete;
-    ComScope& operator=(ComScope const&) = delete;
-    bool usable() const { return SUCCEEDED(m_result) || m_result == RPC_E_CHANGED_MODE; }
-    HRESULT result() const { return m_result; }
-
-private:
-    HRESULT m_result;
-};
-
 HRESULT make_engine(IFileOperation** engine, HWND owner, bool elevated)
 {
     auto factory = factory_for_testing().with_locked([](auto const& f) { return f; });
@@ -92,12 +71,10 @@ std::optional<std::string> display_name(IShellItem* item, SIGDN form)
 {
     if (!item)
         return std::nullopt;
-    PWSTR name = nullptr;
-    if (FAILED(item->GetDisplayName(form, &name)) || !name)
+    UniqueCoTaskMemory<wchar_t> name;
+    if (FAILED(item->GetDisplayName(form, name.put())) || !name)
         return std::nullopt;
-    std::string text = to_wtf8(name);
-    CoTaskMemFree(name);
-    return text;
+    return to_wtf8(name.get());
 }
 
 std::optional<std::string> path_of(IShellItem* item) { return display_name(item, SIGDN_FILESYSPATH); }
@@ -127,11 +104,9 @@ template<class S> std::optional<std::string_view> view(S const& text)
 HRESULT with_error_info(HRESULT hr)
 {
     if (FAILED(hr)) {
-        IErrorInfo* info = nullptr;
-        if (GetErrorInfo(0, &info) == S_OK && info) {
-            SetErrorInfo(0, info);
-            info->Release();
-        }
+        ComPtr<IErrorInfo> info;
+        if (GetErrorInfo(0, info.put()) == S_OK && info)
+            SetErrorInfo(0, info.get());
     }
     return hr;
 }
@@ -369,7 +344,7 @@ EngineRoute engine_route()
         return *chosen;
     static OnceCell<EngineRoute> route;
     return route.get_or_init([] {
-        ComScope com;
+        ComApartment const com;
         ComPtr<IFileOperation> engine;
         HRESULT hr = CoCreateInstance(
             clsid_file_operation, nullptr, CLSCTX_ALL, IID_IFileOperation, reinterpret_cast<void**>(engine.put()));
@@ -405,7 +380,7 @@ EngineRun run_copy_engine(
 EngineRun internal::run_with_file_operation(
     FileOp const& request, HWND__* owner, EngineSink* sink, std::vector<ItemFailure>& failures, bool elevated)
 {
-    ComScope com;
+    ComApartment const com;
     if (!com.usable())
         return { engine_error(com.result()), false, false };
     ComPtr<IFileOperation> engine;
@@ -511,9 +486,8 @@ EngineRun internal::run_with_file_operation(
     DWORD cookie = 0;
     bool advised = false;
     if (sink) {
-        auto* com_sink = new ComProgressSink(sink);
-        hr = engine->Advise(com_sink, &cookie);
-        com_sink->Release();
+        auto const com_sink = ComPtr<IFileOperationProgressSink>::adopt(new ComProgressSink(sink));
+        hr = engine->Advise(com_sink.get(), &cookie);
         if (SUCCEEDED(hr)) {
             advised = true;
         } else {
@@ -524,9 +498,8 @@ EngineRun internal::run_with_file_operation(
     }
     bool const quiet = quiet_engine();
     if (quiet && sink && sink->progress()) {
-        auto* dialog = new QuietProgressDialog(sink->shared_progress());
-        hr = engine->SetProgressDialog(dialog);
-        dialog->Release();
+        auto const dialog = ComPtr<IOperationsProgressDialog>::adopt(new QuietProgressDialog(sink->shared_progress()));
+        hr = engine->SetProgressDialog(dialog.get());
         if (FAILED(hr))
             VUMO_LOG_INFO(log_target, "copy engine didn't take the progress window: {}",
                 log_text_for_os_error(hr, system_message(hr)));

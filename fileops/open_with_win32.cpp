@@ -14,11 +14,10 @@ namespace {
 
 std::optional<std::string> taken(PWSTR text)
 {
-    if (!text)
+    UniqueCoTaskMemory<wchar_t> const owned(text);
+    if (!owned)
         return std::nullopt;
-    std::string value = to_utf8(text);
-    CoTaskMemFree(text);
-    return value;
+    return to_utf8(owned.get());
 }
 
 class ShellAssocHandler final : public AssocHandler {

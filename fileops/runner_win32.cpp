@@ -3,6 +3,7 @@
 #include "fileops/engine.h"
 #include "fileops/runner.h"
 #include "fileops/volume_support.h"
+#include "platform/com_ptr.h"
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/thread.h"
@@ -23,18 +24,13 @@ constexpr wchar_t elevation_moniker[] = L"Elevation:Administrator!clsid:{3AD0557
 // HRESULT when the prompt failed or was declined, 0 when rights were granted.
 int32_t ask_for_elevation(HWND__* owner)
 {
-    HRESULT const entered = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ComApartment const com;
     BIND_OPTS3 options {};
     options.cbStruct = sizeof options;
     options.dwClassContext = CLSCTX_LOCAL_SERVER;
     options.hwnd = owner;
-    IClassFactory* factory = nullptr;
-    HRESULT const hr = CoGetObject(elevation_moniker, &options, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-    if (factory)
-        factory->Release();
-    if (SUCCEEDED(entered))
-        CoUninitialize();
-    return hr;
+    ComPtr<IClassFactory> factory;
+    return CoGetObject(elevation_moniker, &options, IID_IClassFactory, factory.put_void());
 }
 
 } // namespace

@@ -126,7 +126,7 @@ TEST(AppId, PathOrderGoesComponentByComponent)
 TEST(AppId, ShortcutsCarryTheId)
 {
     // Any apartment will do; the thread may be in one already.
-    HRESULT const apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ComApartment const apartment;
     bool cannot_read_back = false;
     {
         ComPtr<IShellLinkW> link;
@@ -157,8 +157,6 @@ TEST(AppId, ShortcutsCarryTheId)
         }
         EXPECT_FALSE(set_shortcut_app_id(nullptr, "Vumo.App"));
     }
-    if (SUCCEEDED(apartment))
-        CoUninitialize();
     if (cannot_read_back)
         GTEST_SKIP() << "the shell link took the identity but cannot read it back here";
 }

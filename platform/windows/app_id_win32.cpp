@@ -4,6 +4,7 @@
 #include "platform/os_error.h"
 #include "platform/utf.h"
 #include "platform/windows/app_id.h"
+#include "platform/windows/string_property.h"
 
 #include <windows.h>
 
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <mutex>
 
 namespace vumo::windows {
@@ -40,33 +40,6 @@ std::atomic<testing::PropertyStoreSource> store_source = nullptr;
 std::string hex(WindowHandle window) { return fmt::format("{:#x}", reinterpret_cast<uintptr_t>(window)); }
 
 std::string error_text(HRESULT hr) { return OsError { hr, hr ? system_message(hr) : std::string() }.to_string(); }
-
-// A string property value in memory from CoTaskMemAlloc (VT_EMPTY when that fails), cleared when
-// it goes away.
-class StringProperty {
-public:
-    explicit StringProperty(std::string_view text)
-    {
-        PropVariantInit(&m_value);
-        std::wstring const wide = to_wide_nul(text);
-        size_t const bytes = (wide.size() + 1) * sizeof(wchar_t);
-        auto* copy = static_cast<wchar_t*>(CoTaskMemAlloc(bytes));
-        if (!copy)
-            return;
-        std::memcpy(copy, wide.c_str(), bytes);
-        m_value.vt = VT_LPWSTR;
-        m_value.pwszVal = copy;
-    }
-    ~StringProperty() { PropVariantClear(&m_value); }
-    StringProperty(StringProperty const&) = delete;
-    StringProperty& operator=(StringProperty const&) = delete;
-
-    PROPVARIANT const& get() const { return m_value; }
-    bool empty() const { return m_value.vt == VT_EMPTY; }
-
-private:
-    PROPVARIANT m_value;
-};
 
 using GetStoreForWindow = HRESULT(WINAPI*)(HWND, REFIID, void**);
 

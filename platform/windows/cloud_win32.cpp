@@ -14,6 +14,8 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <optional>
+
 namespace vumo {
 
 namespace {
@@ -85,17 +87,13 @@ public:
     }
     bool begin_provider_session() override
     {
-        HRESULT const hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        if (FAILED(hr) && hr != RPC_E_CHANGED_MODE)
+        if (!t_apartment.emplace().usable()) {
+            t_apartment.reset();
             return false;
-        t_entered_apartment = SUCCEEDED(hr);
+        }
         return true;
     }
-    void end_provider_session() override
-    {
-        if (std::exchange(t_entered_apartment, false))
-            CoUninitialize();
-    }
+    void end_provider_session() override { t_apartment.reset(); }
     std::optional<uint32_t> provider_state(std::string const& path) override
     {
         ComPtr<IShellItem2> item;
@@ -108,9 +106,10 @@ public:
     }
 
 private:
-    static thread_local bool t_entered_apartment;
+    // The session's apartment, held between its begin and its end on the thread that asks.
+    static thread_local std::optional<ComApartment> t_apartment;
 };
-thread_local bool WindowsCloudFiles::t_entered_apartment = false;
+thread_local std::optional<ComApartment> WindowsCloudFiles::t_apartment;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/com_ptr.h"
 #include "platform/utf.h"
 #include "platform/windows/jump_list_links.h"
+#include "platform/windows/string_property.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +9,6 @@
 
 #include <objectarray.h>
 #include <propkey.h>
-#include <propvarutil.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
@@ -60,19 +60,8 @@ IShellLinkW* new_jump_list_link(std::string_view target, std::string_view argume
     auto store = link.as<IPropertyStore>();
     if (!store)
         return nullptr;
-    std::wstring const title_text = to_wide_nul(title);
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    size_t const bytes = title_text.size() * sizeof(wchar_t);
-    auto* copy = static_cast<wchar_t*>(CoTaskMemAlloc(bytes));
-    if (!copy)
-        return nullptr;
-    memcpy(copy, title_text.c_str(), bytes);
-    value.vt = VT_LPWSTR;
-    value.pwszVal = copy;
-    bool const stored = SUCCEEDED((*store)->SetValue(title_key, value)) && SUCCEEDED((*store)->Commit());
-    PropVariantClear(&value);
-    if (!stored)
+    windows::StringProperty const value(title);
+    if (value.empty() || FAILED((*store)->SetValue(title_key, value.get())) || FAILED((*store)->Commit()))
         return nullptr;
     return link.detach();
 }

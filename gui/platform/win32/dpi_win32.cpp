@@ -1,5 +1,6 @@
 #include "gui/platform/win32/dpi_win32.h"
 
+#include "platform/handle.h"
 #include "platform/log.h"
 
 #include <mutex>
@@ -51,10 +52,8 @@ Api const& api()
 
 UINT system_dpi()
 {
-    HDC const screen = GetDC(nullptr);
-    int const dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-    if (screen)
-        ReleaseDC(nullptr, screen);
+    ScopedWindowDc const screen(nullptr);
+    int const dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 96;
     return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
 

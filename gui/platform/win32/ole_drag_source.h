@@ -9,6 +9,7 @@
 // happens to be.
 
 #include "gui/input/os_drag.h"
+#include "platform/com_ptr.h"
 
 #include <windows.h>
 
@@ -42,7 +43,8 @@ private:
 
     std::move_only_function<void()> m_modal_turn;
     HWND m_hwnd = nullptr;
-    bool m_ole = false;
+    // Left after the pending requests, whose data objects are OLE's, have gone.
+    OleSession m_ole;
     bool m_dragging = false;
     std::deque<Pending> m_pending;
 };

@@ -88,9 +88,8 @@ Result<std::unique_ptr<OleDragSource>> OleDragSource::create(std::move_only_func
 {
     VUMO_TRY(register_class());
     std::unique_ptr<OleDragSource> source(new OleDragSource(std::move(modal_turn)));
-    if (HRESULT const hr = OleInitialize(nullptr); FAILED(hr))
+    if (HRESULT const hr = source->m_ole.result(); FAILED(hr))
         return Error::from_hresult(hr, "OleInitialize");
-    source->m_ole = true;
     source->m_hwnd = CreateWindowExW(
         0, g_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), source.get());
     if (!source->m_hwnd)
@@ -106,8 +105,6 @@ OleDragSource::~OleDragSource()
     }
     for (auto& pending : m_pending)
         pending.done(DropEffect::None);
-    if (m_ole)
-        OleUninitialize();
 }
 
 void OleDragSource::start(OsDragRequest request, std::move_only_function<void(Result<DropEffect>)> done)

@@ -4,12 +4,14 @@
 #include "gui/render/d2d/window_target.h"
 #include "gui/text/dwrite_glyph_rasterizer.h"
 #include "gui/text/dwrite_text_system.h"
+#include "platform/handle.h"
 #include "platform/log.h"
 
 #include <windows.h>
 
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace vumo::gui {
@@ -39,14 +41,16 @@ public:
         PixelBuffer const& frame = m_renderer.frame();
         if (frame.width() <= 0 || frame.height() <= 0)
             return {};
-        HDC const target = dc ? dc : GetDC(hwnd);
-        if (!target)
-            return Error::from_win32(GetLastError(), "GetDC");
-        auto presented = present_bgra(target, static_cast<uint32_t>(frame.width()),
-            static_cast<uint32_t>(frame.height()), frame.stride(), frame.data());
-        if (!dc)
-            ReleaseDC(hwnd, target);
-        return presented;
+        // Outside WM_PAINT the window's own context is borrowed for the frame.
+        std::optional<ScopedWindowDc> borrowed;
+        if (!dc) {
+            borrowed.emplace(hwnd);
+            if (!*borrowed)
+                return Error::from_win32(GetLastError(), "GetDC");
+            dc = borrowed->get();
+        }
+        return present_bgra(dc, static_cast<uint32_t>(frame.width()), static_cast<uint32_t>(frame.height()),
+            frame.stride(), frame.data());
     }
 
     Result<RasterImage> capture() const override { return to_raster_image(m_renderer.frame()); }

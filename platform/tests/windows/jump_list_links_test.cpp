@@ -2,6 +2,7 @@
 
 #include "platform/com_ptr.h"
 #include "platform/utf.h"
+#include "platform/windows/string_property.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <propkey.h>
 #include <shobjidl.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vumo {
@@ -60,13 +63,7 @@ public:
 
 class JumpListLinks : public testing::Test {
 protected:
-    void SetUp() override { m_com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-    void TearDown() override
-    {
-        if (SUCCEEDED(m_com))
-            CoUninitialize();
-    }
-    HRESULT m_com = E_FAIL;
+    ComApartment m_com;
 };
 
 std::string arguments_of(IUnknown* object)
@@ -88,6 +85,26 @@ TEST_F(JumpListLinks, ALinkCarriesTargetArgumentsAndTitle)
     ASSERT_EQ(link->GetPath(buffer, 1024, nullptr, 0), S_OK);
     EXPECT_EQ(to_utf8(buffer), "C:\\Program Files\\Vumo\\vumo.exe");
     EXPECT_EQ(arguments_of(link.get()), "--new-window");
+}
+
+// A link's title is a string property; whoever reads it reads up to its terminator.
+TEST(StringProperty, HoldsTheWholeTextAndItsTerminator)
+{
+    struct {
+        char const* text;
+        std::wstring_view wide;
+    } const cases[] = {
+        { "", L"" },
+        { "New window", L"New window" },
+        { "Caf\xC3\xA9 \xF0\x9F\x93\x81", L"Caf\u00E9 \U0001F4C1" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.text);
+        windows::StringProperty const value(c.text);
+        ASSERT_FALSE(value.empty());
+        ASSERT_EQ(value.get().vt, VT_LPWSTR);
+        EXPECT_EQ(std::wstring_view(value.get().pwszVal), c.wide);
+    }
 }
 
 TEST_F(JumpListLinks, CategoryTakesTheFirstEightThatAreNeitherRemovedNorExcluded)

@@ -1,5 +1,6 @@
 #include "platform/windows/pdf.h"
 
+#include "platform/com_ptr.h"
 #include "platform/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ TEST(Pdf, FailuresKeepTheirKind)
 
 TEST(Pdf, DecodesPicturesToRgba)
 {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ComApartment const apartment(Apartment::MultiThreaded);
     auto const picture = decode_picture_rgba(two_pixels_png);
     ASSERT_TRUE(picture) << picture.error().to_string();
     EXPECT_EQ(picture->width, 2u);
@@ -131,7 +132,6 @@ TEST(Pdf, DecodesPicturesToRgba)
     EXPECT_EQ(picture->rgba, (std::vector<uint8_t> { 255, 0, 0, 255, 0, 0, 255, 128 }));
     uint8_t const broken[] = { 0x89, 0x50, 0x4E, 0x47, 0x00 };
     EXPECT_FALSE(decode_picture_rgba(broken));
-    CoUninitialize();
 }
 
 // Wine has no PDF renderer: the call fails with the system's error instead of a picture.
