@@ -4,6 +4,7 @@
 
 #include "fileops/dispatch.h"
 #include "fileops/engine.h"
+#include "platform/handle.h"
 #include "platform/utf.h"
 
 #include <fmt/format.h>
@@ -19,10 +20,9 @@ namespace {
 
 void write(std::string const& path, std::string_view bytes)
 {
-    HANDLE file = CreateFileW(to_wide_nul(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    UniqueFile const file(CreateFileW(to_wide_nul(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
 std::string describe(UndoRecord const& record)

@@ -1,3 +1,4 @@
+#include "platform/handle.h"
 #include "platform/panic.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
@@ -51,11 +52,11 @@ void TempDir::write_file(std::string_view relative, std::string_view contents) c
 {
     auto const path = to_path(join(relative));
     std::filesystem::create_directories(path.parent_path());
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    VUMO_VERIFY(h != INVALID_HANDLE_VALUE);
+    UniqueFile const file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    VUMO_VERIFY(file);
     DWORD written = 0;
-    bool const ok = WriteFile(h, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
-    CloseHandle(h);
+    bool const ok = WriteFile(file.get(), contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr);
     VUMO_VERIFY(ok && written == contents.size());
 }
 
