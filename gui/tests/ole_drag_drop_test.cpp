@@ -11,6 +11,7 @@
 #include "gui/test/test_window.h"
 #include "gui/test/win32_test_platform.h"
 #include "gui/tests/helper_process.h"
+#include "platform/com_ptr.h"
 #include "platform/utf.h"
 
 #include <fmt/format.h>
@@ -33,27 +34,9 @@ namespace {
 using namespace std::chrono_literals;
 using Log = std::vector<std::string>;
 
-class OleScope {
-public:
-    OleScope()
-        : m_hr(OleInitialize(nullptr))
-    {
-    }
-    ~OleScope()
-    {
-        if (SUCCEEDED(m_hr))
-            OleUninitialize();
-    }
-    OleScope(OleScope const&) = delete;
-    OleScope& operator=(OleScope const&) = delete;
-
-private:
-    HRESULT m_hr;
-};
-
 TEST(OleFiles, DataObjectCarriesThePathsAsTheyAre)
 {
-    OleScope ole;
+    OleSession const ole;
     std::vector<std::vector<std::string>> const cases = {
         { "C:\\data\\report.txt" },
         { "C:\\data\\a", "C:\\data\\b c.txt", "\\\\server\\share\\d" },
@@ -102,7 +85,7 @@ public:
 // The system calls the target with screen points; this window's client area starts at (1000, 500).
 TEST(OleDropTarget, TurnsTheSystemsCallsIntoFileDrops)
 {
-    OleScope ole;
+    OleSession const ole;
     struct Call {
         enum Kind { Enter, Over, Leave, Drop } kind;
         POINTL at;
