@@ -1,6 +1,7 @@
 #include "app/commands/key_bindings.h"
 
 #include "app/commands/default_bindings.h"
+#include "app/settings/settings_store.h"
 #include "gui/keys/app_keymap.h"
 #include "platform/log.h"
 

@@ -1,5 +1,7 @@
 #include "app/i18n/interface_language.h"
 
+#include "app/settings/settings_store.h"
+#include "gui/app/app.h"
 #include "gui/text/text_system.h"
 #include "platform/current_locale.h"
 #include "platform/environment.h"

@@ -1,4 +1,5 @@
 #include "app/i18n/interface_language.h"
+#include "gui/app/app.h"
 #include "platform/utf.h"
 
 #include <windows.h>

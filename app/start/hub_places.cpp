@@ -1,5 +1,7 @@
 #include "app/start/hub_places.h"
 
+#include "app/settings/settings.h"
+
 namespace vumo::app {
 
 void hub_set_place_options(

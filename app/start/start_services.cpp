@@ -1,5 +1,6 @@
 #include "app/start/start_services.h"
 
+#include "app/settings/settings.h"
 #include "app/start/app_start.h"
 #include "app/start/later_services.h"
 #include "platform/data_folders.h"
