@@ -46,11 +46,22 @@ using namespace std::chrono_literals;
 std::mutex g_start_instant_mutex;
 std::optional<std::chrono::steady_clock::time_point> g_start_instant;
 
+// The names of the threads start-up started, in order, the ended ones too: the loose threads
+// themselves are joined and forgotten once they end. Never destroyed, as loose threads may still
+// start others while the process ends.
+Locked<std::vector<std::string>>& started_names()
+{
+    static auto* const names = new Locked<std::vector<std::string>>();
+    return *names;
+}
+
 // Starts a loose thread with the start-up's stack size; the error when it cannot start,
 // for the caller's own failure line.
 Result<void> spawn_kept_thread(std::string name, Thread::Body body)
 {
-    return spawn_loose(std::move(name), std::move(body), start_thread_stack_size);
+    VUMO_TRY(spawn_loose(name, std::move(body), start_thread_stack_size));
+    started_names().with_locked([&](std::vector<std::string>& names) { names.push_back(std::move(name)); });
+    return {};
 }
 
 void spawn_planned(StartThreadPlan const& plan, StartThread which, Thread::Body body)
@@ -443,12 +454,7 @@ bool spawn_start_thread(std::string name, Thread::Body body)
 
 std::vector<std::string> started_thread_names()
 {
-    return kept_threads().with_locked([](std::vector<Thread> const& threads) {
-        std::vector<std::string> names;
-        for (auto const& thread : threads)
-            names.emplace_back(thread.name());
-        return names;
-    });
+    return started_names().with_locked([](std::vector<std::string> const& names) { return names; });
 }
 
 std::optional<gui::WindowId> open_location_window(gui::App& app, std::optional<std::wstring> const& path)

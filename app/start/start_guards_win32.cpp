@@ -178,7 +178,7 @@ public:
     {
         std::wstring const exe = executable_path();
         if (exe.empty())
-            return std::unexpected(std::string("the program's own path is unknown"));
+            return Error::from_kind(ErrorKind::NotFound, "the program's own path is unknown");
         std::wstring parameters = L"--relaunched";
         std::wstring_view const rest = command_line_after_program(GetCommandLineW());
         if (!rest.empty())
