@@ -3,6 +3,7 @@
 
 #include "app/start/file_picker.h"
 
+#include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
 
