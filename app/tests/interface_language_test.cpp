@@ -1,5 +1,6 @@
 #include "app/i18n/interface_language.h"
 
+#include "app/settings/settings_store.h"
 #include "gui/test/test_app.h"
 #include "gui/text/text_system.h"
 #include "platform/current_locale.h"
