@@ -1,5 +1,6 @@
 #include "gui/input/keyboard.h"
 
+#include <memory>
 #include <utility>
 
 namespace vumo::gui {
@@ -94,10 +95,19 @@ bool Keyboard::key_down(Keymap const& keymap, KeyDownEvent const& event)
         m_pending = std::move(typed);
         taken = true;
         break;
-    case KeyMatch::Outcome::Action:
-        // Dispatch a copy: a listener may rebuild the keymap and free the binding.
-        taken = m_rendered.dispatch_action(path, *match.binding->action->clone());
+    case KeyMatch::Outcome::Action: {
+        // Dispatch copies: a listener may rebuild the keymap and free the bindings.
+        std::vector<std::unique_ptr<Action>> actions;
+        actions.push_back(match.binding->action->clone());
+        for (KeyBinding const* fallback : match.fallbacks)
+            actions.push_back(fallback->action->clone());
+        for (auto const& action : actions) {
+            taken = m_rendered.dispatch_action(path, *action);
+            if (taken)
+                break;
+        }
         break;
+    }
     case KeyMatch::Outcome::Input:
     case KeyMatch::Outcome::None:
         break;

@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace vumo::gui {
 
@@ -69,6 +71,8 @@ KeyMatch Keymap::match(std::span<Keystroke const> typed, std::span<KeyContext co
     KeyMatch best;
     if (typed.empty())
         return best;
+    // Complete bindings of exactly these keystrokes, with their depths, in the order added.
+    std::vector<std::pair<KeyBinding const*, int>> complete;
     for (auto const& binding : m_bindings) {
         if (binding.keys.size() < typed.size())
             continue;
@@ -78,20 +82,43 @@ KeyMatch Keymap::match(std::span<Keystroke const> typed, std::span<KeyContext co
         if (!same)
             continue;
         std::optional<int> const depth = binding.when ? binding.when->match_depth(path) : 0;
+        if (!depth)
+            continue;
+        if (binding.keys.size() == typed.size())
+            complete.emplace_back(&binding, *depth);
         // ">=": of equally deep bindings the later one wins.
-        if (!depth || (best.binding && *depth < best.depth))
+        if (best.binding && *depth < best.depth)
             continue;
         best.binding = &binding;
         best.depth = *depth;
     }
     if (!best.binding)
         return best;
-    if (best.binding->keys.size() > typed.size())
+    if (best.binding->keys.size() > typed.size()) {
         best.outcome = KeyMatch::Outcome::Pending;
-    else if (best.binding->is_no_action())
+    } else if (best.binding->is_no_action()) {
         best.outcome = KeyMatch::Outcome::Input;
-    else
+    } else {
         best.outcome = KeyMatch::Outcome::Action;
+        // Deeper first, then the later added: the order the winner was picked by.
+        std::stable_sort(
+            complete.begin(), complete.end(), [](auto const& a, auto const& b) { return a.second > b.second; });
+        std::vector<KeyBinding const*> ordered;
+        for (auto it = complete.begin(); it != complete.end();) {
+            auto const level_end
+                = std::find_if(it, complete.end(), [&](auto const& entry) { return entry.second != it->second; });
+            for (auto back = level_end; back != it;)
+                ordered.push_back((--back)->first);
+            it = level_end;
+        }
+        for (KeyBinding const* binding : ordered) {
+            if (binding == best.binding)
+                continue;
+            if (binding->is_no_action())
+                break;
+            best.fallbacks.push_back(binding);
+        }
+    }
     return best;
 }
 

@@ -6,7 +6,8 @@
 // whose predicate holds deepest in the context path wins (a binding without a predicate holds at
 // depth 0, below every context); between equally deep ones, the one added later. When the winner
 // is NoAction, no action runs and the key goes on to the focused element as input: that is how a
-// deeper context switches off an outer binding of the same key.
+// deeper context switches off an outer binding of the same key. When nobody handles the winner's
+// action, the next binding of the same keystrokes by that order gets its turn.
 
 #include "gui/keys/action.h"
 #include "gui/keys/key_context.h"
@@ -65,6 +66,10 @@ struct KeyMatch {
     KeyBinding const* binding = nullptr;
     // How deep in the context path the winner matched.
     int depth = 0;
+    // For an Action: the other bindings of these very keystrokes, best first, tried in turn while
+    // the actions before them go unhandled (a field's Up, with no menu to move, reaches the Up of
+    // the list around it). The list ends before the first NoAction.
+    std::vector<KeyBinding const*> fallbacks;
 };
 
 class Keymap {

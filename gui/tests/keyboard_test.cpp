@@ -25,9 +25,10 @@ KeyUpEvent up(char const* text) { return { down(text).keystroke }; }
 // A window with a pane holding a list, a text field and a button:
 //
 //   root "Workspace"        CloseTab, NextControl
-//     pane "Explorer"       UndoFileOp, OpenSelected, CopyFiles, Undo (also in capture); keys
+//     pane "Explorer"       UndoFileOp, OpenSelected, CopyFiles, SelectNext, Undo (also in capture);
+//                           keys
 //       list "FileList"     focus stop, index 0
-//       field "TextInput"   focus stop, index 0; Undo; text; key-down log
+//       field "TextInput"   focus stop, index 0; Undo, MenuDown; text; key-down log
 //       button              focus stop, index 0; keyboard click
 class KeyboardTest : public ::testing::Test {
 public:
@@ -42,6 +43,8 @@ public:
             bind_key<explorer::CopyFiles>("ctrl-k ctrl-c", "Explorer"),
             bind_key<workspace::CloseTab>("ctrl-w", "Workspace"),
             bind_key<workspace::NextControl>("tab", "Workspace"),
+            bind_key<explorer::SelectNext>("down", "Explorer"),
+            bind_key<text_input::MenuDown>("down", "TextInput"),
         });
         m_list.tab_stop(true);
         m_field.tab_stop(true);
@@ -77,6 +80,7 @@ public:
         listen<explorer::CopyFiles>(tree, "pane");
         listen<text_input::Undo>(tree, "pane");
         listen<text_input::Undo>(tree, "pane-capture", DispatchPhase::Capture);
+        listen<explorer::SelectNext>(tree, "pane");
         tree.on_key_down(DispatchPhase::Bubble,
             [this](KeyDownEvent const& e, DispatchControl&) { log("pane key " + e.keystroke.canonical()); });
 
@@ -90,6 +94,7 @@ public:
             tree.set_key_context("TextInput");
             tree.set_focus(m_field);
             listen<text_input::Undo>(tree, "field");
+            listen<text_input::MenuDown>(tree, "field");
             tree.on_key_down(DispatchPhase::Bubble, [this](KeyDownEvent const& e, DispatchControl& control) {
                 log("field key " + e.keystroke.canonical());
                 if (e.keystroke.key == "escape")
@@ -167,6 +172,10 @@ TEST_F(KeyboardTest, KeysGoToBindingsThenListenersThenClicksThenText)
         { "a root binding from deep inside", &KeyboardTest::m_field, "ctrl-w", "", { "root workspace::CloseTab" } },
         { "a sequence takes both keystrokes", &KeyboardTest::m_field, "ctrl-k ctrl-c", "",
             { "pane explorer::CopyFiles" } },
+        { "the field's own binding when it handles the action", &KeyboardTest::m_field, "down", "",
+            { "field text_input::MenuDown" } },
+        { "the pane's binding of the key when the field leaves its action unhandled", &KeyboardTest::m_field, "down",
+            "field", { "field text_input::MenuDown", "pane explorer::SelectNext" } },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
