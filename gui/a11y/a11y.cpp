@@ -23,6 +23,8 @@ std::string_view role_name(Role role)
         return "switch";
     case Role::CheckBox:
         return "check box";
+    case Role::Menu:
+        return "menu";
     case Role::MenuItem:
         return "menu item";
     case Role::List:

@@ -27,6 +27,7 @@ enum class Role : uint8_t {
     Link,
     Switch,
     CheckBox,
+    Menu,
     MenuItem,
     List,
     ListItem,

@@ -68,6 +68,7 @@ inline constexpr CONTROLTYPEID hyperlink_control = 50005;
 inline constexpr CONTROLTYPEID image_control = 50006;
 inline constexpr CONTROLTYPEID list_item_control = 50007;
 inline constexpr CONTROLTYPEID list_control = 50008;
+inline constexpr CONTROLTYPEID menu_control = 50009;
 inline constexpr CONTROLTYPEID menu_item_control = 50011;
 inline constexpr CONTROLTYPEID tab_control = 50018;
 inline constexpr CONTROLTYPEID tab_item_control = 50019;

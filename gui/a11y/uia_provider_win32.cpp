@@ -68,6 +68,8 @@ CONTROLTYPEID control_type(Role role)
         return hyperlink_control;
     case Role::CheckBox:
         return check_box_control;
+    case Role::Menu:
+        return menu_control;
     case Role::MenuItem:
         return menu_item_control;
     case Role::List:
