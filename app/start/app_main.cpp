@@ -47,7 +47,7 @@ std::optional<std::string> classify_start_target(StartOptions& options, std::fun
 
 int app_main(std::span<std::wstring const> args, InteractiveStart const& start_gui)
 {
-    set_edit_menu_label_provider(edit_menu_label);
+    ui::set_edit_menu_label_provider(translated_edit_menu_label);
     Role const role = role_of(args);
     if (role != Role::Start) {
         std::vector<std::string> const texts = role_arguments(args);

@@ -127,6 +127,9 @@ TEST(ActionCatalogue, DocumentationIsTheRegisteredTextOrNone)
             "selection instead)." },
         { "menuprefs::RemoveRow",
             "Delete on a pinned command's or a program's row: removes it, as its Remove button\ndoes." },
+        { "text_input::WordRight", "Moves the caret to the end of the word." },
+        { "text_input::Confirm", "Enter: reports [`InputEvent::Confirm`]." },
+        { "text_input::OpenMenu", "Opens the edit menu (the menu key, Shift+F10)." },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +156,9 @@ TEST(ActionCatalogue, BuildingFromJsonIgnoresTheDataAndNeverFails)
         auto conflict = build_action("explorer::ConflictKeepBothAll", value);
         ASSERT_TRUE(conflict);
         EXPECT_TRUE((*conflict)->is<explorer::ConflictKeepBothAll>());
+        auto select_all = build_action("text_input::SelectAll", value);
+        ASSERT_TRUE(select_all);
+        EXPECT_TRUE((*select_all)->is<text_input::SelectAll>());
     }
     EXPECT_FALSE(build_action("explorer::NoSuchThing", core::json::Value(nullptr)));
 }

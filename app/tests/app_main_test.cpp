@@ -65,30 +65,30 @@ TEST(EditMenu, labels_come_in_the_current_language_once_the_slot_is_filled)
 {
     test::LocaleGuard locale("de");
     // Before the program fills the slot, the text field still has words to show.
-    EXPECT_EQ(edit_menu_label_from_slot(EditCommand::SelectAll), "Select all");
-    set_edit_menu_label_provider(edit_menu_label);
-    set_edit_menu_label_provider([](EditCommand) { return std::string("second provider"); });
+    EXPECT_EQ(ui::edit_menu_label(ui::EditMenuItem::SelectAll), "Select all");
+    ui::set_edit_menu_label_provider(translated_edit_menu_label);
+    ui::set_edit_menu_label_provider([](ui::EditMenuItem) { return std::string("second provider"); });
 
     struct {
         char const* locale;
-        EditCommand command;
+        ui::EditMenuItem item;
         char const* expect;
     } const cases[] = {
-        { "en", EditCommand::Undo, "Undo" },
-        { "en", EditCommand::SelectAll, "Select all" },
-        { "de", EditCommand::Cut, "Ausschneiden" },
-        { "de-AT", EditCommand::Paste, "Einfügen" },
-        { "fr", EditCommand::SelectAll, "Tout sélectionner" },
-        { "ja", EditCommand::Copy, "コピー" },
-        { "pt-BR", EditCommand::Delete, "Excluir" },
-        { "zh-TW", EditCommand::Paste, "貼上" },
-        { "zh-CN", EditCommand::Paste, "粘贴" },
-        { "xx", EditCommand::Delete, "Delete" },
+        { "en", ui::EditMenuItem::Undo, "Undo" },
+        { "en", ui::EditMenuItem::SelectAll, "Select all" },
+        { "de", ui::EditMenuItem::Cut, "Ausschneiden" },
+        { "de-AT", ui::EditMenuItem::Paste, "Einfügen" },
+        { "fr", ui::EditMenuItem::SelectAll, "Tout sélectionner" },
+        { "ja", ui::EditMenuItem::Copy, "コピー" },
+        { "pt-BR", ui::EditMenuItem::Delete, "Excluir" },
+        { "zh-TW", ui::EditMenuItem::Paste, "貼上" },
+        { "zh-CN", ui::EditMenuItem::Paste, "粘贴" },
+        { "xx", ui::EditMenuItem::Delete, "Delete" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.locale);
         test::LocaleGuard language(c.locale);
-        EXPECT_EQ(edit_menu_label_from_slot(c.command), c.expect);
+        EXPECT_EQ(ui::edit_menu_label(c.item), c.expect);
     }
 }
 
