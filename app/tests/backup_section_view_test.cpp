@@ -4,14 +4,17 @@
 
 #include "app/workspace/settings_panel/backup/backup_section_view.h"
 
+#include "app/commands/default_bindings.h"
 #include "app/prefs/ui_theme.h"
 #include "app/settings/settings_store.h"
 #include "app/workspace/settings_panel/rows.h"
 #include "gui/element/div.h"
+#include "gui/keys/app_keymap.h"
 #include "gui/scene/scene.h"
 #include "gui/test/test_app.h"
 #include "gui/test/test_window.h"
 #include "ui/tests/gallery.h"
+#include "ui/text_input/text_input.h"
 #include "ui/theme/colors.h"
 
 #include <fmt/core.h>
@@ -40,8 +43,8 @@ void expect_colour(gui::Rgba got, gui::Rgba want)
 // wide, with the page's focus on the column.
 struct SectionFixture {
     explicit SectionFixture(StyleSnapshot style = {}, size_t changed = 0)
-        : panel(app.make<BackupPanel>([](gui::Context<BackupPanel>&) { return BackupPanel {}; }))
-        , context { panel, style, gui::FocusHandle {}, gui::FocusHandle {}, changed,
+        : panel(app.make<BackupPanel>(new_backup_panel))
+        , context { panel, style, gui::FocusHandle {}, changed,
             std::make_shared<BackupSectionActions const>(BackupSectionActions {
                 [this](SettingsPanelEvent event) { events.push_back(std::move(event)); },
                 [this](uint8_t page) { confirmations.push_back(page); },
@@ -59,7 +62,10 @@ struct SectionFixture {
                                              .child(reset_all_row_view(context)));
         })
     {
+        gui::bind_keys(app, text_input_bindings());
     }
+
+    std::string import_path() const { return ui::text_input_value(panel.read(app).import_field.read(app)); }
 
     void set_status(std::optional<BackupStatus> status, bool open = true)
     {
@@ -256,26 +262,26 @@ TEST(BackupSectionView, TheImportFieldTakesTypingAndHandsTheKeyboardBackOnEnterO
     };
     gui::Rgba const resting = border();
     ASSERT_TRUE(f.window.simulate_click("backup-import-path"));
-    EXPECT_EQ(f.window.focused_id(), "backup-import-path");
+    EXPECT_EQ(f.window.focused_id(), "text-input");
     expect_colour(border(), ui::accent_ring_color());
     EXPECT_NE(resting, border());
 
     f.window.simulate_text("C:\\d\\é");
     ASSERT_TRUE(f.window.simulate_keystrokes("backspace s"));
     f.window.simulate_text(".json");
-    EXPECT_EQ(f.panel.read(f.app).import_path, "C:\\d\\s.json");
+    EXPECT_EQ(f.import_path(), "C:\\d\\s.json");
     EXPECT_TRUE(f.run("C:\\d\\s.json"));
 
     // Escape keeps the text and gives the keyboard back to the page.
     ASSERT_TRUE(f.window.simulate_keystrokes("escape"));
     EXPECT_EQ(f.window.focused_id(), "page");
-    EXPECT_EQ(f.panel.read(f.app).import_path, "C:\\d\\s.json");
+    EXPECT_EQ(f.import_path(), "C:\\d\\s.json");
     expect_colour(border(), resting);
 
     // Enter imports the path: the field empties, and the page has the keyboard again.
     ASSERT_TRUE(f.window.simulate_click("backup-import-path"));
     ASSERT_TRUE(f.window.simulate_keystrokes("enter"));
-    EXPECT_EQ(f.panel.read(f.app).import_path, "");
+    EXPECT_EQ(f.import_path(), "");
     EXPECT_EQ(f.window.focused_id(), "page");
     EXPECT_TRUE(f.run("Path to the .json file"));
 }
@@ -287,8 +293,8 @@ TEST(BackupSectionView, Gallery)
         SCOPED_TRACE(look.name);
         ui::test::LookGuard guard(look);
         gui::test::TestApp app;
-        auto panel = app.make<BackupPanel>([](gui::Context<BackupPanel>&) {
-            BackupPanel made;
+        auto panel = app.make<BackupPanel>([](gui::Context<BackupPanel>& cx) {
+            BackupPanel made = new_backup_panel(cx);
             made.open_groups = { "backup" };
             made.status
                 = BackupStatus { BackupStatus::Exported { "C:\\Users\\a\\Downloads\\Vumo settings 2026-03-07.json" } };
@@ -298,7 +304,7 @@ TEST(BackupSectionView, Gallery)
         style.dark = look.dark;
         style.gray = look.gray;
         style.ui_scale = look.ui_scale;
-        BackupSectionContext const context { panel, style, gui::FocusHandle {}, gui::FocusHandle {}, 3,
+        BackupSectionContext const context { panel, style, gui::FocusHandle {}, 3,
             std::make_shared<BackupSectionActions const>() };
         ui::test::GalleryWindow window(app,
             [&](gui::Window& window, gui::App& app) {

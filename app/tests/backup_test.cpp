@@ -19,9 +19,18 @@ using gui::test::TestApp;
 
 namespace {
 
-gui::Entity<BackupPanel> make_panel(gui::App& app)
+gui::Entity<BackupPanel> make_panel(gui::App& app) { return app.make<BackupPanel>(new_backup_panel); }
+
+// What the user typed into the import path field.
+void type_import_path(gui::App& app, gui::Entity<BackupPanel> const& panel, std::string const& text)
 {
-    return app.make<BackupPanel>([](gui::Context<BackupPanel>&) { return BackupPanel {}; });
+    panel.read(app).import_field.update(
+        app, [&](ui::TextInput& input, gui::Context<ui::TextInput>& cx) { input.replace_text({}, text, cx); });
+}
+
+std::string import_path(gui::App& app, gui::Entity<BackupPanel> const& panel)
+{
+    return ui::text_input_value(panel.read(app).import_field.read(app));
 }
 
 // Runs the UI loop until the worker's result has reached the panel; false after 10 s.
@@ -153,9 +162,10 @@ TEST(SettingsBackup, AnImportKeepsThisComputersStateAndItsUndoRestoresThePreviou
     auto const path = dir.join("from another computer.json");
     app::test::write_text(path, *export_document_text(other));
 
-    panel.update(app, [&](BackupPanel& p, gui::Context<BackupPanel>&) { p.import_path = "  \"" + path + "\"  "; });
+    type_import_path(app, panel, "  \"" + path + "\"  ");
     import_path_confirmed(app, panel);
-    EXPECT_EQ(panel.read(app).import_path, "");
+    EXPECT_EQ(import_path(app, panel), "");
+    EXPECT_TRUE(panel.read(app).wants_focus);
     ASSERT_TRUE(wait_for_status(app, panel));
     EXPECT_EQ(status_text(app, panel), "Imported settings from “from another computer.json”");
 
@@ -178,7 +188,7 @@ TEST(SettingsBackup, AnImportKeepsThisComputersStateAndItsUndoRestoresThePreviou
     EXPECT_FALSE(panel.read(app).status);
 
     // A failed import changes nothing and says why.
-    panel.update(app, [&](BackupPanel& p, gui::Context<BackupPanel>&) { p.import_path = dir.join("nothing.json"); });
+    type_import_path(app, panel, dir.join("nothing.json"));
     import_path_confirmed(app, panel);
     ASSERT_TRUE(wait_for_status(app, panel));
     EXPECT_EQ(status_text(app, panel), "Couldn't import “nothing.json”: the file doesn't exist");

@@ -40,7 +40,7 @@ gui::AnyElement page_view(gui::Window& window, gui::App& app, gui::Entity<Backup
     auto actions = std::make_shared<BackupSectionActions>();
     actions->open_reset_confirmation
         = [reset, &window, &app](uint8_t page) { open_reset_confirmation(app, window, reset, page); };
-    BackupSectionContext const context { backup, {}, gui::FocusHandle {}, page_focus,
+    BackupSectionContext const context { backup, {}, page_focus,
         changed_settings(store_settings(app), all_settings_pages).size(), std::move(actions),
         reset.read(app).reset_all_focus };
     auto page = gui::div()

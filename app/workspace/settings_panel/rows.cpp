@@ -7,7 +7,6 @@
 #include "gui/text/text_system.h"
 #include "ui/components/paragraph.h"
 #include "ui/icons/icons.h"
-#include "ui/surfaces/surfaces.h"
 #include "ui/theme/colors.h"
 
 #include <algorithm>
@@ -111,63 +110,6 @@ gui::AnyElement expandable_settings_group(ExpandableGroup group)
                                  .border_t(1)
                                  .border_color(text_at(p.divider))
                                  .child(std::move(*group.body)));
-    return gui::into_any_element(std::move(box));
-}
-
-std::string without_last_character(std::string_view text)
-{
-    size_t end = text.size();
-    // Back over the continuation bytes to the first byte of the last character.
-    while (end > 0 && (static_cast<unsigned char>(text[end - 1]) & 0xC0) == 0x80)
-        --end;
-    if (end > 0)
-        --end;
-    return std::string(text.substr(0, end));
-}
-
-gui::AnyElement line_field(LineField field, gui::Window& window)
-{
-    ui::Palette const& p = ui::current_palette();
-    bool const focused = window.keyboard().is_focused(field.focus);
-    bool const empty = field.text.empty();
-    auto content = gui::div()
-                       .flex_1()
-                       .min_w(gui::px(0))
-                       .truncate()
-                       .text_size(spx(13))
-                       .text_color(empty ? text_at(p.muted_text) : ui::to_hsla(p.text))
-                       .child(SharedString(empty ? field.placeholder : field.text));
-
-    auto on_edit = std::make_shared<FieldListener>(std::move(field.on_edit));
-    auto box = ui::field_frame(focused)
-                   .id(field.id)
-                   .w(spx(240))
-                   .flex_none()
-                   .cursor(gui::Cursor::IBeam)
-                   .track_focus(field.focus)
-                   .child(std::move(content));
-    if (*on_edit) {
-        std::move(box)
-            .on_text_input([on_edit](std::string_view typed, gui::Window& window, gui::App& app) {
-                (*on_edit)(FieldEdit::Type, typed, window, app);
-            })
-            .on_key_down([on_edit](gui::KeyDownEvent const& event, gui::DispatchControl& control, gui::Window& window,
-                             gui::App& app) {
-                if (event.keystroke.mods.command())
-                    return;
-                std::optional<FieldEdit> edit;
-                if (event.keystroke.key == "enter")
-                    edit = FieldEdit::Confirm;
-                else if (event.keystroke.key == "escape")
-                    edit = FieldEdit::Cancel;
-                else if (event.keystroke.key == "backspace")
-                    edit = FieldEdit::Backspace;
-                if (!edit)
-                    return;
-                control.stop_propagation();
-                (*on_edit)(*edit, {}, window, app);
-            });
-    }
     return gui::into_any_element(std::move(box));
 }
 

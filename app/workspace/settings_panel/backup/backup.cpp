@@ -286,14 +286,39 @@ void undo_settings_import(gui::App& app, gui::Entity<BackupPanel> const& panel)
     show_backup_status(app, panel.downgrade(), { BackupStatus::Undone {} });
 }
 
+BackupPanel new_backup_panel(gui::Context<BackupPanel>& cx)
+{
+    BackupPanel panel;
+    panel.import_field = cx.app().make<ui::TextInput>([](auto&) {
+        return ui::text_input_tab_stop(ui::new_text_input(translate_or_key("backup.import_placeholder")));
+    });
+    panel.import_events = cx.subscribe<ui::InputEvent>(panel.import_field,
+        [](BackupPanel& p, gui::Entity<ui::TextInput> const&, ui::InputEvent event, gui::Context<BackupPanel>& cx) {
+            if (event == ui::InputEvent::Confirm) {
+                // After this update: the import reads and empties the field through the panel.
+                cx.defer([panel = cx.weak_entity()](gui::App& app) {
+                    if (auto strong = panel.upgrade())
+                        import_path_confirmed(app, *strong);
+                });
+            } else if (event == ui::InputEvent::Cancel) {
+                p.wants_focus = true;
+                cx.notify();
+            }
+        });
+    return panel;
+}
+
 void import_path_confirmed(gui::App& app, gui::Entity<BackupPanel> const& panel)
 {
+    gui::Entity<ui::TextInput> const field = panel.read(app).import_field;
     std::string path;
-    panel.update(app, [&](BackupPanel& p, gui::Context<BackupPanel>& cx) {
-        path = trim_import_path(p.import_path);
+    if (field) {
+        path = trim_import_path(ui::text_input_value(field.read(app)));
         if (!path.empty())
-            p.import_path.clear();
-        p.has_focus = true;
+            field.update(app, [](ui::TextInput& input, gui::Context<ui::TextInput>& cx) { input.set_text({}, cx); });
+    }
+    panel.update(app, [](BackupPanel& p, gui::Context<BackupPanel>& cx) {
+        p.wants_focus = true;
         cx.notify();
     });
     if (!path.empty())

@@ -14,6 +14,7 @@
 #include "core/fs/io_error.h"
 #include "core/json/reader.h"
 #include "gui/app/app.h"
+#include "ui/text_input/text_input.h"
 
 #include <functional>
 #include <memory>
@@ -67,10 +68,18 @@ struct BackupStatus {
 // and the status. Lives on the UI thread.
 struct BackupPanel {
     std::set<std::string> open_groups;
-    std::string import_path; // the text of the import path field
+    // The import path field and the panel's subscription to its Enter and Escape; a panel not made
+    // by new_backup_panel has none and draws no field.
+    gui::Entity<ui::TextInput> import_field;
+    gui::Subscription import_events;
     std::optional<BackupStatus> status;
-    bool has_focus = false; // the page itself holds the keyboard focus
+    // Enter or Escape in the import field gives the keyboard back to the page: its next render
+    // does, and clears this.
+    bool wants_focus = false;
 };
+
+// A panel with its import path field, whose Enter imports the path it holds.
+BackupPanel new_backup_panel(gui::Context<BackupPanel>& cx);
 
 // A known folder of the active pane's place list (0 user folder, 1 Desktop, 2 Downloads, ...).
 struct KnownFolderPlace {
@@ -132,7 +141,8 @@ void finish_settings_import(gui::App& app, std::string const& name, std::variant
     gui::WeakEntity<BackupPanel> const& panel);
 // The undo button: restores the settings held by an Imported status (kept fields as they are now).
 void undo_settings_import(gui::App& app, gui::Entity<BackupPanel> const& panel);
-// The import path field's Enter.
+// The import path field's Enter: the field's text, trimmed, is imported and the field emptied; an
+// empty text does nothing. Either way the page takes the keyboard back.
 void import_path_confirmed(gui::App& app, gui::Entity<BackupPanel> const& panel);
 
 } // namespace vumo::app

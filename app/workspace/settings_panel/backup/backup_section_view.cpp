@@ -4,6 +4,7 @@
 #include "app/workspace/settings_panel/rows.h"
 #include "gui/element/div.h"
 #include "ui/components/button.h"
+#include "ui/text_input/text_input_field.h"
 #include "ui/theme/theme.h"
 
 #include <utility>
@@ -28,32 +29,6 @@ gui::AnyElement button_of(BackupSectionContext const& context, SectionButton con
                                      .focusable(true)
                                      .disabled(!button.enabled)
                                      .on_click(click_of(context, button.id)));
-}
-
-void edit_import_path(
-    BackupSectionContext const& context, FieldEdit edit, std::string_view typed, gui::Window& window, gui::App& app)
-{
-    switch (edit) {
-    case FieldEdit::Type:
-    case FieldEdit::Backspace:
-        context.panel.update(app, [&](BackupPanel& panel, gui::Context<BackupPanel>& cx) {
-            panel.import_path = edit == FieldEdit::Type ? panel.import_path + std::string(typed)
-                                                        : without_last_character(panel.import_path);
-            cx.notify();
-        });
-        return;
-    case FieldEdit::Confirm:
-        import_path_confirmed(app, context.panel);
-        break;
-    case FieldEdit::Cancel:
-        context.panel.update(app, [](BackupPanel& panel, gui::Context<BackupPanel>& cx) {
-            panel.has_focus = true;
-            cx.notify();
-        });
-        break;
-    }
-    // Both hand the keyboard back to the page.
-    window.focus(context.page);
 }
 
 gui::AnyElement note_view(BackupSectionContext const& context, SectionNote const& note)
@@ -86,25 +61,31 @@ gui::AnyElement note_view(BackupSectionContext const& context, SectionNote const
 gui::AnyElement backup_section_body_view(gui::Window& window, gui::App& app, BackupSectionContext const& context)
 {
     auto const& panel = context.panel.read(app);
+    if (panel.wants_focus) {
+        window.focus(context.page);
+        app.defer([owner = context.panel](gui::App& app) {
+            owner.update(app, [](BackupPanel& p, gui::Context<BackupPanel>&) { p.wants_focus = false; });
+        });
+    }
     BackupSection section = backup_section(panel, context.style);
     auto body = gui::div().flex().flex_col();
     for (auto const& row : section.rows) {
         gui::AnyElement control = button_of(context, row.button);
-        if (row.import_field) {
-            LineField field {
-                .id = "backup-import-path",
-                .text = panel.import_path,
-                .placeholder = translate_or_key("backup.import_placeholder"),
-                .focus = context.import_field,
-                .on_edit = [context](FieldEdit edit, std::string_view typed, gui::Window& window,
-                               gui::App& app) { edit_import_path(context, edit, typed, window, app); },
-            };
+        if (row.import_field && panel.import_field) {
+            auto field = gui::div()
+                             .id("backup-import-path")
+                             .flex()
+                             .flex_col()
+                             .w(gui::px(ui::scaled_px(240)))
+                             .flex_none()
+                             .text_size(gui::px(ui::scaled_px(13)))
+                             .child(ui::text_input_field(panel.import_field, window));
             control = gui::into_any_element(gui::div()
                                                 .flex()
                                                 .flex_row()
                                                 .items_center()
                                                 .gap(gui::px(ui::scaled_px(8)))
-                                                .child(line_field(std::move(field), window))
+                                                .child(std::move(field))
                                                 .child(std::move(control)));
         }
         std::move(body).child(

@@ -1,8 +1,8 @@
 #pragma once
 
 // The backup and reset section of the Settings page as elements: the expandable "backup" group
-// with its export row, import row (path field and Browse) and status note, and the reset-all
-// row. They draw the section's models (backup_section.h) and route every click through
+// with its export row, import row (the panel's path field and Browse) and status note, and the
+// reset-all row. They draw the section's models (backup_section.h) and route every click through
 // backup_section_click, so what a control does is decided in one place.
 //
 // UI thread only.
@@ -22,8 +22,7 @@ namespace vumo::app {
 struct BackupSectionContext {
     gui::Entity<BackupPanel> panel;
     StyleSnapshot style; // the published style values
-    // The import path field's focus, and the page's own, where Enter and Escape send the keys.
-    gui::FocusHandle import_field;
+    // The page's focus, where Enter and Escape in the import path field send the keys.
     gui::FocusHandle page;
     // The number of settings that differ from their defaults.
     size_t changed = 0;
