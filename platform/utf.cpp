@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <utf8proc.h>
+
 #include <cstdint>
 
 namespace vumo {
@@ -11,6 +13,42 @@ namespace {
 constexpr char32_t replacement = 0xFFFD;
 
 } // namespace
+
+namespace {
+
+utf8proc_category_t category(char32_t c)
+{
+    // utf8proc answers Cn for what lies beyond the code space.
+    return utf8proc_category(static_cast<utf8proc_int32_t>(c));
+}
+
+} // namespace
+
+bool is_letter(char32_t c)
+{
+    switch (category(c)) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_number(char32_t c)
+{
+    auto const cat = category(c);
+    return cat == UTF8PROC_CATEGORY_ND || cat == UTF8PROC_CATEGORY_NL || cat == UTF8PROC_CATEGORY_NO;
+}
+
+bool is_combining_mark(char32_t c)
+{
+    auto const cat = category(c);
+    return cat == UTF8PROC_CATEGORY_MN || cat == UTF8PROC_CATEGORY_MC;
+}
 
 std::optional<char32_t> decode_utf8(std::string_view s, size_t& i, Surrogates surrogates)
 {

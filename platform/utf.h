@@ -57,6 +57,14 @@ constexpr bool is_white_space(char32_t c)
         || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+// Whether the character is a letter (general categories Lu, Ll, Lt, Lm, Lo).
+bool is_letter(char32_t c);
+// Whether the character is a number (Nd, Nl, No).
+bool is_number(char32_t c);
+// Whether the character is a combining mark that takes room or none (Mc, Mn): vowel signs and
+// accents.
+bool is_combining_mark(char32_t c);
+
 // Appends a code point's UTF-8 form (its WTF-8 form for a surrogate).
 void append_utf8(std::string& out, char32_t code_point);
 

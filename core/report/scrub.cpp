@@ -3,8 +3,6 @@
 #include "core/model/lower_case.h"
 #include "platform/utf.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <array>
 
@@ -48,24 +46,7 @@ std::string lower_form(std::string_view text, Char c)
     return to_lower(text.substr(0, c.size));
 }
 
-bool is_word_char(char32_t c)
-{
-    if (c == '$' || c == '-' || c == '.' || c == '_')
-        return true;
-    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO:
-        return true;
-    default:
-        return false;
-    }
-}
+bool is_word_char(char32_t c) { return c == '$' || c == '-' || c == '.' || c == '_' || is_letter(c) || is_number(c); }
 
 bool is_segment_terminator(char c) { return std::string_view("\t\n\r\"'*/:;<>?\\|").find(c) != std::string_view::npos; }
 

@@ -40,20 +40,9 @@ size_t count_characters(std::string_view text, size_t from, size_t to)
 
 bool is_alphabetic(char32_t c)
 {
-    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_NL:
     // Vowel points and other combining letters of these scripts count as alphabetic.
-    case UTF8PROC_CATEGORY_MN:
-    case UTF8PROC_CATEGORY_MC:
-        return true;
-    default:
-        return false;
-    }
+    return is_letter(c) || is_combining_mark(c)
+        || utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_NL;
 }
 
 // Whether the character at `byte` is a letter of a right-to-left script.

@@ -44,25 +44,9 @@ template<class F> void for_each_cluster_start(std::string_view text, F&& f)
 
 bool is_word_code_point(char32_t c)
 {
-    if (c == U'_')
-        return true;
-    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO:
     // Combining letters (vowel signs and the like) are alphabetic too; a cluster only starts with
     // one at the start of the text.
-    case UTF8PROC_CATEGORY_MN:
-    case UTF8PROC_CATEGORY_MC:
-        return true;
-    default:
-        return false;
-    }
+    return c == U'_' || is_letter(c) || is_number(c) || is_combining_mark(c);
 }
 
 struct Cluster {
