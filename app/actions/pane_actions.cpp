@@ -193,7 +193,7 @@ gui::Div bind_explorer_actions(gui::Div element, gui::WeakEntity<Explorer> pane)
     e = listen<explorer::FocusOtherPane>(std::move(e), pane, [](Explorer& p, Cx& cx, W&, A&) {
         if (!p.split)
             return Flow::GoesOn;
-        p.services->emit_pane_event(p, cx, ExplorerEvent::FocusOtherPane);
+        p.services->emit_pane_event(p, cx, ExplorerEvent { ExplorerEvent::FocusOtherPane {} });
         return Flow::Consumed;
     });
     return e;

@@ -9,6 +9,7 @@
 // operations, clipboard, previews, stores); the pane reaches them through PaneServices, which
 // tests replace with a fake.
 
+#include "app/explorer/explorer.h"
 #include "app/settings/choices.h"
 #include "gui/app/app.h"
 #include "gui/element/div.h"
@@ -16,7 +17,6 @@
 #include "gui/forward.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,45 +25,12 @@ namespace vumo::app {
 
 class PaneServices;
 
-// One pane of a tab, as far as its action listeners read and write it.
-struct Explorer {
-    // The tab's pin: a pinned pane does not walk its history.
-    bool pinned = false;
-    ViewMode view = ViewMode::Details;
-    // Of the items' icons in the icons view, in pixels.
-    uint16_t icon_size = 88;
-    // Set: the next layout of the icon grid scrolls the focused item into view and clears it.
-    bool reveal_focused = false;
-    // How many view changes the pane has had and when the last began: the render plays its view
-    // change transition for a short while after that time.
-    uint32_t view_change_count = 0;
-    std::optional<gui::Instant> view_change_time;
-    // The filter box's scope, none until one is chosen, and whether a search is under way.
-    std::optional<SearchScope> search_scope;
-    bool searching = false;
-    // One of the two panes of a split tab, and whether it knows the other one.
-    bool split = false;
-    bool knows_peer = false;
-    // The pane's own current values of these settings.
-    bool show_hidden = false;
-    bool show_extensions = false;
-    bool details_tree = false;
-
-    std::shared_ptr<PaneServices> services;
-};
-
 enum class HistoryStep : uint8_t { Back = 1, Forward = 2, MenuEntry = 4 };
 enum class RenameToward : uint8_t { Next, Previous };
 enum class NewItemKind : uint8_t { Folder, TextFile };
 enum class ClipboardMode : uint8_t { Copy, Cut };
 enum class DeleteMode : uint8_t { ToRecycleBin, Permanently };
 enum class TransferMode : uint8_t { Copy, Move };
-
-// What a pane asks of the window around it.
-enum class ExplorerEvent : uint8_t {
-    // Move the keyboard focus to the other pane of this pane's tab.
-    FocusOtherPane,
-};
 
 struct SelectedItem {
     std::string path;

@@ -209,6 +209,8 @@ gui::Entity<SettingsStore> settings_store(gui::App& app)
     return init_settings_store(app, std::nullopt);
 }
 
+bool settings_store_installed(gui::App const& app) { return app.has_global<SettingsStoreGlobal>(); }
+
 void update_settings(gui::App& app, std::function<void(Settings&)> const& change)
 {
     settings_store(app).update(

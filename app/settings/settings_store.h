@@ -115,6 +115,8 @@ gui::Entity<SettingsStore> init_settings_store(
     gui::App& app, std::optional<std::string> path, SettingsLoader loader = load_settings);
 // The installed store; one without a path is made first when none is installed.
 gui::Entity<SettingsStore> settings_store(gui::App& app);
+// Whether a store is installed.
+bool settings_store_installed(gui::App const& app);
 
 // The one way to change the record: applies `change`, and when the record then differs, notifies
 // the store's observers and, once the load is installed, schedules a save.

@@ -51,6 +51,10 @@ struct RemoteHub {
     std::shared_ptr<CredentialStore> credentials;
     HubPlaceOptions places;
 };
+// The hub as the application keeps it: one record shared by every window's panes.
+struct RemoteHubGlobal {
+    std::shared_ptr<RemoteHub> hub;
+};
 
 // The tables every window reaches files and the system through, a global of the application.
 struct StartTablesGlobal {
@@ -85,8 +89,6 @@ Result<void> try_spawn_start_thread(std::string name, Thread::Body body);
 // The names of the threads started that way so far in this process, in order.
 std::vector<std::string> started_thread_names();
 
-// Opens a window for `path` (the default place when none); the window's id, or none.
-std::optional<gui::WindowId> open_location_window(gui::App& app, std::optional<std::wstring> const& path);
 
 // The thread "vumo-instance" and the task that runs each request of a later start: an open request
 // opens a window, a quit request ends the application.

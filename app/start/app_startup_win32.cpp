@@ -1,7 +1,6 @@
 #include "app/commands/key_bindings.h"
 #include "app/display_prefs.h"
 #include "app/i18n/interface_language.h"
-#include "app/i18n/translate.h"
 #include "app/logging.h"
 #include "app/settings/hidden_items.h"
 #include "app/settings/settings_store.h"
@@ -13,9 +12,8 @@
 #include "app/start/remote_cache.h"
 #include "app/start/small_stores.h"
 #include "app/start/start_threads.h"
-#include "app/version.h"
+#include "app/start/workspace_window.h"
 #include "core/watch/watch_registry.h"
-#include "gui/element/div.h"
 #include "gui/exec/channel.h"
 #include "gui/platform/win32/win32_platform.h"
 #include "gui/window/window.h"
@@ -364,21 +362,6 @@ void start_update_cleanup(gui::App& app, StartThreadPlan const& plan)
         .detach();
 }
 
-gui::AnyElement location_view(std::string const& location)
-{
-    return gui::into_any_element(
-        gui::div()
-            .size_full()
-            .flex()
-            .flex_col()
-            .gap(gui::px(12))
-            .p(gui::px(24))
-            .bg(gui::rgb(0xFFFFFF))
-            .text_color(gui::rgb(0x1F1F1F))
-            .child(gui::div().text_size(gui::px(20)).child(fmt::format("Vumo {}", version_text())))
-            .child(gui::div().child(location)));
-}
-
 // UI thread only.
 bool g_in_resident_mode = false;
 
@@ -457,27 +440,6 @@ std::vector<std::string> started_thread_names()
     return started_names().with_locked([](std::vector<std::string> const& names) { return names; });
 }
 
-std::optional<gui::WindowId> open_location_window(gui::App& app, std::optional<std::wstring> const& path)
-{
-    std::string const location = path && !path->empty()
-        ? translate_or_key("start.location", { { "path", to_utf8(*path) } })
-        : translate_or_key("start.no_location");
-    gui::WindowOptions options;
-    options.title = "Vumo";
-    options.viewport = { 960, 640 };
-    options.custom_titlebar = false;
-    auto id = app.open_window(options, [location](gui::Window& window, gui::App&) {
-        if (window.reduced_motion() == motion_enabled())
-            window.set_reduced_motion(!motion_enabled());
-        return location_view(location);
-    });
-    if (!id) {
-        VUMO_LOG_ERROR("vumo_app", "cannot open a window: {}", id.error());
-        return std::nullopt;
-    }
-    return *id;
-}
-
 void start_resident_service(gui::App& app, ResidentPipe pipe)
 {
     auto [sender, receiver] = channel<InstanceRequest>();
@@ -501,12 +463,15 @@ void start_resident_service(gui::App& app, ResidentPipe pipe)
                gui::App& app = async.app();
                if (auto* open = std::get_if<OpenRequest>(&*request)) {
                    VUMO_LOG_INFO("vumo_app::resident", "request: open {}", to_utf8(open->path.value_or(L"")));
-                   if (open_location_window(app, open->path))
+                   std::optional<std::string> path;
+                   if (open->path && !open->path->empty())
+                       path = to_utf8(*open->path);
+                   if (open_workspace_window(app, { std::move(path), app.clock().now() }))
                        leave_resident_mode();
                } else if (auto* search = std::get_if<SearchRequest>(&*request)) {
                    // The computer search is not built yet: the request opens a window.
                    VUMO_LOG_INFO("vumo_app::resident", "request: search {}", search->text);
-                   if (open_location_window(app, std::nullopt))
+                   if (open_workspace_window(app, { std::nullopt, app.clock().now() }))
                        leave_resident_mode();
                } else {
                    VUMO_LOG_INFO("vumo_app::resident", "request: quit");
@@ -588,7 +553,7 @@ void start_app_after_probes(
         spawn_planned(plan, StartThread::RemoteCachePrune, [folder = hub.cache_folder](std::stop_token) {
             prune_remote_cache(folder, std::filesystem::file_time_type::clock::now());
         });
-        app.set_global(std::move(hub));
+        app.set_global(RemoteHubGlobal { std::make_shared<RemoteHub>(std::move(hub)) });
     }
     // Remote-location events.
     {
@@ -598,7 +563,8 @@ void start_app_after_probes(
     }
     // The tables every window reaches files and the system through.
     app.set_global(StartTablesGlobal { build_start_tables(
-        app.global<RemoteHub>().cache_folder, process_app_user_model_id(), app.global<RemoteHub>().credentials) });
+        app.global<RemoteHubGlobal>().hub->cache_folder, process_app_user_model_id(),
+        app.global<RemoteHubGlobal>().hub->credentials) });
     // The automation host; a request it cannot run yet is answered by its closed reply.
     {
         auto [sender, receiver] = channel<AutomationRequest>();
@@ -636,8 +602,13 @@ void start_app_after_probes(
 
     // The first window.
     std::optional<gui::WindowId> window;
-    if (!start.start_hidden)
-        window = open_location_window(app, start.path);
+    if (!start.start_hidden) {
+        std::optional<std::string> path;
+        if (start.path && !start.path->empty())
+            path = to_utf8(*start.path);
+        if (auto opened = open_workspace_window(app, { std::move(path), start.started_at }))
+            window = opened->id;
+    }
     if (!window && !start.resident) {
         app.quit();
         return;

@@ -39,6 +39,13 @@ template<class T> struct SmallStoreGlobal {
     gui::Entity<T> store;
 };
 template<class T> gui::Entity<T> small_store(gui::App& app) { return app.global<SmallStoreGlobal<T>>().store; }
+// The installed store, or a new one without a file, installed first, when none is.
+template<class T> gui::Entity<T> ensure_small_store(gui::App& app)
+{
+    if (!app.has_global<SmallStoreGlobal<T>>())
+        app.set_global(SmallStoreGlobal<T> { app.make<T>([](gui::Context<T>&) { return T {}; }) });
+    return small_store<T>(app);
+}
 
 // The four stores, in their order, each on its file in the roaming data folder ("folder_views.json",
 // "search_history.json", "workspaces.json", "shelf.json"), or all without a file.

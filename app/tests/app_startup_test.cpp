@@ -4,6 +4,7 @@
 #include "app/start/app_startup.h"
 
 #include "app/settings/settings_store.h"
+#include "app/start/workspace_window.h"
 #include "gui/test/test_app.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +47,12 @@ TEST(AppStartup, ABenchmarkRunOpensItsWindowWithASettingsStoreWithoutAFile)
     start.path = L"C:\\";
     start_app_after_probes(std::move(start), app);
     app.run_until_parked();
-    EXPECT_EQ(app.test_platform().windows().size(), 1u);
+    ASSERT_EQ(app.test_platform().windows().size(), 1u);
     EXPECT_FALSE(settings_store(app).read(app).path);
+    // The window is rooted in its workspace, on the folder asked for.
+    auto const workspace = workspace_of_window(app, app.test_platform().windows().front());
+    ASSERT_TRUE(workspace);
+    EXPECT_EQ(workspace->read(app).active_explorer().read(app).folder, Location::local("C:\\"));
     EXPECT_FALSE(app.test_platform().quit_requested());
 }
 
@@ -86,6 +91,13 @@ TEST(AppStartup, AHiddenResidentCopyOpensAWindowForEachRequestAndQuitsWhenAsked)
     open.path = L"C:\\users";
     EXPECT_EQ(send_to_resident(name, open), HandOffResult::Delivered);
     EXPECT_TRUE(run_until(app, 10s, [&] { return app.test_platform().windows().size() == 1; }));
+    for (auto const id : app.test_platform().windows()) {
+        auto const workspace = workspace_of_window(app, id);
+        EXPECT_TRUE(workspace) << "the request's window has no workspace";
+        if (workspace) {
+            EXPECT_EQ(workspace->read(app).active_explorer().read(app).folder, Location::local("C:\\users"));
+        }
+    }
 
     auto const outcome = quit_running_instance(name, own_executable(), 0s);
     EXPECT_NE(outcome.state, QuitState::AnotherCopy);

@@ -112,7 +112,11 @@ public:
     {
         log.push_back(mode == TransferMode::Move ? "move to peer" : "copy to peer");
     }
-    void emit_pane_event(Explorer&, Cx&, ExplorerEvent) override { log.push_back("event focus other pane"); }
+    void emit_pane_event(Explorer&, Cx&, ExplorerEvent event) override
+    {
+        log.push_back(std::holds_alternative<ExplorerEvent::FocusOtherPane>(event.value) ? "event focus other pane"
+                                                                                          : "event other");
+    }
 };
 
 class MotionGuard {

@@ -73,8 +73,8 @@ TEST(StartThreads, ABenchmarkRunStartsOnlyTheRemoteHubsThreads)
     auto const all = started_thread_names();
     std::vector<std::string> const started(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     EXPECT_EQ(started, (std::vector<std::string> { "wpd", "remote-cache-prune" }));
-    ASSERT_TRUE(app.has_global<RemoteHub>());
-    EXPECT_EQ(app.global<RemoteHub>().cache_folder.filename(), "remote");
+    ASSERT_TRUE(app.has_global<RemoteHubGlobal>());
+    EXPECT_EQ(app.global<RemoteHubGlobal>().hub->cache_folder.filename(), "remote");
 }
 
 TEST(StartThreads, TheTrayIconBelongsToTheResidentCopyUnlessTurnedOff)

@@ -40,6 +40,23 @@ std::optional<DispatchTree::NodeId> Keyboard::focused_node() const
     return m_rendered.node_for(*id);
 }
 
+std::optional<std::vector<WeakFocusHandle>> Keyboard::focus_lost_in_next_frame() const
+{
+    if (!m_has_focus)
+        return std::nullopt;
+    auto const id = m_focused.id();
+    auto const drawn = m_rendered.node_for(id);
+    if (!drawn || (m_focused.is_alive() && m_next.node_for(id)))
+        return std::nullopt;
+    std::vector<WeakFocusHandle> around;
+    auto const path = m_rendered.path_to(*drawn);
+    for (auto node = path.rbegin() + 1; node < path.rend(); ++node) {
+        if (auto handle = m_rendered.focus_of(*node))
+            around.push_back(*handle);
+    }
+    return around;
+}
+
 bool Keyboard::contains_focused(FocusHandle const& handle) const
 {
     auto const focused = focused_node();

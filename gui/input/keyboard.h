@@ -43,9 +43,16 @@ public:
     void blur();
     // The focused handle's id while the handle lives, drawn or not.
     std::optional<FocusId> focused() const;
+    // Whether the focus was given to a handle and not taken away since (the handle may be gone).
+    bool holds_focus() const { return m_has_focus; }
     bool is_focused(FocusHandle const& handle) const { return focused() == handle.id(); }
     // The focused element in the frame on screen; nothing when the focused handle was not drawn.
     std::optional<DispatchTree::NodeId> focused_node() const;
+    // When the focused element is about to go (its handle is gone, or the frame being drawn
+    // leaves it out while the frame on screen has it): the focus handles of the elements around
+    // it in the frame on screen, innermost first, for whoever takes the focus over. None when the
+    // focus stays or was not on a drawn element. Called between drawing a frame and end_frame().
+    std::optional<std::vector<WeakFocusHandle>> focus_lost_in_next_frame() const;
     // Focus is on the element tracking `handle` or on an element inside it, in the frame on
     // screen.
     bool contains_focused(FocusHandle const& handle) const;

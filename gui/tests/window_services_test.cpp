@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,63 @@ TEST_F(WindowServices, FirstHookThatTakesAMessageEndsItsRound)
     EXPECT_EQ(seen,
         (std::vector<std::string> {
             "first 74", "taker 74", "first 16", "taker 16", "last 16", "first 74", "last 74" }));
+}
+
+TEST_F(WindowServices, FocusLostIsHeardWhenTheFocusedElementGoesWithTheHandlesAroundIt)
+{
+    // outer (focusable) > middle > inner (focusable, drawn while `shown`)
+    FocusHandle outer;
+    auto inner = std::make_optional<FocusHandle>();
+    bool shown = true;
+    WindowOptions options;
+    options.bounds = Bounds { { 0, 0 }, { 400, 300 } };
+    auto const id = app.open_window(options, [&](Window&, App&) {
+        auto middle = div().id("middle").size_full();
+        if (shown && inner)
+            middle.child(div().id("inner").track_focus(*inner).size_full());
+        return into_any_element(div().id("outer").track_focus(outer).size_full().child(std::move(middle)));
+    });
+    ASSERT_TRUE(id);
+    app.run_until_parked();
+    std::vector<std::vector<FocusId>> heard;
+    auto const watch = window(*id).observe_focus_lost([&](Window& w, App&) {
+        std::vector<FocusId> around;
+        for (auto const& handle : w.lost_focus_path())
+            around.push_back(handle.id());
+        heard.push_back(around);
+    });
+
+    // Moving the focus, or blurring, loses nothing.
+    window(*id).focus(*inner);
+    window(*id).refresh();
+    app.run_until_parked();
+    window(*id).focus(outer);
+    window(*id).refresh();
+    app.run_until_parked();
+    window(*id).blur();
+    window(*id).refresh();
+    app.run_until_parked();
+    EXPECT_TRUE(heard.empty());
+
+    // The element is left out of the frame.
+    window(*id).focus(*inner);
+    window(*id).refresh();
+    app.run_until_parked();
+    shown = false;
+    window(*id).refresh();
+    app.run_until_parked();
+    EXPECT_EQ(heard, (std::vector<std::vector<FocusId>> { { outer.id() } }));
+    EXPECT_EQ(window(*id).keyboard().focused(), inner->id()) << "the observer decides where the focus goes";
+
+    // Its handle goes while it is drawn.
+    shown = true;
+    window(*id).refresh();
+    app.run_until_parked();
+    heard.clear();
+    inner.reset();
+    window(*id).refresh();
+    app.run_until_parked();
+    EXPECT_EQ(heard, (std::vector<std::vector<FocusId>> { { outer.id() } }));
 }
 
 } // namespace

@@ -134,6 +134,7 @@ void Window::draw()
 
     std::swap(m_rendered, m_next);
     m_next.clear();
+    auto lost_focus = m_keyboard.focus_lost_in_next_frame();
     m_keyboard.end_frame();
     m_line_cache.end_frame();
     ++m_frame_count;
@@ -145,6 +146,8 @@ void Window::draw()
         hide_tooltip();
     if (m_renderer)
         m_renderer->draw(m_rendered.scene, m_options.viewport, m_options.scale_factor);
+    if (lost_focus)
+        report_focus_lost(std::move(*lost_focus));
 }
 
 int Window::draw_until_clean(int max_frames)

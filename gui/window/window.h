@@ -204,6 +204,13 @@ public:
     Subscription observe_bounds(WindowObserver observer);
     Subscription observe_appearance(WindowObserver observer);
     Subscription observe_system_settings(WindowObserver observer);
+    // After a frame that left out the focused element (or whose focus handle went): the window
+    // keeps the focus on the dead element, and the observer decides where it goes, starting from
+    // lost_focus_path().
+    Subscription observe_focus_lost(WindowObserver observer);
+    // The focus handles of the elements around the element that lost the focus last, as the frame
+    // before showed them, innermost first.
+    std::vector<WeakFocusHandle> const& lost_focus_path() const { return m_lost_focus_path; }
     // Hooks see the messages in the order they were added; the first to take one ends its round.
     Subscription add_message_hook(MessageHook hook);
 
@@ -213,6 +220,7 @@ public:
     void report_bounds_changed();
     void set_appearance(Appearance const& appearance);
     void report_system_settings(SystemSettings const& settings);
+    void report_focus_lost(std::vector<WeakFocusHandle> around);
     void set_fullscreen_state(bool fullscreen);
     std::optional<intptr_t> run_message_hooks(NativeMessage const& message);
 
@@ -528,6 +536,7 @@ private:
     AnyElement m_tooltip_element;
 
     bool m_reduced_motion = false;
+    std::vector<WeakFocusHandle> m_lost_focus_path;
     WindowHost* m_host = nullptr;
     bool m_remove_requested = false;
     detail::WindowServiceState m_services;

@@ -70,6 +70,11 @@ Subscription Window::observe_system_settings(WindowObserver observer)
     return m_services.observers->insert(WindowTopic::SystemSettings, std::move(observer));
 }
 
+Subscription Window::observe_focus_lost(WindowObserver observer)
+{
+    return m_services.observers->insert(WindowTopic::FocusLost, std::move(observer));
+}
+
 Subscription Window::add_message_hook(MessageHook hook) { return m_services.hooks->insert(0, std::move(hook)); }
 
 void Window::set_active(bool active)
@@ -97,6 +102,12 @@ void Window::report_system_settings(SystemSettings const& settings)
 {
     m_services.settings = settings;
     notify(*this, m_app, m_services, WindowTopic::SystemSettings);
+}
+
+void Window::report_focus_lost(std::vector<WeakFocusHandle> around)
+{
+    m_lost_focus_path = std::move(around);
+    notify(*this, m_app, m_services, WindowTopic::FocusLost);
 }
 
 void Window::set_fullscreen_state(bool fullscreen) { m_services.fullscreen = fullscreen; }

@@ -77,6 +77,7 @@ enum class WindowTopic : uint8_t {
     Bounds,
     Appearance,
     SystemSettings,
+    FocusLost,
 };
 
 // The state behind a Window's services; a Window holds one. Made in window_services.cpp, where

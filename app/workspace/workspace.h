@@ -1,0 +1,425 @@
+#pragma once
+
+// The Workspace: the root view of one window and the owner of everything the window shows: its
+// tabs with their one or two panes (each an Explorer), the pages laid over panes, the window's
+// sidebar, its popup menu, and the window-wide timeline of navigation steps. Panes never change
+// the window themselves: they emit ExplorerEvents, which the workspace routes and acts on.
+//
+// The record lives as long as its window; the window's opener makes it with Workspace::create
+// while the framework builds the window's root view. Everything here runs on the UI thread,
+// inside an update of the workspace.
+//
+// The class spans several files:
+//   workspace.cpp          construction and the reactions it installs
+//   tabs_panes.cpp         finding, activating, splitting and covering panes; focus
+//   tab_operations.cpp     opening, inserting and closing tabs and panes
+//   events/explorer_events.cpp   what panes report, and the reaction to a pane's navigation
+//   places.cpp             where a requested place is shown; pages in tabs of their own
+//   nav/timeline.cpp       the window-wide history of steps and tab switches
+//   render.cpp             the plain render of tabs and panes
+//
+// Indices that arrive from events, commands and menus are checked, and a request out of range
+// does nothing; the workspace's own active indices always stay valid, and reading them out of
+// range is a broken invariant that stops the program.
+
+#include "app/explorer/explorer.h"
+#include "app/explorer/location.h"
+#include "app/explorer/window_services.h"
+#include "app/workspace/call_record.h"
+#include "app/workspace/neighbours.h"
+#include "app/workspace/workspace_command.h"
+#include "gui/app/app.h"
+#include "gui/element/div.h"
+#include "gui/exec/clock.h"
+#include "gui/exec/task.h"
+#include "gui/input/focus.h"
+#include "platform/error.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace vumo::gui {
+class Window;
+}
+
+namespace vumo::app {
+
+struct Workspace;
+using WorkspaceCx = gui::Context<Workspace>;
+
+// A pane is named by the entity id of its Explorer.
+using PaneId = gui::EntityId;
+
+// Folder comparison between the two panes of a tab.
+struct CompareState {
+    bool on = false;
+    // A comparison under way, or how it failed; empty while none runs.
+    std::optional<std::variant<gui::Task<void>, Error>> job;
+};
+
+// A second folder a pane keeps beside the one it shows; dropped once the pane reaches another
+// place.
+struct SecondPath {
+    std::string path;
+    uint64_t value = 0;
+};
+
+struct Pane {
+    // The folder the workspace last saw the pane reach: where a step that sync browsing repeats
+    // in the other pane starts.
+    std::optional<std::string> seen_folder;
+    std::optional<SecondPath> second_path;
+    gui::Entity<Explorer> explorer;
+    // The pane's events, to on_explorer_event; any change of the pane redraws the window.
+    gui::Subscription events;
+    gui::Subscription changes;
+
+    PaneId id() const { return explorer.id(); }
+};
+
+struct Tab {
+    CompareState compare;
+    // One or two, the left pane first.
+    std::vector<Pane> panes;
+    std::optional<std::string> name;
+    // Unique in the process, never reused.
+    uint64_t id = 0;
+    size_t active_pane = 0;
+    // Where the split lies, as a fraction of the width.
+    float ratio = 0.5f;
+    // Pinned tabs form a run at the start of the list.
+    bool pinned = false;
+    // Sync browsing: a step in one pane is repeated in the other. Only with two panes.
+    bool synced = false;
+};
+
+// The next id of the process-wide tab counter, which starts at 1.
+uint64_t next_tab_id();
+
+// Whether a window asked for at `requested_at` is the cold-start window of the process: the
+// process's start was recorded, the window was asked for by that very start, and no window took
+// the mark before it (`taken` is exchanged, so one window at most ever gets it).
+bool take_cold_start(std::optional<gui::Instant> process_start, gui::Instant requested_at, std::atomic<bool>& taken);
+
+enum class PageKind : uint8_t { Settings, RecycleBin, Home, WhatsNew, Welcome };
+
+// Where a page came from: the pane it covers and, for a page opened in a tab of its own, the
+// pane that was active before, so that closing the page returns there.
+struct PaneOrigin {
+    // The covered pane's location as the page was opened; absent when it had none.
+    std::optional<Location> location;
+    PaneId host_pane;
+    // None (an id of generation 0) unless `in_own_tab`.
+    PaneId origin_pane;
+    bool in_own_tab = false;
+};
+
+template<class P> struct PageRecord {
+    PaneOrigin origin;
+    gui::Entity<P> page;
+    gui::Subscription events;
+};
+
+// A place to show: a folder, the Home page or the recycle bin.
+struct Place {
+    struct Home { };
+    struct RecycleBin { };
+    std::variant<std::string, Home, RecycleBin> value;
+};
+
+// A request to show a place; the Home page sends them, and panes and commands build them too.
+struct PlaceRequest {
+    struct Folder {
+        Location location;
+    };
+    struct FolderInNewTab {
+        Location location;
+        bool activate = true;
+    };
+    // The folder that holds the item, with the item selected.
+    struct Reveal {
+        std::string path;
+    };
+    struct RecycleBin { };
+    std::variant<Folder, FolderInNewTab, Reveal, RecycleBin> value;
+};
+
+// What reopening a closed tab takes from: a whole tab, one pane of a split tab, or a page.
+struct ClosedTab {
+    enum class Kind : uint8_t { Tab, Pane, Settings, RecycleBin };
+    Kind kind = Kind::Tab;
+    // The tab's folders in pane order, or the closed pane's.
+    std::vector<Location> locations;
+    // The tab that was closed, or the tab that lost the pane.
+    uint64_t tab_id = 0;
+    bool pinned = false;
+    std::optional<std::string> name;
+};
+inline constexpr size_t closed_tabs_limit = 20;
+
+// An entry of the window's timeline.
+struct HistoryEntry {
+    // The pane made one step in its own history.
+    struct Step {
+        PaneId pane;
+        friend bool operator==(Step, Step) = default;
+    };
+    // The active pane moved from `from` to `to`, a pane of another tab.
+    struct Switch {
+        PaneId from;
+        PaneId to;
+        friend bool operator==(Switch, Switch) = default;
+    };
+    std::variant<Step, Switch> value;
+    friend bool operator==(HistoryEntry const&, HistoryEntry const&) = default;
+};
+inline constexpr size_t timeline_limit = 512;
+
+// A tab briefly marked in the strip because a request named a place it already shows.
+struct TabMark {
+    uint64_t tab_id = 0;
+    uint32_t count = 0;
+};
+
+// Where the next tab opened from the active tab goes: after the last one opened from it.
+struct InsertAnchor {
+    bool valid = false;
+    uint64_t source = 0;
+    uint64_t last_inserted = 0;
+};
+
+// The slide-in of a newly opened second pane.
+struct PaneReveal {
+    PaneId pane;
+    uint64_t count = 0;
+    std::optional<gui::Instant> started;
+};
+inline constexpr auto pane_reveal_duration = std::chrono::milliseconds(180);
+
+// The window's popup menu: its rows at a point.
+struct WorkspaceMenu {
+    std::vector<MenuRow> rows;
+    gui::Point point;
+};
+
+// The saved workspace this window was opened from, and the tabs that opening made.
+struct ShownWorkspace {
+    std::string name;
+    std::vector<uint64_t> tab_ids;
+};
+
+// Whether the start-up choice of the settings is still to be applied to the window.
+enum class SessionRestore : uint8_t { None = 0, Wanted = 1, Superseded = 2 };
+
+// What the window's opener hands to a new workspace.
+struct WorkspaceArgs {
+    WindowServices services;
+    Location first_location;
+    bool restore_session = false;
+    // A saved workspace or session to apply to the new window.
+    std::optional<Session> saved;
+    PaneOptions pane_options;
+    gui::Instant requested_at {};
+};
+
+struct Workspace {
+    // ---- Construction (workspace.cpp)
+
+    // Makes the workspace of `window`, with its first tab and sidebar and every observation.
+    static gui::Entity<Workspace> create(WorkspaceArgs args, gui::Window& window, gui::App& app);
+
+    // The window, while it is open.
+    gui::Window* window(gui::App& app) const;
+    // Asks the framework to draw the window again.
+    void redraw(WorkspaceCx& cx) { cx.notify(); }
+
+    // ---- Tabs and panes (tabs_panes.cpp)
+
+    Tab& active_tab_record();
+    Tab const& active_tab_record() const;
+    Pane& active_pane_record();
+    Pane const& active_pane_record() const;
+    gui::Entity<Explorer> const& active_explorer() const { return active_pane_record().explorer; }
+    PaneId active_pane_id() const { return active_pane_record().id(); }
+    // (tab, pane) of the pane, when it is in some tab.
+    std::optional<std::pair<size_t, size_t>> find_pane(PaneId pane) const;
+
+    void activate_pane(WorkspaceCx& cx, size_t tab, size_t pane);
+    void focus_current_view(WorkspaceCx& cx);
+    // The focus handle of what should hold the keyboard focus in place of the active pane: the
+    // page that covers it.
+    std::optional<gui::FocusHandle> workspace_focus_target(gui::App const& app) const;
+    // The first pane, in tab and pane order, that shows the folder uncovered by a page.
+    std::optional<std::pair<size_t, size_t>> find_tab_showing_place(gui::App const& app, std::string_view path) const;
+    // The title and kind of the page that covers the pane, if one does.
+    std::optional<std::pair<std::string, PageKind>> page_tab_title(PaneId pane) const;
+    void open_place(WorkspaceCx& cx, Place place, std::vector<std::string> names);
+    // The active pane's Explorer goes to the folder and selects the names; a request from outside
+    // the window. True when the window should come to the front.
+    bool show_folder_selecting(WorkspaceCx& cx, std::string const& folder, std::vector<std::string> names);
+    void show_home_page(WorkspaceCx& cx, bool new_tab, bool fresh_history);
+    void show_recycle_bin_page(WorkspaceCx& cx, bool new_tab);
+    void close_active_page(WorkspaceCx& cx);
+    void open_home_page(WorkspaceCx& cx, bool new_tab);
+    void open_recycle_bin_page(WorkspaceCx& cx, bool new_tab);
+    void open_settings_page(WorkspaceCx& cx, bool new_tab);
+    void open_in_second_pane(WorkspaceCx& cx, size_t tab, Location location);
+    Location second_pane_location(gui::App const& app, gui::Entity<Explorer> const& explorer) const;
+    void close_other_pane(WorkspaceCx& cx, size_t tab, size_t keep);
+    void toggle_sync_browsing(WorkspaceCx& cx, size_t tab);
+    // Switches comparison off, dropping its job, and tells the tab's panes to drop their marks.
+    void switch_comparison_off(WorkspaceCx& cx, size_t tab);
+    // The panes' Explorers of every tab, in tab and pane order.
+    std::vector<gui::Entity<Explorer>> all_explorers() const;
+
+    // ---- Tab operations (tab_operations.cpp)
+
+    // A new pane on the location, with its subscriptions; it shares the active pane's places.
+    Pane new_pane(WorkspaceCx& cx, Location location, gui::Instant requested_at, PaneOptions const& options = {});
+    // Opens a tab with one pane on the location at `index`, clamped to lie after the pinned run
+    // and within the list; the index used.
+    size_t insert_tab(WorkspaceCx& cx, Location location, size_t index, bool activate);
+    void open_tab_after(WorkspaceCx& cx, size_t tab, Location location, bool activate);
+    void open_tabs_for_locations(WorkspaceCx& cx, size_t tab, size_t pane, std::vector<Location> locations);
+    void close_pane(WorkspaceCx& cx, size_t tab, size_t pane);
+    void close_tab(WorkspaceCx& cx, size_t tab);
+    void reopen_closed_tab(WorkspaceCx& cx);
+    void move_tab(WorkspaceCx& cx, size_t tab, size_t index);
+    void remember_closed(ClosedTab closed);
+
+    // ---- Pane events (events/explorer_events.cpp)
+
+    void on_explorer_event(WorkspaceCx& cx, PaneId emitter, ExplorerEvent const& event);
+    void open_in_other_pane(WorkspaceCx& cx, size_t tab, size_t emitter, Location location);
+    void forward_to_other_panes(
+        WorkspaceCx& cx, size_t tab, size_t emitter, std::string const& folder, std::vector<std::string> const& names);
+    void mirror_history_step(WorkspaceCx& cx, PaneId pane, core::HistoryAction const& change);
+    void reveal_place_on_home(WorkspaceCx& cx, std::string const& path);
+    void open_path_from_pane(WorkspaceCx& cx, size_t tab, size_t emitter, std::string const& path);
+    void on_pane_navigated(
+        WorkspaceCx& cx, size_t tab, size_t pane, Location const& folder, bool push, core::HistoryAction const& change);
+    void on_sidebar_event(WorkspaceCx& cx, SidebarEvent const& event);
+    void on_recycle_bin_event(WorkspaceCx& cx, RecycleBinEvent const& event);
+
+    // ---- Places in tabs (places.cpp)
+
+    Location new_tab_location(gui::App const& app) const;
+    void open_new_tab(WorkspaceCx& cx);
+    PaneOrigin pane_origin(gui::App const& app, bool in_own_tab);
+    void activate_tab(WorkspaceCx& cx, size_t index);
+    void open_place_in_tab(WorkspaceCx& cx, Location location, size_t index, bool activate);
+    void go_to_place_tab(WorkspaceCx& cx, PlaceRequest request);
+    void close_page_tab(WorkspaceCx& cx, PaneOrigin const& origin);
+    void open_home(WorkspaceCx& cx, bool new_tab, bool fresh_history);
+    bool active_pane_has_page() const;
+    std::optional<Location> active_location_unless_page(gui::App const& app) const;
+    std::optional<Location> active_folder_for_shelf(gui::App const& app) const;
+    void reveal_in_active_pane(WorkspaceCx& cx, std::string const& path);
+
+    // ---- The window's timeline (nav/timeline.cpp)
+
+    bool history_spans_tabs(gui::App& app) const;
+    void record_history_step(WorkspaceCx& cx, PaneId pane);
+    void record_history_entry(WorkspaceCx& cx, HistoryEntry entry);
+    void note_active_pane(WorkspaceCx& cx);
+    bool entry_usable(gui::App const& app, HistoryEntry const& entry, bool back) const;
+    std::optional<HistoryEntry> timeline_next(gui::App const& app, bool back) const;
+    void refresh_history_buttons(WorkspaceCx& cx);
+    void step_workspace_history(WorkspaceCx& cx, bool back);
+    void step_if_expected(WorkspaceCx& cx, bool back, PaneId pane);
+    std::optional<MenuRow> history_target(gui::App& app, PaneId pane, bool back) const;
+    std::string nav_button_tooltip(gui::App& app, bool back) const;
+
+    // ---- The render (render.cpp)
+
+    gui::Div render(gui::Window& window, WorkspaceCx& cx);
+
+    // ---- The record
+
+    // Tabs.
+    std::vector<Tab> tabs;
+    size_t active_tab = 0;
+    std::vector<ClosedTab> closed_tabs;
+    std::optional<TabMark> tab_mark;
+    InsertAnchor insert_anchor;
+
+    // Pages over panes.
+    std::optional<PageRecord<SettingsPanel>> settings_page;
+    std::optional<PageRecord<RecycleBin>> recycle_page;
+    std::vector<PageRecord<HomePage>> home_pages;
+    std::optional<PageRecord<WhatsNewPage>> whats_new_page;
+    std::optional<PageRecord<WelcomePage>> welcome_page;
+    std::optional<PaneId> pending_origin;
+    bool welcome_tip = false;
+
+    // The popup menu.
+    std::optional<WorkspaceMenu> menu;
+
+    // The timeline: entries before the cursor lie behind (Back undoes them, nearest first).
+    std::vector<HistoryEntry> history;
+    size_t history_cursor = 0;
+    std::optional<PaneId> last_active_pane;
+    bool history_replaying = false;
+
+    // Focus and the render's bookkeeping.
+    std::optional<gui::FocusHandle> last_focus_target;
+    PaneReveal pane_reveal;
+    float window_width = 1200;
+    std::string shown_title;
+    // The first render has handed the open timing to the active pane.
+    bool first_frame_drawn = false;
+
+    // The window, its services and its lifetime.
+    gui::WindowId window_id;
+    std::shared_ptr<WindowServices const> services;
+    gui::Entity<Sidebar> sidebar;
+    std::optional<ShownWorkspace> shown_workspace;
+    OpenTiming open_timing;
+    SessionRestore session_restore = SessionRestore::None;
+    // The debounced save of the session after the window moved or resized.
+    gui::Task<void> session_save;
+    uint32_t theme_generation = 0;
+
+    // Kept alive with the workspace: the window's appearance, activation, keystrokes, focus loss,
+    // settings, sidebar events and bounds, and the observations that only redraw.
+    gui::Subscription appearance;
+    gui::Subscription activation;
+    gui::Subscription keystrokes;
+    gui::Subscription focus_lost;
+    gui::Subscription settings;
+    gui::Subscription sidebar_events;
+    gui::Subscription bounds;
+    std::vector<gui::Subscription> observations;
+
+    // What the window asked of neighbours whose features come later.
+    CallRecord calls;
+};
+
+// The pane's own back (or forward) places, nearest first, at most `limit`; none for a pinned pane.
+std::vector<core::HistoryLocation> own_history(Explorer const& explorer, bool back, size_t limit);
+// A place of a history as its menus and tooltips name it: a folder's last component, or the title
+// of the Home page or the recycle bin.
+std::string history_label(core::HistoryLocation const& place);
+
+// The entry of a map keyed by lookup keys (a place-name map of the settings) for the path; a drive
+// root's key is looked up without its backslash ("c:").
+std::optional<std::string> place_name_entry(std::map<std::string, std::string> const& map, std::string_view path);
+// The first location whose final component equals one of the names, byte for byte.
+std::optional<Location> first_location_named(
+    std::vector<Location> const& locations, std::vector<std::string> const& names);
+
+// The checks every operation keeps: at least one tab; the active indices in range; one or two
+// panes per tab; `synced` only with two panes; pinned tabs first; every page record naming a pane
+// of some tab; the timeline within its limit and its cursor within it. The first broken rule, or
+// none.
+std::optional<std::string> broken_workspace_invariant(Workspace const& workspace);
+
+} // namespace vumo::app
