@@ -35,10 +35,11 @@ vumo_native_library(indexd
   SOURCES indexd/mft_reader.cpp indexd/mft_records.cpp indexd/protocol.cpp indexd/usn.cpp indexd/visibility.cpp
   DEPS vumo::core)
 
-# Of the UI framework: the icon documents and the keystroke and key context parsers.
+# Of the UI framework: the icon documents, the keystroke and key context parsers, and the input
+# methods' UTF-16 offsets.
 vumo_native_library(gui
   SOURCES
-    gui/app/fatal.cpp
+    gui/app/fatal.cpp gui/ime/utf16_offsets.cpp
     gui/keys/key_context.cpp gui/keys/keystroke.cpp
     gui/svg/flatten.cpp gui/svg/svg_cache.cpp gui/svg/svg_document.cpp
   DEPS vumo::platform)
@@ -47,6 +48,11 @@ vumo_native_library(gui
 vumo_native_library(fileops
   SOURCES fileops/recycle_record.cpp
   DEPS vumo::core)
+
+# Of the UI components: where a text field's caret may stand in the text it takes from outside.
+vumo_native_library(ui
+  SOURCES ui/text_input/text_boundaries.cpp
+  DEPS vumo::gui)
 
 # Of the application: the settings document, its reader and the upgrades of older documents.
 vumo_native_library(app

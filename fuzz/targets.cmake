@@ -31,6 +31,7 @@ vumo_fuzz_target(image_metadata DEPS vumo::core)
 vumo_fuzz_target(svg_document DEPS vumo::gui)
 vumo_fuzz_target(locations DEPS vumo::core)
 vumo_fuzz_target(keys DEPS vumo::gui)
+vumo_fuzz_target(text_field_offsets DEPS vumo::ui)
 vumo_fuzz_target(translations)
 vumo_fuzz_target(recycle_record DEPS vumo::fileops)
 
