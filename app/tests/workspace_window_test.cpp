@@ -15,6 +15,8 @@
 #include <chrono>
 #include <string>
 
+#include <windows.h>
+
 namespace vumo::app {
 namespace {
 
@@ -63,13 +65,29 @@ TEST(WorkspaceWindow, TheFirstWindowOfAStartIsItsWorkspaceWithOneTabOnTheFolderA
     size_t drawn = 0;
     for (auto const* run : native.window().scene().all<gui::GlyphRun>())
         drawn += run->text() == "D:\\";
-    EXPECT_EQ(drawn, 2u) << "the tab's label and the pane's place";
+    EXPECT_EQ(drawn, 3u) << "the tab's label, the head row and the pane's place";
+    wchar_t caption[64] {};
+    GetWindowTextW(static_cast<HWND>(native.native_handle()), caption, 64);
+    EXPECT_EQ(std::wstring(caption), L"D:\\ - Vumo");
     EXPECT_EQ(native.window().keyboard().focused(), record.active_explorer().read(app).focus.id());
 
     auto const frame = native.surface().capture();
     ASSERT_TRUE(frame) << frame.error().to_string();
     std::string const saved = gui::test::save_artifact(*frame, "workspace-window");
     std::printf("workspace-window: %s\n", saved.c_str());
+
+    // Split: the gutter between the panes, once the new pane has slid in.
+    workspace->update(app, [](Workspace& w, WorkspaceCx& cx) { w.open_in_second_pane(cx, 0, Location::local("C:\\")); });
+    auto const slid = std::chrono::steady_clock::now() + 400ms;
+    while (std::chrono::steady_clock::now() < slid)
+        platform.run_once(app, 20ms);
+    native.window().refresh();
+    platform.run_once(app, 0ms);
+    EXPECT_EQ(count("pane"), 2);
+    EXPECT_EQ(count("pane-gutter"), 1);
+    auto const split = native.surface().capture();
+    ASSERT_TRUE(split) << split.error().to_string();
+    std::printf("workspace-window-split: %s\n", gui::test::save_artifact(*split, "workspace-window-split").c_str());
     platform.close_windows();
 }
 

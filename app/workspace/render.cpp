@@ -1,16 +1,22 @@
+#include "app/i18n/translate.h"
+#include "app/settings/settings_store.h"
+#include "app/workspace/window_metrics.h"
 #include "app/workspace/workspace.h"
-#include "gui/element/view.h"
 #include "gui/window/window.h"
+#include "gui/window/window_host.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/ui_font.h"
 
 #include <fmt/format.h>
 
-// The plain render of a window: a strip of its tabs over the active tab's panes, each pane named
-// by its place (or by the page that covers it). The window frame with its caption, its sidebar and
-// the panes' own views draw over this once they exist. A click on a tab activates it; a click on a
-// pane makes it the active pane.
+// The window's render. Every frame it first brings what the window shows of the workspace up to
+// date (its width, its title, the keyboard focus), then builds the root with the window body: the
+// sidebar's column, and beside it the panes of the active tab with the tab strip where the
+// settings put it. The window frame's caption, its tab strip and sidebar, and the panes' own views
+// draw their parts plainly until they exist: tabs are rows of their names, a pane names its place
+// (or the page that covers it). A click on a tab activates it; a press on a pane makes it the
+// active pane.
 
 namespace vumo::app {
 
@@ -28,43 +34,80 @@ std::string tab_label(Workspace const& workspace, gui::App const& app, Tab const
     return pane_display_name(pane.explorer.read(app)).value_or(std::string());
 }
 
-// What a pane shows: the title of the page over it, else its place.
-std::string pane_text(Workspace const& workspace, gui::App const& app, Pane const& pane)
+// One tab as a plain row: its name, marked when pinned; a click activates it.
+gui::Div plain_tab(Workspace const& workspace, gui::App const& app, gui::WeakEntity<Workspace> const& weak, size_t t,
+    FrameLayout const& layout)
 {
-    if (auto page = workspace.page_tab_title(pane.id()))
-        return page->first;
-    auto const& explorer = pane.explorer.read(app);
-    if (auto location = current_location(explorer))
-        return location->text;
-    return pane_display_name(explorer).value_or(std::string());
-}
-
-// The focus handle of the page over the pane, if one covers it.
-std::optional<gui::FocusHandle> page_focus(Workspace const& workspace, gui::App const& app, PaneId pane)
-{
-    for (auto const& home : workspace.home_pages)
-        if (home.origin.host_pane == pane)
-            return home.page.read(app).focus;
-    auto const over = [&](auto const& record) -> std::optional<gui::FocusHandle> {
-        if (record && record->origin.host_pane == pane)
-            return record->page.read(app).focus;
-        return std::nullopt;
-    };
-    if (auto focus = over(workspace.settings_page))
-        return focus;
-    if (auto focus = over(workspace.recycle_page))
-        return focus;
-    if (auto focus = over(workspace.whats_new_page))
-        return focus;
-    return over(workspace.welcome_page);
+    float const s = layout.scale();
+    bool const active = t == workspace.active_tab;
+    std::string label = tab_label(workspace, app, workspace.tabs[t]);
+    if (workspace.tabs[t].pinned)
+        label = fmt::format("\xF0\x9F\x93\x8C {}", label);
+    return gui::div()
+        .id(gui::ElementId("tab", t))
+        .p_x(gui::px(12 * s))
+        .p_y(gui::px(6 * s))
+        .rounded(6 * s)
+        .truncate()
+        .when(active, [](auto& d) { std::move(d).bg(colour(ui::surface_color())); })
+        .text_color(colour(active ? ui::text_color() : ui::secondary_text_color()))
+        .on_click([weak, t](gui::ClickEvent const&, gui::Window&, gui::App& app) {
+            (void)weak.update(app, [&](Workspace& ws, WorkspaceCx& cx) { ws.activate_tab(cx, t); });
+        })
+        .child(std::move(label));
 }
 
 } // namespace
+
+FrameLayout frame_layout(gui::App& app)
+{
+    auto const& settings = settings_store(app).read(app).settings;
+    FrameLayout layout;
+    layout.ui_scale = ui::theme_state().ui_scale();
+    layout.tab_layout = settings.tab_layout;
+    layout.strip_place = settings.tab_strip_place;
+    layout.gap = density_gap(settings.density) * layout.scale();
+    layout.sidebar_column = sidebar_column_width(
+        { .collapsed = settings.sidebar_collapsed, .width_setting = settings.sidebar_width, .density = settings.density },
+        layout.ui_scale);
+    return layout;
+}
+
+gui::Div Workspace::render_tab_strip(WorkspaceCx& cx, FrameLayout const& layout) const
+{
+    float const s = layout.scale();
+    auto strip = gui::div().id("tab-strip").flex().flex_row().items_center().gap(gui::px(4 * s)).p_x(gui::px(8 * s))
+                     .h(gui::px(40 * s)).flex_none().min_w(gui::px(0)).overflow_x_hidden();
+    auto const weak = cx.weak_entity();
+    for (size_t t = 0; t < tabs.size(); ++t)
+        strip.child(plain_tab(*this, cx, weak, t, layout).max_w(gui::px(200 * s)).flex_none());
+    return strip;
+}
+
+std::string Workspace::window_title(gui::App const& app) const
+{
+    auto const& pane = active_pane_record();
+    if (auto page = page_tab_title(pane.id()))
+        return page->first + " - Vumo";
+    auto const name = pane_display_name(pane.explorer.read(app));
+    return name ? *name + " - Vumo" : std::string("Vumo");
+}
+
+void Workspace::update_window_title(gui::Window& window, gui::App const& app)
+{
+    std::string title = window_title(app);
+    if (title == shown_title)
+        return;
+    if (auto* host = window.host())
+        host->set_title(title);
+    shown_title = std::move(title);
+}
 
 gui::Div Workspace::render(gui::Window& window, WorkspaceCx& cx)
 {
     gui::App& app = cx;
     window_width = window.viewport_size().width;
+    update_window_title(window, app);
     if (!first_frame_drawn) {
         first_frame_drawn = true;
         note_first_frame(active_explorer().read(app), open_timing, app.clock().now());
@@ -81,75 +124,48 @@ gui::Div Workspace::render(gui::Window& window, WorkspaceCx& cx)
         window.focus(*target);
     last_focus_target = target;
 
-    float const s = static_cast<float>(ui::theme_state().ui_scale()) / 100.0f;
-    auto const weak = cx.weak_entity();
+    FrameLayout const layout = frame_layout(app);
+    float const s = layout.scale();
 
-    auto strip = gui::div().id("tab-strip").flex().flex_row().items_center().gap(gui::px(4 * s)).p_x(gui::px(8 * s))
-                     .h(gui::px(40 * s)).flex_none().bg(colour(ui::chrome_background_color()));
-    for (size_t t = 0; t < tabs.size(); ++t) {
-        bool const active = t == active_tab;
-        std::string label = tab_label(*this, app, tabs[t]);
-        if (tabs[t].pinned)
-            label = fmt::format("\xF0\x9F\x93\x8C {}", label);
-        strip.child(
-            gui::div()
-                .id(gui::ElementId("tab", t))
-                .p_x(gui::px(12 * s))
-                .p_y(gui::px(6 * s))
-                .rounded(6 * s)
-                .max_w(gui::px(240 * s))
-                .truncate()
-                .when(active, [](auto& d) { std::move(d).bg(colour(ui::surface_color())); })
-                .text_color(colour(active ? ui::text_color() : ui::secondary_text_color()))
-                .on_click([weak, t](gui::ClickEvent const&, gui::Window&, gui::App& app) {
-                    (void)weak.update(app, [&](Workspace& ws, WorkspaceCx& cx) { ws.activate_tab(cx, t); });
-                })
-                .child(std::move(label)));
+    // The window body: the sidebar's column, with the tabs listed in it while they are vertical,
+    // and the active tab's content beside it.
+    auto sidebar = gui::div()
+                       .id("sidebar-column")
+                       .key_context("Sidebar")
+                       .flex()
+                       .flex_col()
+                       .flex_none()
+                       .w(gui::px(layout.sidebar_column))
+                       .h_full()
+                       .overflow_hidden();
+    if (layout.tab_layout == TabLayout::Vertical) {
+        auto list = gui::div().id("tab-list").flex().flex_col().gap(gui::px(2 * s)).p(gui::px(8 * s));
+        auto const weak = cx.weak_entity();
+        for (size_t t = 0; t < tabs.size(); ++t)
+            list.child(plain_tab(*this, app, weak, t, layout));
+        sidebar.child(std::move(list));
     }
-
-    auto const& tab = active_tab_record();
-    auto panes = gui::div().id("panes").flex().flex_row().grow().gap(gui::px(1)).bg(colour(ui::divider_color()));
-    for (size_t p = 0; p < tab.panes.size(); ++p) {
-        auto const& pane = tab.panes[p];
-        bool const active = p == tab.active_pane;
-        float const share = tab.panes.size() == 1 ? 1.0f : (p == 0 ? tab.ratio : 1.0f - tab.ratio);
-        auto body = gui::div()
-                        .id("pane-body")
-                        .grow()
-                        .p(gui::px(16 * s))
-                        .text_color(colour(ui::text_color()))
-                        .child(pane_text(*this, app, pane));
-        if (auto focus = page_focus(*this, app, pane.id()))
-            body.track_focus(*focus);
-        panes.child(
-            gui::div()
-                .id(gui::ElementId("pane", p))
-                .key_context("Explorer")
-                .track_focus(pane.explorer.read(app).focus)
-                .flex()
-                .flex_col()
-                .basis(gui::px(0))
-                .grow(share)
-                .bg(colour(ui::surface_color()))
-                .border_t(2)
-                .border_color(colour(active ? ui::accent_color() : ui::surface_color()))
-                .on_mouse_down(gui::MouseButton::Left,
-                    [weak, t = active_tab, p](gui::MouseDownEvent const&, gui::Window&, gui::App& app) {
-                        (void)weak.update(app, [&](Workspace& ws, WorkspaceCx& cx) { ws.activate_pane(cx, t, p); });
-                    })
-                .child(std::move(body)));
-    }
+    auto content = gui::div().id("window-content").flex().flex_col().grow().basis(gui::px(0)).min_w(gui::px(0)).h_full();
+    if (layout.strip_in_title_bar())
+        content.child(gui::div().id("title-bar").flex().flex_row().items_center().flex_none().child(render_tab_strip(cx, layout)));
+    content.child(render_panes(window, cx, layout));
+    auto body = gui::div().id("window-body").flex().flex_row().grow().basis(gui::px(0)).min_h(gui::px(0)).w_full()
+                    .child(std::move(sidebar))
+                    .child(std::move(content));
 
     return ui::apply_ui_font(gui::div()
                                  .id("workspace")
                                  .key_context("Workspace")
+                                 .relative()
                                  .size_full()
                                  .flex()
                                  .flex_col()
                                  .bg(colour(ui::window_background_color()))
+                                 .text_color(colour(ui::text_color()))
                                  .text_size(gui::px(14 * s))
-                                 .child(std::move(strip))
-                                 .child(std::move(panes)));
+                                 .when(gutter_dragging || sidebar_edge_dragging,
+                                     [](auto& d) { std::move(d).cursor(gui::Cursor::ResizeColumn); })
+                                 .child(std::move(body)));
 }
 
 } // namespace vumo::app

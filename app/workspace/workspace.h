@@ -27,6 +27,7 @@
 #include "app/explorer/window_services.h"
 #include "app/workspace/call_record.h"
 #include "app/workspace/neighbours.h"
+#include "app/workspace/window_metrics.h"
 #include "app/workspace/workspace_command.h"
 #include "gui/app/app.h"
 #include "gui/element/div.h"
@@ -202,7 +203,6 @@ struct PaneReveal {
     uint64_t count = 0;
     std::optional<gui::Instant> started;
 };
-inline constexpr auto pane_reveal_duration = std::chrono::milliseconds(180);
 
 // The window's popup menu: its rows at a point.
 struct WorkspaceMenu {
@@ -338,9 +338,25 @@ struct Workspace {
     std::optional<MenuRow> history_target(gui::App& app, PaneId pane, bool back) const;
     std::string nav_button_tooltip(gui::App& app, bool back) const;
 
-    // ---- The render (render.cpp)
+    // ---- The render (render.cpp, panes.cpp)
 
+    // Brings the window's width and title up to date, then builds the window.
     gui::Div render(gui::Window& window, WorkspaceCx& cx);
+    // The window's title: the page over the active pane, else the pane's place, then " - Vumo";
+    // only "Vumo" while the pane has no place at all.
+    std::string window_title(gui::App const& app) const;
+    // Gives the window its title when it changed since the last frame.
+    void update_window_title(gui::Window& window, gui::App const& app);
+    gui::Div render_tab_strip(WorkspaceCx& cx, FrameLayout const& layout) const;
+    // The column of a tab that shows folders: its head row, the strip when it has a row of its
+    // own, and one pane, or two with the gutter between them.
+    gui::Div render_panes(gui::Window& window, WorkspaceCx& cx, FrameLayout const& layout);
+    gui::Div render_pane_view(WorkspaceCx& cx, size_t pane, FrameLayout const& layout) const;
+    gui::AnyElement render_gutter(WorkspaceCx& cx, FrameLayout const& layout, float preview_room) const;
+    // A one-pane tab dropped beside the active tab (`target`, as the drop zone saw it) becomes its
+    // right pane. The tab is the one being dragged, else the payload's; two panes on either side,
+    // the same tab or an index out of range change nothing. The drag ends either way.
+    void merge_dragged_tab(WorkspaceCx& cx, size_t target, size_t payload_tab);
 
     // ---- The record
 
@@ -373,6 +389,14 @@ struct Workspace {
     std::optional<gui::FocusHandle> last_focus_target;
     PaneReveal pane_reveal;
     float window_width = 1200;
+    // While the gutter between two panes, or the sidebar's edge, is dragged: the whole window
+    // shows the resize cursor.
+    bool gutter_dragging = false;
+    bool sidebar_edge_dragging = false;
+    // The preview column beside a two-pane tab, while it is shown.
+    std::optional<float> shared_preview_width;
+    // The tab of this window being dragged.
+    std::optional<size_t> dragging_tab;
     std::string shown_title;
     // The first render has handed the open timing to the active pane.
     bool first_frame_drawn = false;
@@ -415,6 +439,10 @@ std::optional<std::string> place_name_entry(std::map<std::string, std::string> c
 // The first location whose final component equals one of the names, byte for byte.
 std::optional<Location> first_location_named(
     std::vector<Location> const& locations, std::vector<std::string> const& names);
+
+// The layout of this frame: the scale, where the tabs go and the widths of the gap and the
+// sidebar's column, from the settings.
+FrameLayout frame_layout(gui::App& app);
 
 // The checks every operation keeps: at least one tab; the active indices in range; one or two
 // panes per tab; `synced` only with two panes; pinned tabs first; every page record naming a pane

@@ -12,6 +12,7 @@
 #include "gui/popup/monitors.h"
 
 #include <optional>
+#include <string>
 
 namespace vumo::gui {
 
@@ -43,6 +44,8 @@ public:
 
     // Brings the window to the front and gives it the keyboard, restoring it when minimised.
     virtual void activate() { }
+    // The caption text the system shows for the window (its taskbar button, Alt+Tab).
+    virtual void set_title(std::string const&) { }
     // Enters or leaves full screen; the host reports the state it reached to its Window
     // (Window::set_fullscreen_state) and the bounds that came with it.
     virtual void set_fullscreen(bool) { }

@@ -74,6 +74,7 @@ public:
     void* native_handle() const override { return m_hwnd; }
     // Window services (native_window_services_win32.cpp).
     void activate() override;
+    void set_title(std::string const& title) override;
     void set_fullscreen(bool fullscreen) override;
     void cancel_composition() override;
 

@@ -1,8 +1,9 @@
-// The window services of a Window on screen: activation, full screen, the system's look and
-// settings, and the message hooks.
+// The window services of a Window on screen: activation, its caption text, full screen, the
+// system's look and settings, and the message hooks.
 
 #include "gui/platform/win32/native_window.h"
 #include "gui/platform/win32/system_look.h"
+#include "platform/utf.h"
 
 #include <windows.h>
 
@@ -19,6 +20,12 @@ void NativeWindow::activate()
     // The system may keep another program in front (the user works there, and we were not given
     // the right to take the foreground); it then flashes our taskbar button instead.
     SetForegroundWindow(m_hwnd);
+}
+
+void NativeWindow::set_title(std::string const& title)
+{
+    if (m_hwnd)
+        SetWindowTextW(m_hwnd, to_wide_nul(title).c_str());
 }
 
 void NativeWindow::set_fullscreen(bool fullscreen)

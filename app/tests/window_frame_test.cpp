@@ -1,0 +1,269 @@
+// The window's frame around its workspace: the lengths it lays its regions out by, the title it
+// gives the window, and the panes of a two-pane tab with the gutter between them, dragged, reset
+// and merged, on the headless platform.
+
+#include "app/tests/workspace_fixture.h"
+#include "app/workspace/window_metrics.h"
+#include "gui/window/window_host.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace vumo::app {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Texts;
+using test::WorkspaceTest;
+
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+TEST(WindowMetrics, TheSidebarColumnAndTheBandAboveTheDropZones)
+{
+    struct {
+        SidebarColumnState state;
+        uint32_t scale;
+        float width;
+    } const cases[] = {
+        { { .hidden = true }, 100, 4 },
+        { { .hidden = true, .collapsed = true, .density = ListDensity::Comfortable }, 150, 12 },
+        { { .hidden = true, .density = ListDensity::Compact }, 100, 2 },
+        { { .collapsed = true, .width_setting = 300 }, 100, 52 },
+        { { .width_setting = 0 }, 100, 248 },
+        { { .width_setting = 0 }, 150, 372 },
+        { { .width_setting = 100 }, 100, 180 },
+        { { .width_setting = 500 }, 100, 420 },
+        { { .width_setting = 300 }, 125, 375 },
+        { { .width_setting = nan }, 100, 248 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "hidden " << c.state.hidden << " collapsed " << c.state.collapsed << " width "
+                                          << c.state.width_setting << " at " << c.scale << " %");
+        EXPECT_FLOAT_EQ(sidebar_column_width(c.state, c.scale), c.width);
+    }
+    EXPECT_FLOAT_EQ(top_band_height(TabLayout::Vertical, TabStripPlace::OwnRow, 100), 48);
+    EXPECT_FLOAT_EQ(top_band_height(TabLayout::Horizontal, TabStripPlace::TitleBar, 100), 48);
+    EXPECT_FLOAT_EQ(top_band_height(TabLayout::Horizontal, TabStripPlace::OwnRow, 100), 96);
+    EXPECT_FLOAT_EQ(top_band_height(TabLayout::Horizontal, TabStripPlace::OwnRow, 150), 144);
+}
+
+TEST(WindowMetrics, TheGutterLeavesEachPane420PixelsWhileBothFit)
+{
+    struct {
+        char const* what;
+        float x;
+        float window;
+        float preview;
+        uint32_t scale;
+        float ratio;
+    } const cases[] = {
+        { "the middle", 248 + 676, 1600, 0, 100, 0.5f },
+        { "far left", 0, 1600, 0, 100, 420.0f / 1352 },
+        { "far right", 5000, 1600, 0, 100, 1 - 420.0f / 1352 },
+        { "free in between", 248 + 500, 1600, 0, 100, 500.0f / 1352 },
+        { "840 to share", 300, 1088, 0, 100, 0.5f },
+        { "less than 840", 1000, 900, 0, 100, 0.5f },
+        { "scaled limit", 0, 1600, 0, 150, 630.0f / 1352 },
+        { "beside the preview", 0, 1600, 304, 100, 420.0f / 1048 },
+        { "no room at all", 100, 200, 0, 100, 0.5f },
+        { "a pointer that is not a number", nan, 1600, 0, 100, 0.5f },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(split_ratio_at(c.x, c.window, 248, c.preview, c.scale), c.ratio, 1e-5);
+    }
+    // The preview column of 300 px with its gap of 4 leaves the first pane 524 px at the middle.
+    EXPECT_FLOAT_EQ(first_pane_width(1600, 248, 300 + 4, 0.5f), 524);
+    EXPECT_FLOAT_EQ(first_pane_width(1600, 248, 0, nan), 676);
+    EXPECT_FLOAT_EQ(first_pane_width(1600, 248, 0, 7), 1352);
+}
+
+TEST(WindowMetrics, ANewSecondPaneSlidesInForAFifthOfASecondAtMost)
+{
+    EXPECT_FLOAT_EQ(*pane_appear_progress(0ms), 0);
+    EXPECT_NEAR(*pane_appear_progress(90ms), 1 - std::pow(0.5f, 5.0f), 1e-5);
+    EXPECT_FALSE(pane_appear_progress(180ms));
+    EXPECT_FALSE(pane_appear_progress(1s));
+}
+
+class WindowFrame : public WorkspaceTest {
+protected:
+    void draw()
+    {
+        window().draw();
+        app.run_until_parked();
+    }
+
+    gui::Bounds bounds_of(std::string_view name)
+    {
+        for (auto const& [id, record] : window().elements())
+            if (record.id.name == name)
+                return record.bounds;
+        ADD_FAILURE() << "no element " << name;
+        return {};
+    }
+
+    void split()
+    {
+        act([](Workspace& w, WorkspaceCx& cx) { w.open_in_second_pane(cx, 0, Location::local("C:\\two")); });
+        // Past the slide-in.
+        app.advance_clock(1s);
+        draw();
+    }
+};
+
+TEST_F(WindowFrame, TheTitleNamesThePlaceOrThePageAndIsGivenOnlyWhenItChanges)
+{
+    // The window's host hears each title given, in order.
+    struct TitleHost final : gui::WindowHost {
+        gui::ScreenRect screen_rect() const override { return {}; }
+        gui::ScreenRect client_rect() const override { return {}; }
+        bool is_visible() const override { return true; }
+        void move_and_show(gui::ScreenRect) override { }
+        void set_content_region(std::optional<gui::ScreenRect>) override { }
+        std::optional<gui::ScreenRect> content_region() const override { return std::nullopt; }
+        void set_hit_test_transparent(bool) override { }
+        bool hit_test_transparent() const override { return false; }
+        void* native_handle() const override { return nullptr; }
+        void set_title(std::string const& title) override { titles.push_back(title); }
+        std::vector<std::string> titles;
+    } host;
+    gui::WindowHost* const screen = window().host();
+    window().set_host(&host);
+    act([](Workspace& w, WorkspaceCx&) { w.shown_title.clear(); });
+    window().refresh();
+    draw();
+    window().refresh();
+    draw();
+    EXPECT_EQ(host.titles, Texts { "one - Vumo" }) << "a quiet frame gives the title again";
+
+    act([](Workspace& w, WorkspaceCx& cx) { w.open_settings_page(cx, false); });
+    act([](Workspace& w, WorkspaceCx& cx) { w.close_active_page(cx); });
+    // A pane that has no place at all names only the program.
+    explorer(0, 0).update(app, [](Explorer& x, ExplorerCx& cx) {
+        x.folderless = FolderlessView {};
+        cx.notify();
+    });
+    draw();
+    EXPECT_EQ(host.titles, (Texts { "one - Vumo", "Settings - Vumo", "one - Vumo", "Vumo" }));
+    window().set_host(screen);
+}
+
+TEST_F(WindowFrame, TheGutterSharesTheWidthAndADoubleClickEvensItOut)
+{
+    split();
+    ASSERT_EQ(ws().tabs[0].panes.size(), 2u);
+    float const width = window().viewport_size().width;
+    float const column = sidebar_column_width({}, 100);
+    gui::Bounds const gutter = bounds_of("pane-gutter");
+    gui::Point const grip = gutter.center();
+
+    window().dispatch_input(gui::MouseMoveEvent { grip, {}, std::nullopt });
+    window().dispatch_input(gui::MouseDownEvent { gui::MouseButton::Left, grip, {}, 1 });
+    app.run_until_parked();
+    EXPECT_TRUE(ws().gutter_dragging);
+    draw();
+    // Dragged far to the left: the left pane keeps 420 px.
+    window().dispatch_input(gui::MouseMoveEvent { { 1, grip.y }, {}, gui::MouseButton::Left });
+    app.run_until_parked();
+    float const area = width - column;
+    EXPECT_NEAR(ws().tabs[0].ratio, 420 / area, 1e-4);
+    window().dispatch_input(gui::MouseUpEvent { gui::MouseButton::Left, { 1, grip.y }, {}, 1 });
+    app.run_until_parked();
+    EXPECT_FALSE(ws().gutter_dragging);
+    draw();
+    EXPECT_NEAR(bounds_of("pane-first").size.width, 420, 0.5);
+
+    gui::Point const moved = bounds_of("pane-gutter").center();
+    window().dispatch_input(gui::MouseDownEvent { gui::MouseButton::Left, moved, {}, 1 });
+    window().dispatch_input(gui::MouseUpEvent { gui::MouseButton::Left, moved, {}, 1 });
+    window().dispatch_input(gui::MouseDownEvent { gui::MouseButton::Left, moved, {}, 2 });
+    window().dispatch_input(gui::MouseUpEvent { gui::MouseButton::Left, moved, {}, 2 });
+    app.run_until_parked();
+    EXPECT_FLOAT_EQ(ws().tabs[0].ratio, 0.5f);
+    EXPECT_FALSE(ws().gutter_dragging);
+}
+
+TEST_F(WindowFrame, ANewSecondPaneFadesInWhileItSlides)
+{
+    act([](Workspace& w, WorkspaceCx& cx) { w.open_in_second_pane(cx, 0, Location::local("C:\\two")); });
+    draw();
+    gui::Bounds const early = bounds_of("pane-second");
+    app.advance_clock(1s);
+    draw();
+    gui::Bounds const settled = bounds_of("pane-second");
+    EXPECT_GT(early.origin.x, settled.origin.x) << "the pane starts to the right of its place";
+    EXPECT_LE(early.origin.x - settled.origin.x, 12);
+}
+
+TEST_F(WindowFrame, ADraggedOneTabPaneBecomesTheSecondPaneOfTheActiveTab)
+{
+    act([](Workspace& w, WorkspaceCx& cx) {
+        w.insert_tab(cx, Location::local("C:\\two"), 1, false);
+        w.insert_tab(cx, Location::local("C:\\three"), 2, false);
+    });
+    ASSERT_EQ(tabs_text(), (Texts { "[C:\\one]", "C:\\two", "C:\\three" }));
+
+    // The drag's own index wins over the payload's; the active tab takes the pane on its right.
+    act([](Workspace& w, WorkspaceCx& cx) {
+        w.dragging_tab = 2;
+        w.merge_dragged_tab(cx, 0, 1);
+    });
+    EXPECT_EQ(tabs_text(), (Texts { "[C:\\one | C:\\three*]", "C:\\two" }));
+    EXPECT_FALSE(ws().dragging_tab);
+    EXPECT_FLOAT_EQ(ws().tabs[0].ratio, 0.5f);
+    expect_invariants("a merge");
+
+    // A tab before the target: the target moves down with it.
+    act([](Workspace& w, WorkspaceCx& cx) { w.activate_tab(cx, 1); });
+    act([](Workspace& w, WorkspaceCx& cx) { w.insert_tab(cx, Location::local("C:\\four"), 2, true); });
+    act([](Workspace& w, WorkspaceCx& cx) { w.merge_dragged_tab(cx, 2, 1); });
+    EXPECT_EQ(tabs_text(), (Texts { "C:\\one | C:\\three*", "[C:\\four | C:\\two*]" }));
+
+    // Two panes on either side, the same tab, or an index out of range: nothing, and the drag's
+    // index is gone all the same.
+    for (auto [source, target] : { std::pair<size_t, size_t> { 0, 1 }, { 1, 1 }, { 7, 1 }, { 1, 7 } }) {
+        act([&](Workspace& w, WorkspaceCx& cx) {
+            w.dragging_tab = source;
+            w.merge_dragged_tab(cx, target, 0);
+        });
+        EXPECT_EQ(tabs_text(), (Texts { "C:\\one | C:\\three*", "[C:\\four | C:\\two*]" }));
+        EXPECT_FALSE(ws().dragging_tab);
+    }
+}
+
+TEST_F(WindowFrame, TheTabsGoWhereTheSettingsPutThem)
+{
+    struct {
+        TabLayout layout;
+        TabStripPlace place;
+        bool strip;
+        bool head;
+        bool list;
+    } const cases[] = {
+        { TabLayout::Vertical, TabStripPlace::TitleBar, false, true, true },
+        { TabLayout::Horizontal, TabStripPlace::OwnRow, true, true, false },
+        { TabLayout::Horizontal, TabStripPlace::TitleBar, true, false, false },
+    };
+    for (auto const& c : cases) {
+        change_settings([&](Settings& s) {
+            s.tab_layout = c.layout;
+            s.tab_strip_place = c.place;
+        });
+        draw();
+        auto const count = [&](std::string_view name) {
+            return std::ranges::count_if(window().elements(), [&](auto const& entry) { return entry.second.id.name == name; });
+        };
+        SCOPED_TRACE(::testing::Message() << "layout " << int(c.layout) << " place " << int(c.place));
+        EXPECT_EQ(count("tab-strip"), c.strip ? 1 : 0);
+        EXPECT_EQ(count("pane-head"), c.head ? 1 : 0);
+        EXPECT_EQ(count("tab-list"), c.list ? 1 : 0);
+        EXPECT_EQ(count("tab"), 1);
+    }
+}
+
+} // namespace
+} // namespace vumo::app
