@@ -220,13 +220,8 @@ void Workspace::merge_dragged_tab(WorkspaceCx& cx, size_t target, size_t payload
     Tab& merged = tabs[target];
     merged.synced = false;
     merged.panes.push_back(std::move(pane));
-    merged.active_pane = 1;
     merged.ratio = 0.5f;
-    if (active_tab != target)
-        insert_anchor = {};
-    active_tab = target;
-    focus_current_view(cx);
-    cx.notify();
+    activate_pane(cx, target, 1);
 }
 
 } // namespace vumo::app

@@ -185,12 +185,7 @@ void Workspace::show_home_page(WorkspaceCx& cx, bool new_tab, bool fresh_history
             home_pages, [&](PageRecord<HomePage> const& home) { return home.origin.host_pane == active; });
         auto const& home = over_active != home_pages.end() ? *over_active : home_pages.front();
         if (auto const found = find_pane(home.origin.host_pane)) {
-            if (found->first != active_tab) {
-                insert_anchor = {};
-                active_tab = found->first;
-            }
-            focus_current_view(cx);
-            cx.notify();
+            activate_tab(cx, found->first);
             return;
         }
     }
@@ -201,12 +196,7 @@ void Workspace::show_recycle_bin_page(WorkspaceCx& cx, bool new_tab)
 {
     if (recycle_page) {
         if (auto const found = find_pane(recycle_page->origin.host_pane)) {
-            if (found->first != active_tab) {
-                insert_anchor = {};
-                active_tab = found->first;
-            }
-            focus_current_view(cx);
-            cx.notify();
+            activate_tab(cx, found->first);
             return;
         }
     }

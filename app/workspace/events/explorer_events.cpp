@@ -105,14 +105,8 @@ void Workspace::on_explorer_event(WorkspaceCx& cx, PaneId emitter, ExplorerEvent
             },
             [&](E::Navigated const& e) { on_pane_navigated(cx, tab, pane, e.folder, e.push, e.change); },
             [&](E::ShowPage const& e) {
-                if (tab != active_tab || tabs[tab].active_pane != pane) {
-                    tabs[tab].active_pane = pane;
-                    if (active_tab != tab)
-                        insert_anchor = {};
-                    active_tab = tab;
-                    focus_current_view(cx);
-                    cx.notify();
-                }
+                if (tab != active_tab || tabs[tab].active_pane != pane)
+                    activate_pane(cx, tab, pane);
                 close_active_page(cx);
                 if (e.recycle_bin) {
                     recycle_page.reset();
@@ -201,12 +195,7 @@ void Workspace::open_in_other_pane(WorkspaceCx& cx, size_t tab, size_t emitter, 
     size_t const other = 1 - emitter;
     tabs[tab].panes[other].explorer.update(
         cx, [&](Explorer& explorer, ExplorerCx& ecx) { go_to_location(explorer, ecx, std::move(location), {}); });
-    tabs[tab].active_pane = other;
-    if (active_tab != tab)
-        insert_anchor = {};
-    active_tab = tab;
-    focus_current_view(cx);
-    cx.notify();
+    activate_pane(cx, tab, other);
 }
 
 void Workspace::forward_to_other_panes(

@@ -137,12 +137,7 @@ void Workspace::step_workspace_history(WorkspaceCx& cx, bool back)
                 continue;
         }
         history_replaying = true;
-        tabs[tab].active_pane = pane;
-        if (active_tab != tab)
-            insert_anchor = {};
-        active_tab = tab;
-        focus_current_view(cx);
-        cx.notify();
+        activate_pane(cx, tab, pane);
         history_replaying = false;
         if (is_step)
             explorer.update(cx, [&](Explorer& x, ExplorerCx& ecx) {
