@@ -29,7 +29,9 @@ TEST(Location, TheWindowFoldsLetterCaseWhereThePaneHistoryDoesNot)
         { "C:\\Docs", "C:\\Docs2", false, false },
         { "\\\\server\\share\\x", "//SERVER/share/x", true, false },
         { "sftp://alice@host/dir", "sftp://alice@HOST:22/dir", true, false },
-        { "C:\\", "c:", true, false },
+        { "C:\\", "c:\\", true, false },
+        // A drive letter alone names the folder current on that drive, not its root.
+        { "C:\\", "c:", false, false },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
