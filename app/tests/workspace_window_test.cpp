@@ -9,6 +9,7 @@
 #include "gui/platform/win32/win32_platform.h"
 #include "gui/scene/scene.h"
 #include "gui/tests/d2d_support.h"
+#include "platform/com_ptr.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ TEST(WorkspaceWindow, TheFirstWindowOfAStartIsItsWorkspaceWithOneTabOnTheFolderA
 {
     if (gui::test::display_missing())
         GTEST_SKIP() << "no display";
-    gui::test::ComApartment com;
+    ComApartment com;
     gui::Win32PlatformOptions options;
     options.quit_when_last_window_closes = false;
     auto created = gui::Win32Platform::create(std::move(options));
