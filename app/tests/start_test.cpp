@@ -58,7 +58,8 @@ TEST(Start, OpensAWindowLogsTheStartAndEndsWithZeroWhenClosed)
     ASSERT_NE(window, nullptr) << "vumo.exe showed no window";
     wchar_t title[64] {};
     GetWindowTextW(window, title, 64);
-    EXPECT_STREQ(title, L"Vumo");
+    // The title names the folder the window shows.
+    EXPECT_STREQ(title, L"C:\\ - Vumo");
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(vumo.wait(30s), 0u);
