@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 
 using namespace vumo;
@@ -56,9 +57,14 @@ TEST(Start, OpensAWindowLogsTheStartAndEndsWithZeroWhenClosed)
         ASSERT_TRUE(vumo.running()) << "vumo.exe ended early";
     }
     ASSERT_NE(window, nullptr) << "vumo.exe showed no window";
+    // The title names the folder the window shows once its workspace has drawn; the window may
+    // be found before that first frame.
     wchar_t title[64] {};
-    GetWindowTextW(window, title, 64);
-    // The title names the folder the window shows.
+    for (auto deadline = std::chrono::steady_clock::now() + 30s;
+         std::wstring_view(title) != L"C:\\ - Vumo" && std::chrono::steady_clock::now() < deadline;) {
+        GetWindowTextW(window, title, 64);
+        std::this_thread::sleep_for(20ms);
+    }
     EXPECT_STREQ(title, L"C:\\ - Vumo");
 
     PostMessageW(window, WM_CLOSE, 0, 0);
