@@ -5,6 +5,10 @@ root=$(dirname "$here")
 BUILD_DIR=${VUMO_BUILD_DIR:-$root/build}
 # Paths below the checkout are hashed relative to it, so every clone shares the compiler cache.
 export CCACHE_BASEDIR=$root
+# On a miss ccache takes the included files from the compiler's own dependency file instead of
+# running the preprocessor a second time: a cold build saves from half a second to three seconds
+# a source file (the Windows headers are the slow ones). Hits work as before, across checkouts too.
+export CCACHE_DEPEND=true
 
 vumo_configure() {
   DEPS_PREFIX=$("$here/setup.sh")

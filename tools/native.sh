@@ -7,6 +7,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 NATIVE_DIR=${VUMO_NATIVE_DIR:-$root/build-native}
 export CCACHE_BASEDIR=$root
+# As in tools/build.sh: the compiler's dependency file, not a second preprocessor run, on a miss.
+export CCACHE_DEPEND=true
 # The sanitizers' reports name functions, files and lines.
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-19/bin/llvm-symbolizer
 

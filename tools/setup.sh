@@ -2,6 +2,7 @@
 # Makes a Debian 12 machine ready to build and test Vumo, and prints the third-party prefix.
 # Idempotent: packages already installed are not asked for again, and the cross-compiled
 # libraries are built once into $VUMO_CACHE (default /var/cache/vumo) and reused.
+#   tools/setup.sh [--packages]     --packages: only the Debian packages, not the libraries
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -78,6 +79,8 @@ SRC
   [ -z "$need" ] || $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $need >/dev/null
   [ "$(trap -p EXIT)" = "" ] || { $sudo rm -f "$policy"; trap - EXIT; }
 fi
+
+[ "${1:-}" != --packages ] || exit 0
 
 cache=${VUMO_CACHE:-/var/cache/vumo}
 [ -w "$(dirname "$cache")" ] || [ -w "$cache" ] || { $sudo mkdir -p "$cache"; $sudo chown "$(id -u):$(id -g)" "$cache"; }
