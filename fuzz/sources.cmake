@@ -54,9 +54,11 @@ vumo_native_library(ui
   SOURCES ui/text_input/text_boundaries.cpp
   DEPS vumo::gui)
 
-# Of the application: the settings document, its reader and the upgrades of older documents.
+# Of the application: the settings document, its reader and the upgrades of older documents, and
+# the command texts of the outside programs.
 vumo_native_library(app
   SOURCES
+    app/external/external_command.cpp
     app/settings/atomic_write.cpp app/settings/internal/read_helpers.cpp app/settings/legacy_tools.cpp
     app/settings/session.cpp app/settings/session_json.cpp app/settings/settings.cpp
     app/settings/settings_document.cpp app/settings/settings_migrations.cpp app/settings/settings_reader.cpp
@@ -84,7 +86,7 @@ vumo_native_test(gui
   DEPS vumo::gui)
 
 vumo_native_test(app
-  SOURCES app/tests/settings_reader_test.cpp
+  SOURCES app/tests/settings_reader_test.cpp app/tests/external_command_test.cpp
   DEPS vumo::app)
 
 vumo_native_test(fileops

@@ -34,6 +34,7 @@ vumo_fuzz_target(keys DEPS vumo::gui)
 vumo_fuzz_target(text_field_offsets DEPS vumo::ui)
 vumo_fuzz_target(translations)
 vumo_fuzz_target(recycle_record DEPS vumo::fileops)
+vumo_fuzz_target(external_commands DEPS vumo::app)
 
 # The list tools/fuzz and tools/test read.
 get_property(targets GLOBAL PROPERTY VUMO_FUZZ_TARGETS)
