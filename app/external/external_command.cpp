@@ -13,10 +13,7 @@ namespace {
 
 using Kind = ExternalCommandError::Kind;
 
-std::unexpected<ExternalCommandError> fail(Kind kind, std::string detail = {})
-{
-    return std::unexpected(ExternalCommandError(kind, std::move(detail)));
-}
+ExternalCommandError fail(Kind kind, std::string detail = {}) { return ExternalCommandError(kind, std::move(detail)); }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -158,7 +155,7 @@ std::string ExternalCommandError::to_string() const
     return {};
 }
 
-std::expected<std::vector<CommandToken>, ExternalCommandError> parse_command_template(
+Result<std::vector<CommandToken>, ExternalCommandError> parse_command_template(
     std::string_view text, bool for_preview)
 {
     std::vector<CommandToken> tokens;
@@ -196,7 +193,7 @@ std::expected<std::vector<CommandToken>, ExternalCommandError> parse_command_tem
     return tokens;
 }
 
-std::expected<ProgramCommand, ExternalCommandError> resolve_external_program(std::string_view text, bool for_preview)
+Result<ProgramCommand, ExternalCommandError> resolve_external_program(std::string_view text, bool for_preview)
 {
     text = trim_unicode_whitespace(text);
     if (!for_preview && starts_with_ignoring_case(text, "pipe:"))
@@ -222,7 +219,7 @@ std::expected<ProgramCommand, ExternalCommandError> resolve_external_program(std
 
     auto tokens = parse_command_template(arguments, for_preview);
     if (!tokens)
-        return std::unexpected(std::move(tokens.error()));
+        return std::move(tokens).error();
     if (std::none_of(tokens->begin(), tokens->end(), names_an_item)) {
         if (!tokens->empty())
             push_literal(*tokens, " ");
@@ -237,7 +234,7 @@ std::expected<ProgramCommand, ExternalCommandError> resolve_external_program(std
     return ProgramCommand { std::string(program), std::move(*tokens) };
 }
 
-std::expected<PreviewCommand, ExternalCommandError> parse_preview_command(std::string_view text)
+Result<PreviewCommand, ExternalCommandError> parse_preview_command(std::string_view text)
 {
     text = trim_unicode_whitespace(text);
     if (text.empty())
@@ -245,7 +242,7 @@ std::expected<PreviewCommand, ExternalCommandError> parse_preview_command(std::s
     if (!starts_with_ignoring_case(text, "pipe:")) {
         auto program = resolve_external_program(text, true);
         if (!program)
-            return std::unexpected(std::move(program.error()));
+            return std::move(program).error();
         return PreviewCommand { std::move(*program) };
     }
 
@@ -284,27 +281,27 @@ std::expected<PreviewCommand, ExternalCommandError> parse_preview_command(std::s
     PipeCommand pipe;
     auto name_tokens = parse_command_template(name, true);
     if (!name_tokens)
-        return std::unexpected(std::move(name_tokens.error()));
+        return std::move(name_tokens).error();
     if (std::any_of(name_tokens->begin(), name_tokens->end(),
             [](CommandToken const& t) { return t.kind == CommandToken::Kind::File; }))
         return fail(Kind::Unknown, "file");
     pipe.pipe = std::move(*name_tokens);
     auto message_tokens = parse_command_template(message, true);
     if (!message_tokens)
-        return std::unexpected(std::move(message_tokens.error()));
+        return std::move(message_tokens).error();
     pipe.message = std::move(*message_tokens);
 
     fallback_text = trim_unicode_whitespace(fallback_text);
     if (!fallback_text.empty()) {
         auto fallback = resolve_external_program(fallback_text, true);
         if (!fallback)
-            return std::unexpected(std::move(fallback.error()));
+            return std::move(fallback).error();
         pipe.fallback = std::move(*fallback);
     }
     return PreviewCommand { std::move(pipe) };
 }
 
-std::expected<std::string, ExternalCommandError> quote_path_argument(std::string_view path)
+Result<std::string, ExternalCommandError> quote_path_argument(std::string_view path)
 {
     if (path.find('"') != std::string_view::npos)
         return fail(Kind::Quote, std::string(path));
@@ -315,22 +312,22 @@ std::expected<std::string, ExternalCommandError> quote_path_argument(std::string
     return "\"" + std::string(path) + "\"";
 }
 
-std::expected<std::string, ExternalCommandError> render_command_arguments(
+Result<std::string, ExternalCommandError> render_command_arguments(
     std::vector<CommandToken> const& tokens, CommandValues const& values)
 {
     using K = CommandToken::Kind;
     std::string out;
-    auto quoted = [&](std::optional<std::string> const& path) -> std::expected<void, ExternalCommandError> {
+    auto quoted = [&](std::optional<std::string> const& path) -> Result<void, ExternalCommandError> {
         if (!path)
             return {};
         auto text = quote_path_argument(*path);
         if (!text)
-            return std::unexpected(std::move(text.error()));
+            return std::move(text).error();
         out += *text;
         return {};
     };
     for (auto const& token : tokens) {
-        std::expected<void, ExternalCommandError> done;
+        Result<void, ExternalCommandError> done;
         switch (token.kind) {
         case K::Literal:
             out += token.text;
@@ -361,12 +358,12 @@ std::expected<std::string, ExternalCommandError> render_command_arguments(
             break;
         }
         if (!done)
-            return std::unexpected(std::move(done.error()));
+            return std::move(done).error();
     }
     return out;
 }
 
-std::expected<std::string, ExternalCommandError> render_pipe_template(
+Result<std::string, ExternalCommandError> render_pipe_template(
     std::vector<CommandToken> const& tokens, std::optional<std::string_view> sid, std::optional<std::string_view> file)
 {
     std::string out;

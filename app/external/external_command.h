@@ -13,8 +13,9 @@
 // Parsing and rendering are pure: they run on any thread and touch nothing. A text that cannot
 // be used is an ExternalCommandError, whose English text reaches the log and the user's notice.
 
+#include "platform/error.h"
+
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,18 +95,18 @@ private:
 // ({file} and {sid} for the preview program; {op}, {sources}, {list}, {dest} and {sid} for the
 // copy program) and the ones added when the arguments name no item: {file}, or {sources} {dest}.
 // An unquoted program path may hold blanks as long as it ends in ".exe".
-std::expected<ProgramCommand, ExternalCommandError> resolve_external_program(std::string_view text, bool for_preview);
+Result<ProgramCommand, ExternalCommandError> resolve_external_program(std::string_view text, bool for_preview);
 
 // One template: "{{" and "}}" stand for braces, everything outside braces is literal.
-std::expected<std::vector<CommandToken>, ExternalCommandError> parse_command_template(
+Result<std::vector<CommandToken>, ExternalCommandError> parse_command_template(
     std::string_view text, bool for_preview);
 
-std::expected<PreviewCommand, ExternalCommandError> parse_preview_command(std::string_view text);
+Result<PreviewCommand, ExternalCommandError> parse_preview_command(std::string_view text);
 
 // A path as one argument: a drive's root ("D:\") as it is, any other path without its trailing
 // backslashes and in double quotes, so that a program's command-line parser does not read the
 // closing quote as escaped. A path holding a double quote cannot be written: Quote.
-std::expected<std::string, ExternalCommandError> quote_path_argument(std::string_view path);
+Result<std::string, ExternalCommandError> quote_path_argument(std::string_view path);
 
 // What the placeholders stand for when a template is rendered; an absent optional leaves its
 // placeholder out ({sid} alone fails instead: NoSid).
@@ -120,13 +121,13 @@ struct CommandValues {
 
 // The argument tokens as one command-line tail: literals and {op} and {sid} as they are, paths
 // quoted (quote_path_argument), the sources separated by single blanks.
-std::expected<std::string, ExternalCommandError> render_command_arguments(
+Result<std::string, ExternalCommandError> render_command_arguments(
     std::vector<CommandToken> const& tokens, CommandValues const& values);
 
 // A pipe template (its name or its message): literals as they are, {sid} as the SID text (NoSid
 // when absent) and {file} as the item's path as plain text, which must then be valid Unicode
 // (NotUnicode); an absent item writes nothing. Other placeholders write nothing.
-std::expected<std::string, ExternalCommandError> render_pipe_template(std::vector<CommandToken> const& tokens,
+Result<std::string, ExternalCommandError> render_pipe_template(std::vector<CommandToken> const& tokens,
     std::optional<std::string_view> sid, std::optional<std::string_view> file);
 
 // Whether the tokens hold a {sid}.
