@@ -54,11 +54,12 @@ vumo_native_library(ui
   SOURCES ui/text_input/text_boundaries.cpp
   DEPS vumo::gui)
 
-# Of the application: the settings document, its reader and the upgrades of older documents, and
-# the command texts of the outside programs.
+# Of the application: the settings document, its reader and the upgrades of older documents, the
+# command texts of the outside programs, and the arguments of pinned shortcuts.
 vumo_native_library(app
   SOURCES
     app/external/external_command.cpp
+    app/platform/shortcuts.cpp app/start/start_options.cpp
     app/settings/atomic_write.cpp app/settings/internal/read_helpers.cpp app/settings/legacy_tools.cpp
     app/settings/session.cpp app/settings/session_json.cpp app/settings/settings.cpp
     app/settings/settings_document.cpp app/settings/settings_migrations.cpp app/settings/settings_reader.cpp

@@ -21,6 +21,7 @@ endfunction()
 
 vumo_fuzz_target(json_reader DEPS vumo::core)
 vumo_fuzz_target(settings_reader DEPS vumo::app)
+vumo_fuzz_target(shortcut_arguments DEPS vumo::app)
 vumo_fuzz_target(index_file DEPS vumo::core)
 vumo_fuzz_target(index_query DEPS vumo::core)
 vumo_fuzz_target(indexd_frames DEPS vumo::indexd)

@@ -213,7 +213,7 @@ void start_windows_followers(gui::App& app, gui::Entity<SettingsStore> const& st
         VUMO_LOG_INFO("vumo_app::follow_settings", "portable: no startup shortcut");
     } else {
         follow_loaded_settings(
-            app, store, [services, follower = AutostartFollower()](Settings const& settings, gui::App&) mutable {
+            app, store, [services, follower = ShortcutFollower()](Settings const& settings, gui::App&) mutable {
                 if (auto const on = follower.next(settings.autostart))
                     spawn_start_thread(std::string(start_thread_name(StartThread::Autostart)),
                         [services, on = *on](std::stop_token) { services->write_autostart_entry(on); });
@@ -311,9 +311,10 @@ void start_windows_followers(gui::App& app, gui::Entity<SettingsStore> const& st
     // Taskbar pins, when the process has a taskbar identity.
     if (app.global<StartTablesGlobal>().tables.windows->app_user_model_id()) {
         auto [sender, receiver] = channel<TaskbarPinEvent>();
-        services->follow_taskbar_pins_setting(now);
-        observe_settings(app, store,
-            [services](Settings const& settings, bool, gui::App&) { services->follow_taskbar_pins_setting(settings); });
+        services->follow_taskbar_pins_setting(now, loaded);
+        observe_settings(app, store, [services](Settings const& settings, bool loaded_now, gui::App&) {
+            services->follow_taskbar_pins_setting(settings, loaded_now);
+        });
         serve_each(app, std::move(receiver), [](gui::App&, TaskbarPinEvent) {});
         followers.taskbar_pins = std::move(sender);
     }

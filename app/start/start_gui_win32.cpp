@@ -1,5 +1,6 @@
 #include "app/display_prefs.h"
 #include "app/logging.h"
+#include "app/platform/shortcuts.h"
 #include "app/start/app_start.h"
 #include "app/start/app_startup.h"
 #include "app/start/hand_off.h"
@@ -79,13 +80,7 @@ uint64_t wall_clock_millis()
     return unix_millis_from_file_time((uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime);
 }
 
-bool is_installed_copy(std::wstring const& executable)
-{
-    std::wstring const folder = executable.substr(0, executable.find_last_of(L"\\/") + 1);
-    return GetFileAttributesW((folder + L"unins000.exe").c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void set_taskbar_identity(std::optional<std::wstring> const& executable)
+void set_taskbar_identity()
 {
     // Looked up at run time: the call lives in shell32, which a bare system may lack it in.
     using SetId = HRESULT(WINAPI*)(PCWSTR);
@@ -93,9 +88,7 @@ void set_taskbar_identity(std::optional<std::wstring> const& executable)
     auto const set_id = shell ? reinterpret_cast<SetId>(
                             reinterpret_cast<void*>(GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID")))
                               : nullptr;
-    std::string const id
-        = app_user_model_id_for(executable.value_or(L""), executable && is_installed_copy(*executable));
-    HRESULT const result = set_id ? set_id(to_wide_nul(id).c_str()) : E_NOTIMPL;
+    HRESULT const result = set_id ? set_id(to_wide_nul(program_app_id()).c_str()) : E_NOTIMPL;
     if (FAILED(result))
         VUMO_LOG_WARN("vumo_platform::windows::app_id", "no AppUserModelID for the process: {}",
             Error::from_hresult(result, "SetCurrentProcessExplicitAppUserModelID"));
@@ -218,8 +211,7 @@ void start_gui(StartOptions options)
     // Logging.
     init_logging(local_data_dir());
     // The taskbar identity.
-    auto const executable = executable_path();
-    set_taskbar_identity(executable);
+    set_taskbar_identity();
     clear_identity_when_windows_end();
     // Windows' display preferences, before anything draws or animates.
     read_dynamic_scrollbars();

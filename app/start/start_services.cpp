@@ -1,7 +1,9 @@
 #include "app/start/start_services.h"
 
+#include "app/platform/shortcuts.h"
 #include "app/settings/settings.h"
 #include "app/start/app_start.h"
+#include "app/start/app_startup.h"
 #include "app/start/later_services.h"
 #include "platform/data_folders.h"
 #include "platform/environment.h"
@@ -9,8 +11,7 @@
 #include "platform/log.h"
 #include "platform/utf.h"
 
-#include <filesystem>
-#include <system_error>
+#include <utility>
 
 namespace vumo::app {
 
@@ -20,15 +21,6 @@ Locked<std::string>& updater_route()
 {
     static auto* const route = new Locked<std::string>();
     return *route;
-}
-
-bool installed_by_the_installer(std::string const& executable)
-{
-    if (executable.empty())
-        return false;
-    std::error_code error;
-    auto const folder = std::filesystem::path(to_wide_nul(executable).c_str()).parent_path();
-    return std::filesystem::is_regular_file(folder / L"unins000.exe", error);
 }
 
 } // namespace
@@ -43,7 +35,7 @@ StartEnvironment read_start_environment()
     facts.folder_handler_allowed
         = folder_handler_allowed(facts.portable, environment_variable("VUMO_TAKEOVER_TEST_ROOT").has_value(),
             environment_variable("VUMO_NO_FOLDER_HANDLER").has_value());
-    facts.installed_copy = installed_by_the_installer(executable_path());
+    facts.installed_copy = installer_present();
     facts.local_data_dir = local_data_dir();
     return facts;
 }
@@ -122,7 +114,36 @@ std::string update_route()
     return updater_route().with_locked([](std::string const& route) { return route; });
 }
 
-std::optional<bool> AutostartFollower::next(bool autostart)
+void StartServices::write_autostart_entry(bool on)
+{
+    if (auto written = set_autostart(on, program_app_id()); !written)
+        VUMO_LOG_WARN("vumo_app::follow_settings", "autostart shortcut not updated: {}", written.error());
+}
+
+void StartServices::follow_start_menu_setting(bool start_menu, bool loaded)
+{
+    if (!loaded)
+        return;
+    if (auto const on = m_start_menu.next(start_menu))
+        spawn_start_thread("start-menu", [on = *on](std::stop_token) {
+            if (auto written = set_start_menu_shortcut(on, program_app_id()); !written)
+                VUMO_LOG_WARN("vumo_app::follow_settings", "Start menu shortcut not updated: {}", written.error());
+        });
+}
+
+void StartServices::follow_taskbar_pins_setting(Settings const& settings, bool loaded)
+{
+    if (!loaded || std::exchange(m_taskbar_pins_visited, true))
+        return;
+    if (!taskbar_pins_need_id(settings.taskbar_pins_id, program_app_id()))
+        return;
+    spawn_start_thread("taskbar-pins", [](std::stop_token) {
+        if (auto given = give_taskbar_pins_app_id(program_app_id()); !given)
+            VUMO_LOG_WARN("vumo_app::follow_settings", "taskbar pins not given Vumo's ID: {}", given.error());
+    });
+}
+
+std::optional<bool> ShortcutFollower::next(bool autostart)
 {
     bool const first = !m_last;
     if (!first && *m_last == autostart)

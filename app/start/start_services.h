@@ -96,6 +96,17 @@ struct GlobalSearch {
     bool shut_down = false;
 };
 
+// The autostart or Start-menu setting as its follower sees it once the settings are loaded: the
+// value to write when it changed; at the very first look only a shortcut that is on is written
+// (off is what a program without one already has, and a start never removes one).
+class ShortcutFollower {
+public:
+    std::optional<bool> next(bool autostart);
+
+private:
+    std::optional<bool> m_last;
+};
+
 class StartServices {
 public:
     virtual ~StartServices() = default;
@@ -112,7 +123,7 @@ public:
     // Carries a change of the settings over to Windows.
     virtual void apply_settings_change(Settings const&) { }
     // The body of "autostart": creates or removes the program's autostart entry.
-    virtual void write_autostart_entry(bool) { }
+    virtual void write_autostart_entry(bool on);
     // Rebuilds the taskbar jump list, on the "jump-list" thread.
     virtual void update_jump_list(JumpListInputs const&) { }
     // The body of "menu-icons-load".
@@ -122,8 +133,11 @@ public:
     virtual void on_global_hotkey(Settings const&, HotKeyState&) { }
     // The quit handler that releases the hot key.
     virtual void release_global_hotkey(HotKeyState& state) { state.registered.reset(); }
-    virtual void follow_start_menu_setting(bool, bool) { }
-    virtual void follow_taskbar_pins_setting(Settings const&) { }
+    // The Start-menu shortcut follows the setting once the settings are loaded ("start-menu").
+    virtual void follow_start_menu_setting(bool start_menu, bool loaded);
+    // Once per run, after the settings are loaded: the taskbar pins are given this copy's ID
+    // unless the settings say they have it ("taskbar-pins").
+    virtual void follow_taskbar_pins_setting(Settings const& settings, bool loaded);
 
     // The registrar, or none (logged) when the folder handler is not allowed.
     virtual std::optional<FolderHandler> new_folder_handler(bool allowed);
@@ -151,6 +165,10 @@ public:
     virtual void start_quiet_update(gui::App&) { }
     // The body of "bin-usage-warm".
     virtual void warm_bin_usage() { }
+
+private:
+    ShortcutFollower m_start_menu;
+    bool m_taskbar_pins_visited = false;
 };
 
 // The services the program runs with.
@@ -178,17 +196,6 @@ public:
 
 private:
     std::optional<T> m_last;
-};
-
-// The autostart setting as its follower sees it once the settings are loaded: the value to write
-// when it changed; at the very first look only an autostart that is on is written (off is what a
-// program without an entry already has).
-class AutostartFollower {
-public:
-    std::optional<bool> next(bool autostart);
-
-private:
-    std::optional<bool> m_last;
 };
 
 } // namespace vumo::app

@@ -1,4 +1,5 @@
 #include "app/start/start_steps.h"
+#include "core/model/lower_case.h"
 
 #include "platform/utf.h"
 
@@ -74,12 +75,14 @@ std::string app_user_model_id_for(std::wstring_view executable_path, bool instal
 {
     if (installed)
         return "Dovrelint.Vumo";
+    // Lower-cased, so that the same folder reached through other letter cases keeps its
+    // identity (and its pinned shortcuts).
     uint64_t hash = 0xcbf29ce484222325ull;
-    for (char c : to_wtf8(executable_path)) {
+    for (char c : core::to_lower(to_utf8(executable_path))) {
         hash ^= static_cast<uint8_t>(c);
         hash *= 0x100000001b3ull;
     }
-    return fmt::format("Vumo.Portable.{:016X}", hash);
+    return fmt::format("Dovrelint.Vumo.{:016x}", hash);
 }
 
 uint64_t unix_millis_from_file_time(uint64_t file_time)

@@ -41,8 +41,8 @@ bool wants_shell_window(ShellWindowFacts const& facts);
 std::string debug_argument_list(std::span<std::wstring const> args);
 
 // The process's taskbar identity: the maker's and the product's names for a copy the installer
-// put there, else one made from the 64-bit FNV-1a hash of the executable's path, so that copies
-// in different folders group apart.
+// put there, else those names and the 64-bit FNV-1a hash of the executable's lower-cased path in
+// 16 lower-case hex digits, so that copies in different folders group apart.
 std::string app_user_model_id_for(std::wstring_view executable_path, bool installed);
 
 // Milliseconds since 1970-01-01 UTC from Windows' file time (100 ns units since 1601); a time

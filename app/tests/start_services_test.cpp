@@ -3,16 +3,21 @@
 // setting over only when it changed; and the small real jobs of the probes, the frame log, the
 // saved remote places and the saved passwords.
 
+#include "app/platform/shortcuts.h"
+#include "app/settings/legacy_tools.h"
 #include "app/settings/settings_store.h"
 #include "app/start/app_startup.h"
 #include "app/start/frame_log.h"
 #include "app/start/probes.h"
 #include "app/start/small_stores.h"
 #include "app/tests/file_helpers.h"
+#include "core/location/remote_address.h"
 #include "gui/test/test_app.h"
+#include "platform/environment.h"
 #include "platform/locked.h"
 #include "platform/testing/log_capture.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/utf.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -64,7 +69,7 @@ public:
     void apply_settings_change(Settings const&) override { ui_calls.push_back("apply settings"); }
     void on_global_hotkey(Settings const&, HotKeyState&) override { ui_calls.push_back("hot key"); }
     void follow_start_menu_setting(bool, bool) override { ui_calls.push_back("start menu"); }
-    void follow_taskbar_pins_setting(Settings const&) override { ui_calls.push_back("taskbar pins"); }
+    void follow_taskbar_pins_setting(Settings const&, bool) override { ui_calls.push_back("taskbar pins"); }
     std::optional<FolderHandler> new_folder_handler(bool allowed) override
     {
         ui_calls.push_back("new folder handler");
@@ -267,12 +272,55 @@ TEST(StartServices, AutostartIsWrittenWhenItChangesAndAtFirstOnlyWhenOn)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
-        AutostartFollower follower;
+        ShortcutFollower follower;
         std::vector<std::optional<bool>> written;
         for (bool value : c.values)
             written.push_back(follower.next(value));
         EXPECT_EQ(written, c.written);
     }
+}
+
+// Waits for the "start-menu" thread; the limit is far beyond what the thread needs, so that a
+// loaded machine does not fail the test.
+template<class F> bool becomes(F holds)
+{
+    for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+        if (holds())
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+bool becomes_absent(std::string const& path)
+{
+    return becomes([&] { return GetFileAttributesW(to_wide_nul(path).c_str()) == INVALID_FILE_ATTRIBUTES; });
+}
+// A shortcut to the running program.
+bool becomes_shortcut(std::string const& path)
+{
+    return becomes([&] {
+        auto const target = resolve_shortcut(path);
+        return target && core::location_lookup_key(target->path) == core::location_lookup_key(executable_path());
+    });
+}
+
+TEST(StartServices, TheStartMenuShortcutFollowsTheSettingButIsNeverRemovedAtStart)
+{
+    vumo::test::TempDir roaming;
+    vumo::test::EnvVarGuard appdata("APPDATA", roaming.path());
+    std::string const link = start_menu_shortcut_path(roaming.path());
+    roaming.write_file("Microsoft\\Windows\\Start Menu\\Programs\\Vumo.lnk", "made by an earlier run");
+
+    StartServices services;
+    // Not loaded yet, then off at the first look: a start removes nothing.
+    services.follow_start_menu_setting(true, false);
+    services.follow_start_menu_setting(false, true);
+    services.follow_start_menu_setting(true, true);
+    ASSERT_TRUE(becomes_shortcut(link));
+    services.follow_start_menu_setting(false, true);
+    EXPECT_TRUE(becomes_absent(link));
+    services.follow_start_menu_setting(true, true);
+    EXPECT_TRUE(becomes_shortcut(link));
 }
 
 TEST(StartServices, TheFolderHandlerNeedsAnInstalledNonPortableCopyWithoutTestVariables)

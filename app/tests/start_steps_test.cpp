@@ -110,14 +110,23 @@ TEST(StartSteps, ArgumentsAreLoggedQuotedInAList)
 
 TEST(StartSteps, TheTaskbarIdentityTellsCopiesInOtherFoldersApart)
 {
-    EXPECT_EQ(app_user_model_id_for(L"C:\\Program Files\\Vumo\\vumo.exe", true), "Dovrelint.Vumo");
-    auto const a = app_user_model_id_for(L"C:\\Tools\\vumo.exe", false);
-    auto const b = app_user_model_id_for(L"D:\\Tools\\vumo.exe", false);
-    EXPECT_NE(a, b);
-    EXPECT_EQ(a, app_user_model_id_for(L"C:\\Tools\\vumo.exe", false));
-    // A taskbar identity is at most 128 characters and has no spaces.
-    EXPECT_LE(a.size(), 128u);
-    EXPECT_EQ(a.find(' '), std::string::npos);
+    struct Case {
+        std::wstring_view path;
+        bool installed;
+        std::string_view expected;
+    };
+    Case const cases[] = {
+        { L"C:\\Program Files\\Vumo\\vumo.exe", true, "Dovrelint.Vumo" },
+        { L"C:\\Tools\\vumo.exe", false, "Dovrelint.Vumo.f7dddd9c0888e36e" },
+        // Letter case does not count, also beyond ASCII.
+        { L"c:\\TOOLS\\VUMO.EXE", false, "Dovrelint.Vumo.f7dddd9c0888e36e" },
+        { L"C:\\\u00c4\\vumo.exe", false, "Dovrelint.Vumo.be9a7892b6642312" },
+        { L"c:\\\u00e4\\vumo.exe", false, "Dovrelint.Vumo.be9a7892b6642312" },
+        // A lone surrogate is hashed as U+FFFD.
+        { L"c:\\\xd800\\vumo.exe", false, "Dovrelint.Vumo.70262ab07eb0592c" },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(app_user_model_id_for(c.path, c.installed), c.expected);
 }
 
 TEST(StartSteps, TheStartTimeCountsFrom1970AndNeverBelowZero)
