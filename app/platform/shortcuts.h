@@ -59,6 +59,14 @@ Result<void> write_shortcut(std::string_view link_path, bool on, std::string_vie
 Result<void> set_autostart(bool on, std::string_view app_id);
 Result<void> set_start_menu_shortcut(bool on, std::string_view app_id);
 
+// Whether two paths name one file: both resolved to their final form (as given when either cannot
+// be), then compared case-blind.
+bool paths_name_same_file(std::string_view a, std::string_view b);
+
+// Whether the shortcut at `link` is the program's own: it starts `program`, or there is no such
+// file to look at. A file whose target cannot be read is someone else's.
+bool shortcut_is_ours(std::string_view program, std::string_view link);
+
 // Gives the user's pinned shortcuts to the running executable (the taskbar's, the shell's own
 // pins of running programs, and the Start-menu shortcut) the ID and drops their transient
 // arguments, then tells the shell. The number of shortcuts changed; a shortcut that cannot be

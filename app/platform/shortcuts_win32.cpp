@@ -2,7 +2,9 @@
 
 #include "app/start/start_steps.h"
 
+#include "app/settings/legacy_tools.h"
 #include "core/location/location.h"
+#include "core/model/lower_case.h"
 #include "core/location/remote_address.h"
 #include "fileops/shell_notify.h"
 #include "platform/com_ptr.h"
@@ -165,6 +167,25 @@ std::string const& program_app_id()
 {
     static std::string const id = app_user_model_id_for(to_wide_nul(executable_path()), installer_present());
     return id;
+}
+
+bool paths_name_same_file(std::string_view a, std::string_view b)
+{
+    std::error_code ea;
+    std::error_code eb;
+    auto const ca = std::filesystem::canonical(std::filesystem::path(to_wide_nul(a)), ea);
+    auto const cb = std::filesystem::canonical(std::filesystem::path(to_wide_nul(b)), eb);
+    std::string const fa = ea || eb ? to_utf8(to_wide_nul(a)) : to_utf8(ca.native());
+    std::string const fb = ea || eb ? to_utf8(to_wide_nul(b)) : to_utf8(cb.native());
+    return core::to_lower(fa) == core::to_lower(fb);
+}
+
+bool shortcut_is_ours(std::string_view program, std::string_view link)
+{
+    if (GetFileAttributesW(to_wide_nul(link).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return true;
+    auto const target = resolve_shortcut(link);
+    return target && paths_name_same_file(program, target->path);
 }
 
 Result<void> write_shortcut(std::string_view link_path, bool on, std::string_view arguments, std::string_view app_id)

@@ -1,6 +1,7 @@
 #include "app/platform/shortcuts.h"
 #include "app/settings/legacy_tools.h"
 #include "core/location/remote_address.h"
+#include "core/model/upper_case.h"
 #include "platform/com_ptr.h"
 #include "platform/data_folders.h"
 #include "platform/environment.h"
@@ -161,6 +162,30 @@ TEST(ShortcutFiles, TheStartMenuAndAutostartShortcutsAreWrittenAndRemoved)
     EXPECT_TRUE(exists(startup));
     ASSERT_TRUE(set_autostart(false, app_id));
     EXPECT_FALSE(exists(startup));
+}
+
+TEST(ShortcutFiles, AShortcutIsOursWhenItStartsTheProgramOrIsNotThere)
+{
+    test::TempDir folder;
+    std::string const program = executable_path();
+    std::string const upper = core::to_upper(program);
+    make_link(folder.join("ours.lnk"), program, L"");
+    make_link(folder.join("notepad.lnk"), "C:\\windows\\system32\\notepad.exe", L"");
+    folder.write_file("text.lnk", "not a shortcut");
+    struct Case {
+        std::string link;
+        std::string program;
+        bool ours;
+    };
+    Case const cases[] = {
+        { folder.join("ours.lnk"), program, true },
+        { folder.join("ours.lnk"), upper, true },
+        { folder.join("notepad.lnk"), program, false },
+        { folder.join("text.lnk"), program, false },
+        { folder.join("missing.lnk"), program, true },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(shortcut_is_ours(c.program, c.link), c.ours) << c.link << " " << c.program;
 }
 
 TEST(ShortcutFiles, WithoutTheRoamingFolderNothingIsWritten)
