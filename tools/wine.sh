@@ -14,8 +14,10 @@ vumo_wine_env() {
   export VUMO_WINE_DIR=$build/wine
   export WINEPREFIX=$VUMO_WINE_DIR/prefix
   export WINEDEBUG=-all
-  # No Mono or Gecko prompts: nothing here uses .NET or the HTML engine.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # No Mono or Gecko prompts: nothing here uses .NET or the HTML engine. No desktop menu entries
+  # either: a shortcut saved below a Start menu folder would start Wine's menu builder, which
+  # lingers holding the test's output open (and writes into the harness's home).
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export WINEARCH=win64
   # Wine maps the profile folders and the recycle bin (the XDG trash) below these.
   export HOME=$VUMO_WINE_DIR/home
