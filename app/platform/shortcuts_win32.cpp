@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/utf.h"
 #include "platform/windows/app_id.h"
+#include "platform/windows/string_property.h"
 
 #include <windows.h>
 
@@ -101,16 +102,12 @@ std::string stored_app_id(IShellLinkW* link)
     ComPtr<IPropertyStore> store;
     if (FAILED(link->QueryInterface(IID_IPropertyStore, store.put_void())) || !store)
         return {};
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    std::string text;
-    if (SUCCEEDED(store->GetValue(app_id_key, &value))) {
-        UniqueCoTaskMemory<wchar_t> raw;
-        if (SUCCEEDED(PropVariantToStringAlloc(value, raw.put())) && raw)
-            text = to_utf8(raw.get());
-    }
-    PropVariantClear(&value);
-    return text;
+    windows::ReceivedProperty value;
+    UniqueCoTaskMemory<wchar_t> text;
+    if (FAILED(store->GetValue(app_id_key, value.put())) || FAILED(PropVariantToStringAlloc(value.get(), text.put()))
+        || !text)
+        return {};
+    return to_utf8(text.get());
 }
 
 enum class PinOutcome : uint8_t { NotOurs, Unchanged, Changed };

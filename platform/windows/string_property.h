@@ -1,6 +1,6 @@
 #pragma once
 
-// A string property value (VT_LPWSTR) for a property store: the text, NUL-terminated, in memory
+// Owners of property values. A string property value (VT_LPWSTR) for a property store: the text, NUL-terminated, in memory
 // from CoTaskMemAlloc, cleared when the owner goes away. VT_EMPTY when the memory could not be had.
 
 #include "platform/utf.h"
@@ -36,6 +36,26 @@ public:
 
     PROPVARIANT const& get() const { return m_value; }
     bool empty() const { return m_value.vt == VT_EMPTY; }
+
+private:
+    PROPVARIANT m_value;
+};
+
+// A property value a store hands out (IPropertyStore::GetValue writes into put()), whatever its
+// type, cleared when the owner goes away.
+class ReceivedProperty {
+public:
+    ReceivedProperty() { PropVariantInit(&m_value); }
+    ~ReceivedProperty() { PropVariantClear(&m_value); }
+    ReceivedProperty(ReceivedProperty const&) = delete;
+    ReceivedProperty& operator=(ReceivedProperty const&) = delete;
+
+    PROPVARIANT* put()
+    {
+        PropVariantClear(&m_value);
+        return &m_value;
+    }
+    PROPVARIANT const& get() const { return m_value; }
 
 private:
     PROPVARIANT m_value;
