@@ -11,12 +11,12 @@
 namespace vumo::app {
 
 class FileSystemTable;
-class PlatformTable;
+class AppPlatform;
 struct RemoteHub;
 
 struct WindowServices {
     std::shared_ptr<FileSystemTable> file_system;
-    std::shared_ptr<PlatformTable> platform;
+    std::shared_ptr<AppPlatform> platform;
     std::shared_ptr<RemoteHub> remote_hub;
     core::SharedFileSystem listing_files;
 };

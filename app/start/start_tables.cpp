@@ -21,7 +21,7 @@ private:
     std::filesystem::path m_cache_folder;
 };
 
-class WindowsPlatform final : public PlatformTable {
+class WindowsPlatform final : public AppPlatform {
 public:
     explicit WindowsPlatform(std::optional<std::string> app_id)
         : m_app_id(std::move(app_id))
@@ -34,16 +34,16 @@ private:
 };
 
 // Remote locations are shown by this process: what the process is comes from the Windows form.
-class RemoteShell final : public PlatformTable {
+class RemoteShell final : public AppPlatform {
 public:
-    explicit RemoteShell(std::shared_ptr<PlatformTable> windows)
+    explicit RemoteShell(std::shared_ptr<AppPlatform> windows)
         : m_windows(std::move(windows))
     {
     }
     std::optional<std::string> app_user_model_id() const override { return m_windows->app_user_model_id(); }
 
 private:
-    std::shared_ptr<PlatformTable> m_windows;
+    std::shared_ptr<AppPlatform> m_windows;
 };
 
 } // namespace

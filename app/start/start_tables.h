@@ -23,9 +23,9 @@ public:
     virtual bool remote() const = 0;
 };
 
-class PlatformTable {
+class AppPlatform {
 public:
-    virtual ~PlatformTable() = default;
+    virtual ~AppPlatform() = default;
     // The process's AppUserModelID, when it has one.
     virtual std::optional<std::string> app_user_model_id() const = 0;
 };
@@ -52,8 +52,8 @@ std::shared_ptr<CredentialStore> windows_credentials();
 struct StartTables {
     std::shared_ptr<FileSystemTable> local_files;
     std::shared_ptr<FileSystemTable> remote_files;
-    std::shared_ptr<PlatformTable> windows;
-    std::shared_ptr<PlatformTable> remote;
+    std::shared_ptr<AppPlatform> windows;
+    std::shared_ptr<AppPlatform> remote;
     std::shared_ptr<CredentialStore> credentials;
 };
 
