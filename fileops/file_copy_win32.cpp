@@ -1,8 +1,10 @@
 #include "core/fs/local_paths.h"
 #include "fileops/file_copy.h"
+#include "platform/channel.h"
 #include "platform/handle.h"
 #include "platform/locked.h"
 #include "platform/once.h"
+#include "platform/thread.h"
 #include "platform/utf.h"
 #include "platform/windows/system_facts.h"
 
@@ -18,6 +20,8 @@ namespace vumo::fileops {
 namespace {
 
 constexpr DWORD chunk_size = 4 * 1024 * 1024;
+// Buffers a chunked copy keeps: one being read, one being written, one ready in between.
+constexpr int chunks_in_flight = 3;
 
 Locked<std::optional<CopyHooks>>& hooks_for_testing()
 {
@@ -101,7 +105,67 @@ bool system_routine_reports()
     });
 }
 
-// The copy of a large file in chunks, for a system whose routine does not report.
+// A chunk read ahead for the writer: the bytes read, or the Windows error of the read; an empty
+// chunk without an error is the end of the file.
+struct ReadChunk {
+    std::unique_ptr<char[]> bytes;
+    DWORD size = 0;
+    uint32_t error = 0;
+};
+
+using ChunkBuffer = std::unique_ptr<char[]>;
+
+// The reading half of a chunked copy, on a thread of its own: it fills each buffer the writer
+// hands back and passes it on, so that a read and a write are always under way together. It ends
+// at the end of the file, at a read error (passed on as a chunk), or when the writer has gone.
+void read_ahead(HANDLE in, std::string_view source, CopyHooks const* hooks, Receiver<ChunkBuffer>& free_buffers,
+    Sender<ReadChunk> const& filled)
+{
+    uint64_t offset = 0;
+    while (auto buffer = free_buffers.recv()) {
+        ReadChunk chunk { std::move(*buffer), 0, 0 };
+        if (hooks && hooks->read_fault)
+            chunk.error = hooks->read_fault(source, offset);
+        if (chunk.error == 0 && !ReadFile(in, chunk.bytes.get(), chunk_size, &chunk.size, nullptr))
+            chunk.error = GetLastError();
+        bool const last = chunk.error != 0 || chunk.size == 0;
+        offset += chunk.size;
+        if (!filled.send(std::move(chunk)) || last)
+            return;
+    }
+}
+
+// The writing half, on the operation's thread: writes the chunks in order, counts them, checks the
+// stop between them and hands each buffer back to the reader. Gives the bytes written.
+core::IoResult<uint64_t> write_behind(
+    HANDLE out, Receiver<ReadChunk>& filled, Sender<ChunkBuffer> const& free_buffers, OpProgress* progress)
+{
+    uint64_t total = 0;
+    for (;;) {
+        auto chunk = filled.recv();
+        if (!chunk) // the reader ended without saying why
+            return core::IoError::from_os_code(ERROR_READ_FAULT);
+        if (chunk->error != 0)
+            return core::IoError::from_os_code(static_cast<int32_t>(chunk->error));
+        if (chunk->size == 0)
+            return total;
+        if (stop_requested(progress))
+            return stop_error();
+        DWORD written = 0;
+        if (!WriteFile(out, chunk->bytes.get(), chunk->size, &written, nullptr))
+            return last_error();
+        if (written != chunk->size)
+            return core::IoError::from_os_code(ERROR_DISK_FULL);
+        total += written;
+        count_bytes(progress, written);
+        free_buffers.send(std::move(chunk->bytes));
+    }
+}
+
+// The copy of a large file in chunks, for a system whose routine does not report. Reading and
+// writing overlap (a reader thread a few chunks ahead), the target gets its full length before the
+// first write so that the file system places it in one go and a volume without the room says so
+// at once, and nothing is flushed chunk by chunk: the rename into place comes after the close.
 core::IoResult<void> chunked_copy(
     std::string_view source, std::wstring const& temp, OpProgress* progress, CopyHooks const* hooks)
 {
@@ -117,29 +181,30 @@ core::IoResult<void> chunked_copy(
     if (!out)
         return last_error();
     uint64_t const size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    auto buffer = std::make_unique_for_overwrite<char[]>(chunk_size);
-    uint64_t offset = 0;
-    for (;;) {
-        if (stop_requested(progress))
-            return stop_error();
-        if (hooks && hooks->read_fault) {
-            if (uint32_t const code = hooks->read_fault(source, offset))
-                return core::IoError::from_os_code(static_cast<int32_t>(code));
-        }
-        DWORD read = 0;
-        if (!ReadFile(in.get(), buffer.get(), chunk_size, &read, nullptr))
-            return last_error();
-        if (read == 0)
-            break;
-        DWORD written = 0;
-        if (!WriteFile(out.get(), buffer.get(), read, &written, nullptr))
-            return last_error();
-        if (written != read)
-            return core::IoError::from_os_code(ERROR_DISK_FULL);
-        offset += read;
-        count_bytes(progress, read);
-    }
-    if (offset != size) // the source changed while it was read
+    FILE_END_OF_FILE_INFO length {};
+    length.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFileInformationByHandle(out.get(), FileEndOfFileInfo, &length, sizeof length))
+        return last_error();
+
+    auto [free_sender, free_receiver] = channel<ChunkBuffer>();
+    auto [filled_sender, filled_receiver] = channel<ReadChunk>();
+    for (int i = 0; i < chunks_in_flight; ++i)
+        free_sender.send(std::make_unique_for_overwrite<char[]>(chunk_size));
+    auto reader = Thread::spawn("file-read",
+        [&, free_buffers = std::move(free_receiver), filled = std::move(filled_sender)](std::stop_token) mutable {
+            read_ahead(in.get(), source, hooks, free_buffers, filled);
+        });
+    if (!reader)
+        return core::IoError::from_os_code(ERROR_NOT_ENOUGH_MEMORY);
+    auto copied = write_behind(out.get(), filled_receiver, free_sender, progress);
+    // The reader, wherever it is, sees the writer gone and ends; it is joined before its handle
+    // and buffers go.
+    free_sender.close();
+    filled_receiver.close();
+    reader->join();
+    if (!copied)
+        return copied.error();
+    if (*copied != size) // the source changed while it was read
         return core::IoError::from_os_code(ERROR_FILE_INVALID);
     FILETIME const created = info.ftCreationTime;
     FILETIME const accessed = info.ftLastAccessTime;
