@@ -1,73 +1,74 @@
 #pragma once
 
-// What the recycle bins occupy. A usage table maps the path of each recycled item to what is
-// known of it and keeps the running total of the bytes that count; the process-wide registry
-// holds one usage record per bin root, in which the fast recycle notes what it put there.
+// What a recycle bin folder holds, in bytes: one entry per "$I" record file of the folder (the
+// record's version, the recycled item's size and its deletion time, with the record file's own
+// time and size to tell when it changed), the running total of the entries that count, and the
+// cache file that keeps a folder's entries between runs so that the next count reads only the
+// records that changed. The cache file comes from disk and is read without trusting it: anything
+// wrong in it discards it as a whole.
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vumo::fileops {
 
-// Entries of these kinds count towards a table's total.
-constexpr uint64_t bin_entry_counted_kind_1 = 1;
-// Also the kind of the entries the fast recycle makes.
-constexpr uint64_t bin_entry_fast_recycle = 2;
+// A record file's time when it is not known (or before 1970, or too large in nanoseconds).
+inline constexpr uint64_t unknown_record_time = ~uint64_t { 0 };
 
 struct BinUsageEntry {
-    uint64_t kind = 0;
-    uint64_t size = 0; // bytes
-    uint64_t tag = 0;
+    uint64_t record_mtime_ns = unknown_record_time; // the record file's last write, ns since 1970
+    uint64_t record_size = 0; // the record file's size
+    uint64_t version = 0; // of the record; only 1 and 2 count towards the total
+    uint64_t item_size = 0; // the recycled item's size, as recorded
+    uint64_t deleted = 0; // the deletion's Windows file time, as recorded
+    uint64_t generation = 0; // the full count that last saw it; 0 when it came from the cache file
+
+    bool counts() const { return version == 1 || version == 2; }
+    // Whether the record file still looks as it did when the entry was read.
+    bool same_file(uint64_t mtime_ns, uint64_t size) const
+    {
+        return record_mtime_ns != unknown_record_time && record_mtime_ns == mtime_ns && record_size == size;
+    }
+    friend bool operator==(BinUsageEntry const&, BinUsageEntry const&) = default;
 };
 
+// The entries of one bin folder by "$I" file name, and their total.
 struct BinUsageTable {
-    std::unordered_map<std::string, BinUsageEntry> entries; // by the recycled item's path
-    uint64_t total = 0; // sum of the sizes of entries of kinds 1 and 2
+    std::unordered_map<std::string, BinUsageEntry> entries;
+    uint64_t total = 0; // the item sizes of the entries that count; never wraps either way
 };
 
-// Inserts or replaces the entry of `path` and returns the new total, which neither wraps below 0
-// nor past the largest number.
-uint64_t insert_bin_usage_entry(BinUsageTable& table, std::string path, BinUsageEntry entry);
+// Inserts or replaces the entry of `name` and returns the new total.
+uint64_t insert_bin_usage_entry(BinUsageTable& table, std::string name, BinUsageEntry entry);
+void remove_bin_usage_entry(BinUsageTable& table, std::string const& name);
 
-// One bin's usage record: entries by file name, each with its kind and the two numbers the fast
-// recycle stored.
-struct BinUsageRecord {
-    struct Entry {
-        uint64_t kind = 0;
-        uint64_t first = 0;
-        uint64_t second = 0;
-    };
-    std::mutex lock;
-    std::unordered_map<std::string, Entry> entries;
-};
+// Bytes a record file's head must have for an entry: version, size and deletion time.
+inline constexpr size_t record_head_size = 24;
+// The entry of a record file from its first bytes; none when fewer than 24 were read.
+std::optional<BinUsageEntry> bin_usage_entry_of(
+    std::span<uint8_t const> head, uint64_t mtime_ns, uint64_t record_size, uint64_t generation);
 
-// The records of every bin root the process knows, behind one lock.
-class BinUsageRecords {
-public:
-    static BinUsageRecords& instance();
+// A file time (100 ns since 1601) as nanoseconds since 1970, or unknown_record_time.
+uint64_t record_time_ns(std::optional<int64_t> file_time);
 
-    // The record of `bin_root`, made empty on first use.
-    std::shared_ptr<BinUsageRecord> record(std::string const& bin_root);
-    std::shared_ptr<BinUsageRecord> find(std::string const& bin_root) const;
+// Whether two paths name the same place, component by component: "C:\a\\b\" is "C:\a\b".
+bool same_bin_path(std::string_view a, std::string_view b);
 
-private:
-    mutable std::mutex m_lock;
-    std::unordered_map<std::string, std::shared_ptr<BinUsageRecord>> m_records;
-};
+// The cache file's name for a bin folder ("C.bin" for a folder on drive C:); none for a folder
+// without a drive letter.
+std::optional<std::string> bin_usage_cache_name(std::string_view folder);
 
-struct RecordedBinEntry {
-    std::string file_name;
-    uint64_t first = 0;
-    uint64_t second = 0;
-};
-
-// The entries the fast recycle recorded for a bin, in no particular order (callers sort them).
-// The registry's lock is let go before the record's own is taken: never both at once.
-std::vector<RecordedBinEntry> recorded_bin_entries(std::string const& bin_root);
-std::vector<RecordedBinEntry> recorded_bin_entries(BinUsageRecords const& records, std::string const& bin_root);
+// The cache file's bytes for the folder's table; empty when the folder's path cannot be stored.
+std::string bin_usage_cache_bytes(std::string_view folder, BinUsageTable const& table);
+// The entries of a cache file written for `folder` (their generation 0); none when the file is
+// damaged, cut short or written for another folder.
+std::optional<std::vector<std::pair<std::string, BinUsageEntry>>> read_bin_usage_cache(
+    std::span<uint8_t const> bytes, std::string_view folder);
 
 } // namespace vumo::fileops

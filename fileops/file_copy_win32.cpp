@@ -191,9 +191,8 @@ core::IoResult<void> chunked_copy(
     for (int i = 0; i < chunks_in_flight; ++i)
         free_sender.send(std::make_unique_for_overwrite<char[]>(chunk_size));
     auto reader = Thread::spawn("file-read",
-        [&, free_buffers = std::move(free_receiver), filled = std::move(filled_sender)](std::stop_token) mutable {
-            read_ahead(in.get(), source, hooks, free_buffers, filled);
-        });
+        [&, free_buffers = std::move(free_receiver), filled = std::move(filled_sender)](
+            std::stop_token) mutable { read_ahead(in.get(), source, hooks, free_buffers, filled); });
     if (!reader)
         return core::IoError::from_os_code(ERROR_NOT_ENOUGH_MEMORY);
     auto copied = write_behind(out.get(), filled_receiver, free_sender, progress);

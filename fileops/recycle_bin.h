@@ -60,5 +60,7 @@ std::vector<std::string> fixed_volume_roots();
 
 // The SID of the user the process runs as, in its text form ("S-1-5-21-…").
 std::optional<std::string> process_user_sid();
+// A SID (a PSID) in its text form; none for a null or unreadable one.
+std::optional<std::string> sid_to_text(void* sid);
 
 } // namespace vumo::fileops

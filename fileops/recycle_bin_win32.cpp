@@ -9,8 +9,6 @@
 
 #include <windows.h>
 
-#include <sddl.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -42,8 +40,9 @@ std::optional<std::vector<BinFolderEntry>> list_bin_folder(std::string const& fo
 
 std::optional<std::vector<uint8_t>> read_small_file(std::string const& path)
 {
-    UniqueFile file(CreateFileW(to_wide_nul(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile file(
+        CreateFileW(to_wide_nul(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size {};
     if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart > largest_record)
         return std::nullopt;
@@ -118,7 +117,8 @@ std::vector<std::string> fixed_volume_roots()
             continue;
         // A folder made a drive by subst names its target in the object namespace ("\??\").
         wchar_t target[512];
-        if (QueryDosDeviceW(to_wide_nul(drive).c_str(), target, 512) && std::wstring_view(target).starts_with(L"\\??\\"))
+        if (QueryDosDeviceW(to_wide_nul(drive).c_str(), target, 512)
+            && std::wstring_view(target).starts_with(L"\\??\\"))
             continue;
         roots.push_back(drive + "\\");
     }
@@ -139,13 +139,7 @@ std::optional<std::string> process_user_sid()
     std::vector<uint64_t> buffer((needed + 7) / 8);
     if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), static_cast<DWORD>(buffer.size() * 8), &needed))
         return std::nullopt;
-    auto const* user = reinterpret_cast<TOKEN_USER const*>(buffer.data());
-    wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(user->User.Sid, &text))
-        return std::nullopt;
-    std::string sid = to_utf8(text);
-    LocalFree(text);
-    return sid;
+    return sid_to_text(reinterpret_cast<TOKEN_USER const*>(buffer.data())->User.Sid);
 }
 
 } // namespace vumo::fileops

@@ -44,9 +44,9 @@ vumo_native_library(gui
     gui/svg/flatten.cpp gui/svg/svg_cache.cpp gui/svg/svg_document.cpp
   DEPS vumo::platform)
 
-# Of the file-operation engine: the recycle bin's information records.
+# Of the file-operation engine: the recycle bin's information records and its usage cache files.
 vumo_native_library(fileops
-  SOURCES fileops/recycle_record.cpp
+  SOURCES fileops/bin_usage.cpp fileops/recycle_record.cpp
   DEPS vumo::core)
 
 # Of the UI components: where a text field's caret may stand in the text it takes from outside.
@@ -91,5 +91,5 @@ vumo_native_test(app
   DEPS vumo::app)
 
 vumo_native_test(fileops
-  SOURCES fileops/tests/recycle_record_test.cpp
+  SOURCES fileops/tests/bin_usage_test.cpp fileops/tests/recycle_record_test.cpp
   DEPS vumo::fileops)

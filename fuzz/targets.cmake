@@ -36,6 +36,7 @@ vumo_fuzz_target(text_field_offsets DEPS vumo::ui)
 vumo_fuzz_target(translations)
 vumo_fuzz_target(recycle_record DEPS vumo::fileops)
 vumo_fuzz_target(external_commands DEPS vumo::app)
+vumo_fuzz_target(bin_usage_cache DEPS vumo::fileops)
 
 # The list tools/fuzz and tools/test read.
 get_property(targets GLOBAL PROPERTY VUMO_FUZZ_TARGETS)
