@@ -303,7 +303,7 @@ template<class T> template<class F> decltype(auto) Entity<T>::update(App& app, F
 
 template<class T>
 template<class F>
-auto WeakEntity<T>::update(App& app, F&& f) const -> std::expected<std::invoke_result_t<F, T&, Context<T>&>, Released>
+auto WeakEntity<T>::update(App& app, F&& f) const -> Result<std::invoke_result_t<F, T&, Context<T>&>, Released>
 {
     using R = std::invoke_result_t<F, T&, Context<T>&>;
     static_assert(!std::is_reference_v<R>, "an update through a weak handle returns a value");
@@ -320,7 +320,7 @@ auto WeakEntity<T>::update(App& app, F&& f) const -> std::expected<std::invoke_r
 
 template<class T>
 template<class F>
-auto WeakEntity<T>::read(App const& app, F&& f) const -> std::expected<std::invoke_result_t<F, T const&>, Released>
+auto WeakEntity<T>::read(App const& app, F&& f) const -> Result<std::invoke_result_t<F, T const&>, Released>
 {
     using R = std::invoke_result_t<F, T const&>;
     static_assert(!std::is_reference_v<R>, "a read through a weak handle returns a value");

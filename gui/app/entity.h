@@ -12,11 +12,11 @@
 
 #include "gui/app/type_id.h"
 #include "gui/forward.h"
+#include "platform/forward.h"
 
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -210,11 +210,11 @@ public:
     // f(T&, Context<T>&) inside an update, or Released when the entity is gone. A value is
     // returned, never a reference: the entity may go before the caller looks at it.
     template<class F>
-    auto update(App& app, F&& f) const -> std::expected<std::invoke_result_t<F, T&, Context<T>&>, Released>;
+    auto update(App& app, F&& f) const -> Result<std::invoke_result_t<F, T&, Context<T>&>, Released>;
 
     // f(T const&), or Released when the entity is gone.
     template<class F>
-    auto read(App const& app, F&& f) const -> std::expected<std::invoke_result_t<F, T const&>, Released>;
+    auto read(App const& app, F&& f) const -> Result<std::invoke_result_t<F, T const&>, Released>;
 
 private:
     friend class Entity<T>;

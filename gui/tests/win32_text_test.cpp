@@ -4,6 +4,7 @@
 // Needs a display (Xvfb under Wine); skipped without one.
 
 #include "gui/platform/clipboard.h"
+#include "gui/platform/win32/global_memory.h"
 #include "gui/platform/win32/native_window.h"
 #include "gui/platform/win32/win32_platform.h"
 #include "gui/test/win32_test_platform.h"
@@ -103,12 +104,12 @@ bool put_raw_clipboard_text(HWND owner, std::wstring const& text)
         return false;
     EmptyClipboard();
     size_t const bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL const memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
-    GlobalUnlock(memory);
-    bool const set = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-    if (!set)
-        GlobalFree(memory);
+    UniqueGlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
+    std::memcpy(GlobalLock(memory.get()), text.c_str(), bytes);
+    GlobalUnlock(memory.get());
+    bool const set = SetClipboardData(CF_UNICODETEXT, memory.get()) != nullptr;
+    if (set)
+        (void)memory.release();
     CloseClipboard();
     return set;
 }

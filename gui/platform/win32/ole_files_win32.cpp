@@ -1,4 +1,5 @@
 #include "gui/platform/win32/ole_files.h"
+#include "gui/platform/win32/global_memory.h"
 #include "platform/com_object.h"
 #include "platform/utf.h"
 
@@ -23,20 +24,17 @@ Result<HGLOBAL> make_hdrop(std::span<std::string const> paths)
         list.push_back(L'\0');
     list.push_back(L'\0');
     size_t const bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
-    HGLOBAL const memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    UniqueGlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes));
     if (!memory)
         return Error::from_win32(GetLastError(), "GlobalAlloc");
-    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
-    if (!header) {
-        DWORD const error = GetLastError();
-        GlobalFree(memory);
-        return Error::from_win32(error, "GlobalLock");
-    }
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory.get()));
+    if (!header)
+        return Error::from_win32(GetLastError(), "GlobalLock");
     header->pFiles = sizeof(DROPFILES);
     header->fWide = TRUE;
     std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    return memory;
+    GlobalUnlock(memory.get());
+    return memory.release();
 }
 
 std::vector<std::string> read_hdrop(HDROP drop)

@@ -1,4 +1,5 @@
 #include "gui/platform/win32/win32_clipboard.h"
+#include "gui/platform/win32/global_memory.h"
 #include "gui/platform/win32/win32_platform.h"
 #include "platform/utf.h"
 
@@ -45,27 +46,6 @@ public:
 private:
     OpenedClipboard() = default;
     bool m_open = true;
-};
-
-// Global memory handed to SetClipboardData; freed unless the clipboard took it.
-class GlobalMemory {
-public:
-    explicit GlobalMemory(HGLOBAL memory)
-        : m_memory(memory)
-    {
-    }
-    GlobalMemory(GlobalMemory const&) = delete;
-    GlobalMemory& operator=(GlobalMemory const&) = delete;
-    ~GlobalMemory()
-    {
-        if (m_memory)
-            GlobalFree(m_memory);
-    }
-    HGLOBAL get() const { return m_memory; }
-    HGLOBAL release() { return std::exchange(m_memory, nullptr); }
-
-private:
-    HGLOBAL m_memory;
 };
 
 } // namespace
@@ -128,8 +108,9 @@ Result<void> Win32Clipboard::write_text(std::string_view text)
 {
     std::wstring const units = to_wide_nul(text);
     size_t const bytes = (wcslen(units.c_str()) + 1) * sizeof(wchar_t);
-    GlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
-    if (!memory.get())
+    // Freed unless the clipboard takes it.
+    UniqueGlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
+    if (!memory)
         return Error::from_win32(GetLastError(), "GlobalAlloc");
     void* const target = GlobalLock(memory.get());
     if (!target)
