@@ -17,6 +17,9 @@ namespace vumo::app {
 
 namespace {
 
+// How much sooner than settings_load_wait the wait itself ends: the wake-up's lateness.
+constexpr auto settings_wake_allowance = std::chrono::milliseconds(1);
+
 constexpr char const* log_target = "vumo_app::settings";
 
 std::atomic<uint8_t> g_redirection_guard_state { 0 };
@@ -161,6 +164,22 @@ void SaveThreads::join_all()
 
 gui::Entity<SettingsStore> init_settings_store(gui::App& app, std::optional<std::string> path, SettingsLoader loader)
 {
+    // The UI thread's whole wait counts from here, the store's set-up included, and ends a little
+    // before the limit: a wait's wake-up comes a fraction of a millisecond to a millisecond late.
+    auto const started = std::chrono::steady_clock::now();
+    auto const deadline = started + settings_load_wait - settings_wake_allowance;
+    // The loader starts first, so that it reads while the store is set up.
+    std::optional<vumo::Receiver<LoadedSettings>> receiver;
+    std::optional<Thread> thread;
+    if (path) {
+        auto [tx, rx] = vumo::channel<LoadedSettings>();
+        auto spawned = Thread::spawn("settings-load",
+            [tx = std::move(tx), loader = std::move(loader), path = *path](std::stop_token) { tx.send(loader(path)); });
+        if (spawned) {
+            receiver = std::move(rx);
+            thread = std::move(*spawned);
+        }
+    }
     auto store = app.make<SettingsStore>([&](gui::Context<SettingsStore>&) {
         SettingsStore made;
         made.path = path;
@@ -169,19 +188,13 @@ gui::Entity<SettingsStore> init_settings_store(gui::App& app, std::optional<std:
     if (path)
         app.on_quit([weak = store.downgrade()](gui::App& app) { quit_write(weak, app); });
     app.set_global(SettingsStoreGlobal { store });
-    if (!path)
-        return store;
-
-    auto [tx, rx] = vumo::channel<LoadedSettings>();
-    auto const started = std::chrono::steady_clock::now();
-    auto thread = Thread::spawn("settings-load",
-        [tx = std::move(tx), loader = std::move(loader), path = *path](std::stop_token) { tx.send(loader(path)); });
     if (!thread)
-        return store; // defaults, never loaded
+        return store; // no path, or no thread: defaults, never loaded
     store.update(app, [&](SettingsStore& s, gui::Context<SettingsStore>&) { s.load_thread = std::move(*thread); });
+    auto& rx = *receiver;
 
     // The first window is built with the loaded settings when they come in time.
-    if (auto message = rx.recv_until(started + settings_load_wait)) {
+    if (auto message = rx.recv_until(deadline)) {
         store.update(app, [&](SettingsStore& s, gui::Context<SettingsStore>& cx) {
             install_loaded_settings(s, cx, std::move(*message));
         });
