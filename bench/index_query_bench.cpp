@@ -1,8 +1,9 @@
 // The name index on 1,000,000 synthetic entries, end to end: building it from a listing (folders
 // before their children, as a volume listing delivers them), its memory beside the names, the
 // index file's size and load time, and the latency of the five kinds of query users type, run on
-// every core as the computer-wide search runs them. A plain timing program: the query figures
-// are percentiles over many runs, which Google Benchmark's means would hide.
+// every core as the computer-wide search runs them, beside their floor: every byte of the names and
+// every entry's reference to its name read once, on the same threads. A plain timing program: the
+// query figures are percentiles over many runs, which Google Benchmark's means would hide.
 //
 //     tools/wine-exec build build/bench/bench_index_query.exe [--paths FILE] [--runs N]
 //
@@ -23,6 +24,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -135,6 +137,44 @@ struct Percentiles {
     double p95 = 0;
 };
 
+// The floor of a query over the whole index: what no scan can skip. Every byte of the names arena
+// is read once (counting the bytes that are one letter in either case, as the first test of a
+// name would) and every entry's name reference once, in chunks taken from a shared counter by as
+// many jobs as the queries use, on the same pool. Returns the count, so that nothing is optimised
+// away.
+uint64_t floor_scan(GlobalIndex const& index, size_t jobs, SearchJobRunner& runner, char letter)
+{
+    constexpr size_t name_chunk = 64 * 1024;
+    constexpr size_t entry_chunk = 16'384;
+    auto const names = index.names.as_slice();
+    auto const entries = index.entries.as_slice();
+    size_t const name_chunks = (names.size() + name_chunk - 1) / name_chunk;
+    size_t const entry_chunks = (entries.size() + entry_chunk - 1) / entry_chunk;
+    uint8_t const lower = static_cast<uint8_t>(letter | 0x20);
+    std::atomic<size_t> next { 0 };
+    std::atomic<uint64_t> counted { 0 };
+    runner.run(jobs, [&](size_t, Matcher&) {
+        uint64_t mine = 0;
+        for (;;) {
+            size_t const chunk = next.fetch_add(1, std::memory_order_relaxed);
+            if (chunk < name_chunks) {
+                size_t const end = std::min(names.size(), (chunk + 1) * name_chunk);
+                for (size_t i = chunk * name_chunk; i < end; ++i)
+                    mine += (names[i] | 0x20) == lower;
+            } else if (chunk < name_chunks + entry_chunks) {
+                size_t const first = (chunk - name_chunks) * entry_chunk;
+                size_t const end = std::min(entries.size(), first + entry_chunk);
+                for (size_t e = first; e < end; ++e)
+                    mine += entries[e].name_offset & 1;
+            } else {
+                break;
+            }
+        }
+        counted.fetch_add(mine, std::memory_order_relaxed);
+    });
+    return counted.load();
+}
+
 Percentiles percentiles(std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
@@ -220,17 +260,30 @@ int main(int argc, char** argv)
         { "no match", "qzxv", 0 },
     };
     fmt::print("queries    {} threads, limit 200, {} runs each\n", threads, runs);
+    // The floor is measured between each query's runs: the load on this machine changes, and each
+    // query is set against the floor of its own moments.
+    std::vector<double> floor_times;
+    std::vector<double> all_floor_times;
+    uint64_t floor_count = floor_scan(index, threads, search_pool(), 'r'); // warms the pool and the pages
+    auto const time_floor = [&] {
+        start = Clock::now();
+        floor_count += floor_scan(index, threads, search_pool(), 'r');
+        floor_times.push_back(ms_since(start));
+        all_floor_times.push_back(floor_times.back());
+    };
     for (auto const& q : queries) {
         ParsedQuery query = parse_query(q.text, 1'730'000'000, 0);
         query.match_mode = q.mode;
         SearchRequest const request { .limit = 200, .threads = threads, .query = query, .collect_all = true };
         size_t matches = scan_names_parallel(index, request).all_matches->size(); // warms the pool
         std::vector<double> times;
+        floor_times.clear();
         for (int i = 0; i < runs; ++i) {
             start = Clock::now();
             auto outcome = scan_names_parallel(index, request);
             times.push_back(ms_since(start));
             matches = outcome.all_matches->size();
+            time_floor();
         }
         auto const p = percentiles(times);
         // The same on the calling thread alone: the work itself, whatever else the machine runs.
@@ -249,9 +302,14 @@ int main(int argc, char** argv)
         for (double cpu : alone_cpu)
             cpu_total += cpu;
         fmt::print("query      {:<18} p50 {:7.2f} ms  p95 {:7.2f} ms  ({} matches; one thread p50 {:.2f} ms, "
-                   "CPU mean {:.2f} ms)\n",
-            q.label, p.p50, p.p95, matches, percentiles(alone).p50, cpu_total / alone_cpu.size());
+                   "CPU mean {:.2f} ms; {:.1f} x the floor)\n",
+            q.label, p.p50, p.p95, matches, percentiles(alone).p50, cpu_total / alone_cpu.size(),
+            p.p50 / percentiles(floor_times).p50);
     }
+    auto const floor = percentiles(all_floor_times);
+    fmt::print("floor      every name byte and entry read once, {} threads: p50 {:.2f} ms  p95 {:.2f} ms "
+               "({} bytes of names, {} entries; {} runs, counted {})\n",
+        threads, floor.p50, floor.p95, index.names.size(), index.entry_count(), all_floor_times.size(), floor_count);
     if (!paths_file.empty()) {
         std::FILE* out = std::fopen(paths_file.c_str(), "wb");
         if (!out) {

@@ -1,7 +1,8 @@
 // How long the UI thread waits for the settings store at start: with a large settings document
 // (a session of 50 windows of 20 tabs each) that the loader reads in time, and with a loader that
-// takes 300 ms (the wait must end at 60 ms). Also the time of one save of that document through
-// the temporary file. Medians of several runs.
+// takes 300 ms (the wait must end at 60 ms), beside its floor: a bare timed wait of those 60 ms on
+// a condition variable that nothing signals, as the store's channel waits, taken in turns with it.
+// Also the time of one save of that document through the temporary file. Medians of several runs.
 //
 //     tools/wine-exec build build/bench/bench_settings_store.exe
 
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -85,15 +88,24 @@ int main()
         in_time.push_back(elapsed_ms(start));
         loaded_in_time += store.read(app).loaded;
     }
+    std::vector<double> bare_waits;
     for (int i = 0; i < 5; ++i) {
-        gui::test::TestApp app;
-        SettingsLoader slow_loader = [](std::string const&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            return LoadedSettings { default_settings(), false };
-        };
+        {
+            gui::test::TestApp app;
+            SettingsLoader slow_loader = [](std::string const&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return LoadedSettings { default_settings(), false };
+            };
+            auto const start = Clock::now();
+            auto store = init_settings_store(app, path, slow_loader);
+            slow.push_back(elapsed_ms(start));
+        }
+        std::mutex mutex;
+        std::condition_variable never;
+        std::unique_lock lock(mutex);
         auto const start = Clock::now();
-        auto store = init_settings_store(app, path, slow_loader);
-        slow.push_back(elapsed_ms(start));
+        never.wait_until(lock, start + settings_load_wait, [] { return false; });
+        bare_waits.push_back(elapsed_ms(start));
     }
     for (int i = 0; i < runs; ++i) {
         SettingsWriteState state;
@@ -104,7 +116,10 @@ int main()
     fmt::print("document: {} bytes, 50 windows of 20 tabs\n", text.size());
     fmt::print("UI thread wait, document read in time: median {:.1f} ms ({} of {} installed before the first window)\n",
         median_ms(in_time), loaded_in_time, runs);
-    fmt::print("UI thread wait, loader taking 300 ms: median {:.1f} ms\n", median_ms(slow));
+    fmt::print("UI thread wait, loader taking 300 ms: median {:.1f} ms (limit {} ms; floor, a bare timed wait of {} ms: "
+               "median {:.1f} ms; ratio {:.2f})\n",
+        median_ms(slow), settings_load_wait.count(), settings_load_wait.count(), median_ms(bare_waits),
+        median_ms(slow) / median_ms(bare_waits));
     fmt::print("save through the temporary file: median {:.1f} ms\n", median_ms(saves));
     remove_folder_trees({ folder });
     return 0;
