@@ -27,7 +27,8 @@ EngineOutcome copy_refused_items_with_engine(
 
 // Repeats a request with administrator rights on a "file op" thread, and waits for it. Where the
 // system cannot raise the rights, or the user declines, the progress record says so and the result
-// is success with the abort mark.
+// is success with the abort mark. A recycle leaves out the items too big for their bin (which
+// Windows would delete for good) and reports them as failures.
 EngineOutcome run_file_op_elevated(FileOp const& plan, HWND__* owner, SharedProgress const& progress);
 
 // The name that stops a recycle, found within the first 20,000 entries of an item's tree: a name

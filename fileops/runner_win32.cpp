@@ -1,5 +1,6 @@
 #include "core/fs/local_paths.h"
 #include "core/location/location.h"
+#include "fileops/bin_size_rule.h"
 #include "fileops/engine.h"
 #include "fileops/runner.h"
 #include "fileops/volume_support.h"
@@ -80,6 +81,26 @@ EngineOutcome run_file_op_elevated(FileOp const& plan, HWND__* owner, SharedProg
             RemoveDirectoryW(to_wide_nul(to_verbatim_path(folder)).c_str());
         return EngineOutcome::success();
     }
+    // Run elevated, Windows would delete for good what is too big for its bin: such items are
+    // taken out first and come back as failures, for the user to decide.
+    FileOp request = plan;
+    std::vector<ItemFailure> too_big;
+    if (plan.kind.is_recycle()) {
+        BinSizeRule rule;
+        std::vector<std::string> kept;
+        for (auto const& item : plan.kind.items()) {
+            if (rule.is_too_big(item))
+                too_big.push_back({ core::strip_verbatim_prefix(item), FailureReason::TooBigForBin, {}, {} });
+            else
+                kept.push_back(item);
+        }
+        if (kept.empty()) {
+            auto outcome = EngineOutcome::success();
+            add_failures_to_outcome(outcome, std::move(too_big));
+            return outcome;
+        }
+        request.kind = FileOpKind::Delete { std::move(kept), true };
+    }
     EngineOutcome outcome;
     auto worker = Thread::spawn("file op", [&](std::stop_token) {
         int32_t const hr = ask_for_elevation(owner);
@@ -94,12 +115,13 @@ EngineOutcome run_file_op_elevated(FileOp const& plan, HWND__* owner, SharedProg
         }
         if (progress)
             progress->elevation_prompted.store(true);
-        outcome = transfer ? copy_refused_items_with_engine(plan, owner, progress, true)
-                           : perform_with_copy_engine(plan, owner, progress, true);
+        outcome = transfer ? copy_refused_items_with_engine(request, owner, progress, true)
+                           : perform_with_copy_engine(request, owner, progress, true);
     });
     if (!worker)
         return EngineOutcome::failed(PlatformError::os(OsError { worker.error().code(), worker.error().to_string() }));
     worker->join();
+    add_failures_to_outcome(outcome, std::move(too_big));
     return outcome;
 }
 
