@@ -12,13 +12,30 @@
 #include <atomic>
 #include <chrono>
 #include <ranges>
+#include <thread>
 
 namespace vumo::app {
 
 namespace {
 
-// How much sooner than settings_load_wait the wait itself ends: the wake-up's lateness.
-constexpr auto settings_wake_allowance = std::chrono::milliseconds(1);
+// The UI thread's wait ends this much before settings_load_wait, for what follows it.
+constexpr auto settings_wait_allowance = std::chrono::milliseconds(1);
+// A timed wait wakes up to two milliseconds late (under Wine, measured by
+// bench/settings_store_bench.cpp): it sleeps until this long before the deadline, and the rest is
+// checked in turns with other threads.
+constexpr auto settings_wake_lateness = std::chrono::milliseconds(3);
+
+// The loader's result when it comes by the deadline.
+Result<LoadedSettings, RecvError> receive_by(
+    vumo::Receiver<LoadedSettings>& rx, std::chrono::steady_clock::time_point deadline)
+{
+    auto message = rx.recv_until(deadline - settings_wake_lateness);
+    while (!message && message.error() == RecvError::Empty && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        message = rx.try_recv();
+    }
+    return message;
+}
 
 constexpr char const* log_target = "vumo_app::settings";
 
@@ -165,9 +182,9 @@ void SaveThreads::join_all()
 gui::Entity<SettingsStore> init_settings_store(gui::App& app, std::optional<std::string> path, SettingsLoader loader)
 {
     // The UI thread's whole wait counts from here, the store's set-up included, and ends a little
-    // before the limit: a wait's wake-up comes a fraction of a millisecond to a millisecond late.
+    // before the limit (see receive_by).
     auto const started = std::chrono::steady_clock::now();
-    auto const deadline = started + settings_load_wait - settings_wake_allowance;
+    auto const deadline = started + settings_load_wait - settings_wait_allowance;
     // The loader starts first, so that it reads while the store is set up.
     std::optional<vumo::Receiver<LoadedSettings>> receiver;
     std::optional<Thread> thread;
@@ -194,7 +211,7 @@ gui::Entity<SettingsStore> init_settings_store(gui::App& app, std::optional<std:
     auto& rx = *receiver;
 
     // The first window is built with the loaded settings when they come in time.
-    if (auto message = rx.recv_until(deadline)) {
+    if (auto message = receive_by(rx, deadline)) {
         store.update(app, [&](SettingsStore& s, gui::Context<SettingsStore>& cx) {
             install_loaded_settings(s, cx, std::move(*message));
         });
