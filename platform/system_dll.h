@@ -18,6 +18,15 @@ namespace vumo {
 // DLL that loads stays loaded. A missing one is logged once.
 bool system_dll_available(std::string_view name);
 
+// The address of a function of a system DLL, the DLL loaded as system_dll_available loads it;
+// null when either is missing. The DLL is never freed, so the address stays good for the life of
+// the process.
+void* system_dll_function(std::string_view dll, char const* name);
+template<class F> F* system_function(std::string_view dll, char const* name)
+{
+    return reinterpret_cast<F*>(system_dll_function(dll, name));
+}
+
 // The cache behind system_dll_available, with the loader it asks: tests give it their own.
 class DllAvailability {
 public:

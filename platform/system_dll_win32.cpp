@@ -15,4 +15,12 @@ bool system_dll_available(std::string_view name)
     return s_availability.available(name);
 }
 
+void* system_dll_function(std::string_view dll, char const* name)
+{
+    if (!system_dll_available(dll))
+        return nullptr;
+    HMODULE const module = GetModuleHandleW(to_wide_nul(dll).c_str());
+    return module ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
+}
+
 } // namespace vumo

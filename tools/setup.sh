@@ -31,6 +31,8 @@ packages=(
   # GoogleTest.
   clang-19 llvm-19 libfuzzer-19-dev libclang-rt-19-dev libfmt-dev nlohmann-json3-dev libutf8proc-dev libgtest-dev
   libgmock-dev
+  # The cold start benchmark watches the X display for the first window (bench/cold_start.sh).
+  libx11-dev
 )
 # With its recommended packages this one pulls in the win32-thread compilers, which take over the
 # unsuffixed compiler names; it is installed on its own without them.

@@ -34,10 +34,7 @@ constexpr int cf_in_sync_state_not_in_sync = 0;
 
 template<class F> F cldapi_function(char const* name)
 {
-    if (!system_dll_available("cldapi.dll"))
-        return nullptr;
-    HMODULE const module = GetModuleHandleW(L"cldapi.dll");
-    return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+    return reinterpret_cast<F>(system_dll_function("cldapi.dll", name));
 }
 
 void drop_error_info()

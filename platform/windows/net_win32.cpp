@@ -35,16 +35,6 @@ struct AddrInfoDeleter {
     void operator()(ADDRINFOW* list) const { FreeAddrInfoW(list); }
 };
 
-// A function of a DLL that system_dll_available has loaded. The DLLs are never freed, so the
-// address stays good for the life of the process.
-template<class F> F* bind(char const* dll, char const* name)
-{
-    if (!system_dll_available(dll))
-        return nullptr;
-    HMODULE module = GetModuleHandleA(dll);
-    return module ? reinterpret_cast<F*>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-}
-
 template<class F> struct Bound {
     F* function = nullptr;
     uint32_t missing = 0; // the error when the function is null
@@ -54,7 +44,7 @@ template<class F> Bound<F> bind_checked(char const* dll, char const* name)
 {
     if (!system_dll_available(dll))
         return { nullptr, ERROR_MOD_NOT_FOUND };
-    if (auto* function = bind<F>(dll, name))
+    if (auto* function = system_function<F>(dll, name))
         return { function, 0 };
     return { nullptr, ERROR_PROC_NOT_FOUND };
 }
@@ -122,7 +112,7 @@ public:
     ShareEnumPage enum_shares(std::wstring const& server, uint32_t& resume) const override
     {
         auto call = bind_checked<decltype(NetShareEnum)>("netapi32.dll", "NetShareEnum");
-        auto free_buffer = bind<decltype(NetApiBufferFree)>("netapi32.dll", "NetApiBufferFree");
+        auto free_buffer = system_function<decltype(NetApiBufferFree)>("netapi32.dll", "NetApiBufferFree");
         if (!call.function || !free_buffer)
             return { call.function ? ERROR_PROC_NOT_FOUND : call.missing, {} };
         std::wstring name = server;

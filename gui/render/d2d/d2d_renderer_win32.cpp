@@ -692,12 +692,15 @@ void D2dRenderer::draw_icon(Icon const& icon)
     auto* solid = brush(icon.color);
     if (!solid)
         return;
-    float const degrees = icon.rotation * 180 / std::numbers::pi_v<float>;
     Point const c = icon.bounds.center();
+    // Clockwise about the centre, as Matrix3x2F::Rotation turns, which would import d2d1.dll for it.
+    float const cos = std::cos(icon.rotation);
+    float const sin = std::sin(icon.rotation);
+    D2D1::Matrix3x2F const rotation(cos, sin, -sin, cos, c.x - c.x * cos + c.y * sin, c.y - c.x * sin - c.y * cos);
     auto const transform = D2D1::Matrix3x2F::Translation(-box.left(), -box.top())
         * D2D1::Matrix3x2F::Scale(icon.bounds.width() / box.width(), icon.bounds.height() / box.height())
-        * D2D1::Matrix3x2F::Translation(icon.bounds.left(), icon.bounds.top())
-        * D2D1::Matrix3x2F::Rotation(degrees, D2D1::Point2F(c.x, c.y)) * D2D1::Matrix3x2F::Scale(m_scale, m_scale);
+        * D2D1::Matrix3x2F::Translation(icon.bounds.left(), icon.bounds.top()) * rotation
+        * D2D1::Matrix3x2F::Scale(m_scale, m_scale);
     m_rt->SetTransform(transform);
     for (auto const& shape : cached->shapes) {
         if (shape.fill) {

@@ -1,3 +1,4 @@
+#include "gui/render/d2d/graphics_dlls.h"
 #include "gui/render/d2d/offscreen_target.h"
 
 #include <d2d1helper.h>
@@ -25,7 +26,7 @@ Result<std::unique_ptr<OffscreenTarget>> OffscreenTarget::create()
 {
     ComPtr<ID2D1Factory> factory;
     HRESULT hr
-        = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr, factory.put_void());
+        = create_d2d_factory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr, factory.put_void());
     if (FAILED(hr))
         return Error::from_hresult(hr, "D2D1CreateFactory");
     ComPtr<IWICImagingFactory> wic;

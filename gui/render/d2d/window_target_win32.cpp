@@ -1,3 +1,4 @@
+#include "gui/render/d2d/graphics_dlls.h"
 #include "gui/render/d2d/window_target.h"
 #include "platform/log.h"
 
@@ -32,7 +33,7 @@ Result<std::unique_ptr<WindowTarget>> WindowTarget::create(HWND window)
     ComPtr<ID2D1Factory1> factory;
     D2D1_FACTORY_OPTIONS const options { D2D1_DEBUG_LEVEL_NONE };
     HRESULT const hr
-        = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options, factory.put_void());
+        = create_d2d_factory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options, factory.put_void());
     if (FAILED(hr))
         return Error::from_hresult(hr, "D2D1CreateFactory");
     std::unique_ptr<WindowTarget> target(new WindowTarget(window, std::move(factory)));
@@ -49,11 +50,11 @@ Result<void> WindowTarget::make_device()
     HRESULT hr = E_FAIL;
     // Hardware first; WARP where there is no usable GPU (a virtual machine, a remote session).
     for (D3D_DRIVER_TYPE type : { D3D_DRIVER_TYPE_HARDWARE, D3D_DRIVER_TYPE_WARP }) {
-        hr = D3D11CreateDevice(nullptr, type, nullptr, flags, levels, UINT(std::size(levels)), D3D11_SDK_VERSION,
+        hr = create_d3d11_device(nullptr, type, nullptr, flags, levels, UINT(std::size(levels)), D3D11_SDK_VERSION,
             m_d3d.put(), nullptr, m_d3d_context.put());
         // Runtimes without 11.1 refuse a list that names it.
         if (hr == E_INVALIDARG)
-            hr = D3D11CreateDevice(nullptr, type, nullptr, flags, levels + 1, UINT(std::size(levels) - 1),
+            hr = create_d3d11_device(nullptr, type, nullptr, flags, levels + 1, UINT(std::size(levels) - 1),
                 D3D11_SDK_VERSION, m_d3d.put(), nullptr, m_d3d_context.put());
         if (SUCCEEDED(hr))
             break;
