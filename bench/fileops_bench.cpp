@@ -121,6 +121,9 @@ int main(int argc, char** argv)
             report(perform_with_copy_engine(file_op_of(FileOpKind::Copy { { first }, plain_dest }), nullptr, progress));
         });
         fmt::print("  progress: {} items, {} bytes\n", progress->items_done.load(), progress->bytes_done.load());
+        // Each copy is removed before the next is timed: what it left unwritten in the system's
+        // cache would otherwise be written out during the next one and slow it down.
+        floor_delete(plain_dest);
 
         FastCopySystem system;
         system.volume_facts = [](std::string_view root) -> std::optional<VolumeFacts> {
@@ -133,6 +136,7 @@ int main(int argc, char** argv)
                 prepare_engine_plan(FileOpKind::Copy { { first }, fast_dest }), nullptr, fast_progress));
         });
         set_fast_copy_system_for_testing(std::nullopt);
+        floor_delete(fast_dest);
 
         measure("floor: CopyFileW", [&] {
             DWORD const attributes = GetFileAttributesW(to_wide_nul(first).c_str());
