@@ -11,6 +11,7 @@
 #include "app/start/process_setup.h"
 #include "app/start/remote_cache.h"
 #include "app/start/small_stores.h"
+#include "app/start/start_options.h"
 #include "app/start/start_threads.h"
 #include "app/start/workspace_window.h"
 #include "core/watch/watch_registry.h"
@@ -462,12 +463,18 @@ void start_resident_service(gui::App& app, ResidentPipe pipe)
                if (!request)
                    co_return;
                gui::App& app = async.app();
-               if (auto* open = std::get_if<OpenRequest>(&*request)) {
+               if (auto* open = std::get_if<InstanceOpen>(&*request)) {
                    VUMO_LOG_INFO("vumo_app::resident", "request: open {}", to_utf8(open->path.value_or(L"")));
-                   std::optional<std::string> path;
-                   if (open->path && !open->path->empty())
-                       path = to_utf8(*open->path);
-                   if (open_workspace_window(app, { std::move(path), app.clock().now() }))
+                   size_t const before = open_workspace_windows(app).size();
+                   if (open->target_kind == static_cast<uint8_t>(TargetKind::RecycleBin)) {
+                       route_open_request(app, { .target = { OpenTarget::RecycleBin {} } });
+                   } else if (open->path && !open->path->empty()) {
+                       route_open_request(app, { .target = { OpenTarget::Folder { to_utf8(*open->path) } } });
+                   } else {
+                       // No place named: a window on the start-up choice of the settings.
+                       (void)open_workspace_window(app, { std::nullopt, app.clock().now() });
+                   }
+                   if (open_workspace_windows(app).size() > before)
                        leave_resident_mode();
                } else if (auto* search = std::get_if<SearchRequest>(&*request)) {
                    // The computer search is not built yet: the request opens a window.

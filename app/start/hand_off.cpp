@@ -62,7 +62,7 @@ HandOffWay hand_off(HandOffInput const& input, ResidentLink& link)
     return HandOffWay::Standalone;
 }
 
-InstanceRequest request_for_start(std::optional<std::string> const& search, OpenRequest open)
+InstanceRequest request_for_start(std::optional<std::string> const& search, InstanceOpen open)
 {
     if (search)
         return SearchRequest { *search };

@@ -60,6 +60,6 @@ constexpr bool ends_start(HandOffWay way)
 HandOffWay hand_off(HandOffInput const& input, ResidentLink& link);
 
 // The request a start offers: a search when it has a search text, else the location to open.
-InstanceRequest request_for_start(std::optional<std::string> const& search, OpenRequest open);
+InstanceRequest request_for_start(std::optional<std::string> const& search, InstanceOpen open);
 
 } // namespace vumo::app

@@ -76,7 +76,7 @@ std::optional<std::wstring> optional_word(std::wstring word)
 
 uint8_t bench_mode_for_request(std::optional<uint8_t> bench)
 {
-    return bench && *bench <= 2 ? *bench : OpenRequest::no_bench;
+    return bench && *bench <= 2 ? *bench : InstanceOpen::no_bench;
 }
 
 std::vector<uint8_t> encode_instance_message(InstanceRequest const& request)
@@ -85,7 +85,7 @@ std::vector<uint8_t> encode_instance_message(InstanceRequest const& request)
     if (auto const* search = std::get_if<SearchRequest>(&request)) {
         put_word(out, search_word);
         put_word(out, to_wide_nul(search->text));
-    } else if (auto const* open = std::get_if<OpenRequest>(&request)) {
+    } else if (auto const* open = std::get_if<InstanceOpen>(&request)) {
         put_word(out, open_word);
         put_word(out, open->path.value_or(L""));
         put_word(out, open->bench_out.value_or(L""));
@@ -122,7 +122,7 @@ std::optional<InstanceRequest> decode_instance_message(std::span<uint8_t const> 
         auto const bench = parse_number<uint8_t>((*words)[6], 0xFF);
         if (!start_time || !new_window || !target_kind || !bench)
             return std::nullopt;
-        OpenRequest open;
+        InstanceOpen open;
         open.path = optional_word(std::move((*words)[1]));
         open.bench_out = optional_word(std::move((*words)[2]));
         open.start_time_ms = *start_time;

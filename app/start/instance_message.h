@@ -21,7 +21,7 @@ struct SearchRequest {
 };
 
 // Show a location, as the starting copy would have.
-struct OpenRequest {
+struct InstanceOpen {
     std::optional<std::wstring> path; // absolute; none (or empty) for the default place
     std::optional<std::wstring> bench_out;
     uint64_t start_time_ms = 0; // wall clock of the start, milliseconds since 1970
@@ -29,7 +29,7 @@ struct OpenRequest {
     uint8_t target_kind = 2;
     uint8_t bench = no_bench; // 0, 1 or 2, else no_bench
     static constexpr uint8_t no_bench = 0xFF;
-    bool operator==(OpenRequest const&) const = default;
+    bool operator==(InstanceOpen const&) const = default;
 };
 
 // End the resident copy when it runs from this executable.
@@ -38,7 +38,7 @@ struct QuitRequest {
     bool operator==(QuitRequest const&) const = default;
 };
 
-using InstanceRequest = std::variant<SearchRequest, OpenRequest, QuitRequest>;
+using InstanceRequest = std::variant<SearchRequest, InstanceOpen, QuitRequest>;
 
 // The benchmark mode an open request may carry: 0, 1 and 2 travel, anything else is none.
 uint8_t bench_mode_for_request(std::optional<uint8_t> bench);

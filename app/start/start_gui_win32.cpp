@@ -259,7 +259,7 @@ void start_gui(StartOptions options)
     // The hand-off to the resident copy, or becoming it.
     std::optional<uint8_t> const bench
         = options.bench ? std::optional(static_cast<uint8_t>(*options.bench)) : std::nullopt;
-    OpenRequest open;
+    InstanceOpen open;
     open.path = options.path;
     open.bench_out = options.bench_out;
     open.start_time_ms = start_time_ms;

@@ -8,9 +8,12 @@
 #include "app/workspace/workspace.h"
 #include "gui/app/app.h"
 #include "gui/exec/clock.h"
+#include "platform/error.h"
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vumo::app {
 
@@ -37,5 +40,34 @@ std::optional<WorkspaceWindow> open_workspace_window(gui::App& app, WorkspaceWin
 
 // The workspace of a window opened here, while the window is open.
 std::optional<gui::Entity<Workspace>> workspace_of_window(gui::App& app, gui::WindowId window);
+
+// The windows of workspaces, the one noted active last first.
+std::vector<gui::WindowId> open_workspace_windows(gui::App& app);
+// Notes the window as the one active last: outside requests, the tray and the hot key act on it.
+void note_active_window(gui::App& app, gui::WindowId window);
+// The window noted active last while it is open, else the first open window.
+std::optional<gui::WindowId> last_active_window(gui::App& app);
+
+// Runs f(Workspace&, WorkspaceCx&) on the window's workspace: its answer, or "window not found"
+// when the window has closed meanwhile.
+template<class F> auto in_window(gui::App& app, gui::WindowId window, F&& f) -> Result<decltype(f(
+    std::declval<Workspace&>(), std::declval<WorkspaceCx&>()))>
+{
+    auto workspace = workspace_of_window(app, window);
+    if (!workspace)
+        return Error::from_kind(ErrorKind::NotFound, "window not found");
+    return workspace->update(app, [&](Workspace& w, WorkspaceCx& cx) { return f(w, cx); });
+}
+
+// The stamp of the window's early mark for the target; "window not found" once it closed.
+Result<std::optional<uint64_t>> window_holds_early_open(gui::App& app, gui::WindowId window, OpenTarget const& target);
+// Opens the target the ordinary way: in a new window, with the items selected once the folder
+// shows. The window it used, if any.
+std::optional<gui::WindowId> open_window_with_targets(gui::App& app, OpenTarget const& target,
+    std::vector<std::string> const& select, std::optional<uint32_t> to_front_thread);
+// A request from outside the windows: a regular one goes to the window that holds its early mark
+// with the greatest stamp (the later window on equal stamps), else it opens the ordinary way; an
+// early one opens the ordinary way and marks the window it opened.
+void route_open_request(gui::App& app, OpenRequest const& request);
 
 } // namespace vumo::app

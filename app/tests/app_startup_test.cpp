@@ -87,7 +87,7 @@ TEST(AppStartup, AHiddenResidentCopyOpensAWindowForEachRequestAndQuitsWhenAsked)
     EXPECT_TRUE(app.test_platform().windows().empty());
     EXPECT_FALSE(app.test_platform().quit_requested()) << "the resident copy must stay without a window";
 
-    OpenRequest open;
+    InstanceOpen open;
     open.path = L"C:\\users";
     EXPECT_EQ(send_to_resident(name, open), HandOffResult::Delivered);
     EXPECT_TRUE(run_until(app, 10s, [&] { return app.test_platform().windows().size() == 1; }));

@@ -129,7 +129,7 @@ TEST(HandOff, TheStartFindsItsWayFromWhatThePipeAndTheElevationCheckSay)
         input.embedding = c.embedding;
         input.resident = c.resident;
         input.elevation = c.elevation;
-        input.request = OpenRequest {};
+        input.request = InstanceOpen {};
         EXPECT_EQ(hand_off(input, link), c.way);
         EXPECT_EQ(link.calls, c.calls);
         EXPECT_EQ(link.holding(), c.holds_pipe);
@@ -138,12 +138,12 @@ TEST(HandOff, TheStartFindsItsWayFromWhatThePipeAndTheElevationCheckSay)
 
 TEST(HandOff, ASearchTextIsOfferedInsteadOfThePath)
 {
-    OpenRequest open;
+    InstanceOpen open;
     open.path = L"C:\\Users";
     auto const with_search = request_for_start(std::string("report"), open);
     ASSERT_TRUE(std::holds_alternative<SearchRequest>(with_search));
     EXPECT_EQ(std::get<SearchRequest>(with_search).text, "report");
-    EXPECT_TRUE(std::holds_alternative<OpenRequest>(request_for_start(std::nullopt, open)));
+    EXPECT_TRUE(std::holds_alternative<InstanceOpen>(request_for_start(std::nullopt, open)));
 }
 
 } // namespace

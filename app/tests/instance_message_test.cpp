@@ -23,7 +23,7 @@ std::vector<uint8_t> words(std::initializer_list<std::wstring_view> list)
 
 TEST(InstanceMessage, RequestsComeBackAsTheyWereSent)
 {
-    OpenRequest full;
+    InstanceOpen full;
     // A lone surrogate: a name that is not valid Unicode must reach the resident copy unchanged.
     full.path = std::wstring(L"C:\\a\xD800z");
     full.bench_out = L"C:\\out.txt";
@@ -31,8 +31,8 @@ TEST(InstanceMessage, RequestsComeBackAsTheyWereSent)
     full.new_window = true;
     full.target_kind = 1;
     full.bench = 2;
-    OpenRequest plain;
-    OpenRequest max_time;
+    InstanceOpen plain;
+    InstanceOpen max_time;
     max_time.start_time_ms = UINT64_MAX;
 
     struct {
@@ -68,11 +68,11 @@ TEST(InstanceMessage, OnlyBenchmarkModesZeroToTwoTravel)
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.sent);
-        OpenRequest open;
+        InstanceOpen open;
         open.bench = bench_mode_for_request(c.bench);
         auto const decoded = decode_instance_message(encode_instance_message(open));
         ASSERT_TRUE(decoded);
-        EXPECT_EQ(std::get<OpenRequest>(*decoded).bench, c.sent);
+        EXPECT_EQ(std::get<InstanceOpen>(*decoded).bench, c.sent);
     }
 }
 

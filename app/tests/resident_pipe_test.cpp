@@ -62,7 +62,7 @@ TEST(ResidentPipe, ARequestReachesTheResidentCopyWhichAcknowledgesIt)
 {
     auto const name = test_pipe_name();
     Resident resident(name);
-    OpenRequest open;
+    InstanceOpen open;
     open.path = L"C:\\users";
     open.start_time_ms = 42;
     EXPECT_EQ(send_to_resident(name, open), HandOffResult::Delivered);
@@ -81,17 +81,17 @@ TEST(ResidentPipe, AMessageThatDoesNotParseIsNotAcknowledgedAndTheNextOneIs)
     Resident resident(name);
     std::vector<uint8_t> const garbage { 'h', 0, 'i', 0 };
     EXPECT_EQ(resident_client_exchange(name, garbage), HandOffResult::NoAnswer);
-    EXPECT_EQ(send_to_resident(name, OpenRequest {}), HandOffResult::Delivered);
+    EXPECT_EQ(send_to_resident(name, InstanceOpen {}), HandOffResult::Delivered);
     auto const request = resident.next();
     ASSERT_TRUE(request);
-    EXPECT_EQ(*request, InstanceRequest(OpenRequest {}));
+    EXPECT_EQ(*request, InstanceRequest(InstanceOpen {}));
 }
 
 TEST(ResidentPipe, WithoutAResidentCopyNothingIsThereAndTheFirstInstanceIsOnlyOnce)
 {
     auto const name = test_pipe_name();
     EXPECT_FALSE(pipe_exists(name));
-    EXPECT_EQ(send_to_resident(name, OpenRequest {}), HandOffResult::NoResident);
+    EXPECT_EQ(send_to_resident(name, InstanceOpen {}), HandOffResult::NoResident);
     {
         auto first = create_first_instance(name);
         ASSERT_TRUE(first);
@@ -114,7 +114,7 @@ TEST(ResidentPipe, ACopyThatConnectsButNeverAnswersCostsTheOfferNoMoreThanItsLim
     ConnectNamedPipe(pipe->handle.get(), &overlapped);
 
     auto const started = Clock::now();
-    EXPECT_EQ(send_to_resident(name, OpenRequest {}, 700ms), HandOffResult::NoAnswer);
+    EXPECT_EQ(send_to_resident(name, InstanceOpen {}, 700ms), HandOffResult::NoAnswer);
     EXPECT_LT(Clock::now() - started, 3s);
     CancelIoEx(pipe->handle.get(), &overlapped);
 }

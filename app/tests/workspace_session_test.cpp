@@ -260,7 +260,9 @@ TEST_F(WorkspaceSession, ActsOnEveryEventAPaneSends)
     EXPECT_TRUE(noted(sidebar_calls, "path update C:\\e18"));
     EXPECT_TRUE(noted(sidebar_calls, "follow in tree C:\\e18"));
     send(t, 1, { E::WindowMenu { { 10, 20 } } });
-    EXPECT_TRUE(noted(ws().calls, "open_window_menu_at 10,20"));
+    ASSERT_TRUE(ws().menu);
+    EXPECT_EQ(ws().menu->point, (gui::Point { 10, 20 }));
+    EXPECT_EQ(ws().menu->rows.size(), 5u) << "the window menu";
     send(t, 1, { E::OpenSettings { "C:\\backup.json" } });
     ASSERT_TRUE(ws().settings_page);
     EXPECT_EQ(ws().settings_page->origin.host_pane, pane_id(t, 1));

@@ -143,25 +143,38 @@ gui::Div Workspace::render_panes(gui::Window& window, WorkspaceCx& cx, FrameLayo
 {
     gui::App& app = cx;
     float const s = layout.scale();
-    auto column = gui::div().id("panes-column").flex().flex_col().grow().shrink().basis(gui::px(0)).min_w(gui::px(0)).h_full();
+    auto column
+        = gui::div().id("panes-column").flex().flex_col().grow().shrink().basis(gui::px(0)).min_w(gui::px(0)).h_full();
 
     if (!layout.strip_in_title_bar()) {
-        // The place of the active pane, as its title row will show it.
-        std::string title = page_tab_title(active_pane_id()).transform([](auto page) { return page.first; })
+        // The place of the active pane, as its title row will show it, in an area of the caption,
+        // with the caption buttons at its end.
+        std::string title = page_tab_title(active_pane_id())
+                                .transform([](auto page) { return page.first; })
                                 .value_or(pane_display_name(active_explorer().read(app)).value_or(std::string()));
-        column.child(gui::div()
-                         .id("pane-head")
-                         .flex()
-                         .flex_row()
-                         .items_center()
-                         .flex_none()
-                         .h(gui::px(40 * s))
-                         .p_x(gui::px(12 * s))
-                         .truncate()
-                         .child(std::move(title)));
+        column.child(
+            gui::div()
+                .id("pane-head")
+                .flex()
+                .flex_row()
+                .items_center()
+                .flex_none()
+                .h(gui::px(40 * s))
+                .child(render_caption_area(cx, "pane-head-caption", false)
+                           .flex()
+                           .items_center()
+                           .grow()
+                           .shrink()
+                           .basis(gui::px(0))
+                           .min_w(gui::px(0))
+                           .h_full()
+                           .p_x(gui::px(12 * s))
+                           .child(gui::div().truncate().child(std::move(title))))
+                .child(render_caption_buttons(window, layout))
+                .child(render_caption_area(cx, "pane-head-end", false).w(gui::px(8 * s)).h_full().flex_none()));
     }
     if (layout.strip_in_own_row())
-        column.child(render_tab_strip(cx, layout));
+        column.child(render_tab_strip(window, cx, layout, false));
 
     auto const& tab = active_tab_record();
     if (tab.panes.size() < 2) {
@@ -185,24 +198,25 @@ gui::Div Workspace::render_panes(gui::Window& window, WorkspaceCx& cx, FrameLayo
         }
     }
     second.child(render_pane_view(cx, 1, layout));
-    column.child(gui::div()
-                     .id("pane-row")
-                     .relative()
-                     .flex()
-                     .flex_row()
-                     .grow()
-                     .shrink()
-                     .basis(gui::px(0))
-                     .min_h(gui::px(0))
-                     .w_full()
-                     .child(gui::div()
-                                .id("pane-first")
-                                .h_full()
-                                .flex_none()
-                                .w(gui::px(first_pane_width(window_width, layout.sidebar_column, preview_room, tab.ratio)))
-                                .child(render_pane_view(cx, 0, layout)))
-                     .child(gui::div().relative().w(gui::px(0)).h_full().child(render_gutter(cx, layout, preview_room)))
-                     .child(std::move(second)));
+    column.child(
+        gui::div()
+            .id("pane-row")
+            .relative()
+            .flex()
+            .flex_row()
+            .grow()
+            .shrink()
+            .basis(gui::px(0))
+            .min_h(gui::px(0))
+            .w_full()
+            .child(gui::div()
+                       .id("pane-first")
+                       .h_full()
+                       .flex_none()
+                       .w(gui::px(first_pane_width(window_width, layout.sidebar_column, preview_room, tab.ratio)))
+                       .child(render_pane_view(cx, 0, layout)))
+            .child(gui::div().relative().w(gui::px(0)).h_full().child(render_gutter(cx, layout, preview_room)))
+            .child(std::move(second)));
     return column;
 }
 

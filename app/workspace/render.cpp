@@ -1,5 +1,7 @@
+#include "app/actions/app_actions.h"
 #include "app/i18n/translate.h"
 #include "app/settings/settings_store.h"
+#include "app/workspace/tab_strip_geometry.h"
 #include "app/workspace/window_metrics.h"
 #include "app/workspace/workspace.h"
 #include "gui/window/window.h"
@@ -11,12 +13,11 @@
 #include <fmt/format.h>
 
 // The window's render. Every frame it first brings what the window shows of the workspace up to
-// date (its width, its title, the keyboard focus), then builds the root with the window body: the
-// sidebar's column, and beside it the panes of the active tab with the tab strip where the
-// settings put it. The window frame's caption, its tab strip and sidebar, and the panes' own views
-// draw their parts plainly until they exist: tabs are rows of their names, a pane names its place
-// (or the page that covers it). A click on a tab activates it; a press on a pane makes it the
-// active pane.
+// date (its width, its title, the keyboard focus), then builds the root: the title bar row when
+// the tabs sit in it, and the window body: the sidebar's column (listing the tabs while they are
+// vertical) and beside it the panes of the active tab, with the strip in a row of its own when the
+// settings put it there. The sidebar and the panes' own views draw plainly until they exist: a
+// pane names its place (or the page that covers it); a press on a pane makes it the active pane.
 
 namespace vumo::app {
 
@@ -24,37 +25,49 @@ namespace {
 
 gui::Hsla colour(ui::Color color) { return ui::to_hsla(color); }
 
-std::string tab_label(Workspace const& workspace, gui::App const& app, Tab const& tab)
+// The window-wide commands on the tabs, handled on the root after the focused element passed
+// them on; each holds the workspace weakly.
+template<class A>
+void on_workspace_action(gui::Div& root, gui::WeakEntity<Workspace> const& weak, void (*run)(Workspace&, WorkspaceCx&))
 {
-    if (tab.name)
-        return *tab.name;
-    auto const& pane = tab.panes[tab.active_pane];
-    if (auto page = workspace.page_tab_title(pane.id()))
-        return page->first;
-    return pane_display_name(pane.explorer.read(app)).value_or(std::string());
+    std::move(root).on_action<A>([weak, run](A const&, gui::Window&, gui::App& app) {
+        (void)weak.update(app, [&](Workspace& ws, WorkspaceCx& cx) { run(ws, cx); });
+    });
 }
 
-// One tab as a plain row: its name, marked when pinned; a click activates it.
-gui::Div plain_tab(Workspace const& workspace, gui::App const& app, gui::WeakEntity<Workspace> const& weak, size_t t,
-    FrameLayout const& layout)
+void add_tab_actions(gui::Div& root, gui::WeakEntity<Workspace> const& weak)
 {
-    float const s = layout.scale();
-    bool const active = t == workspace.active_tab;
-    std::string label = tab_label(workspace, app, workspace.tabs[t]);
-    if (workspace.tabs[t].pinned)
-        label = fmt::format("\xF0\x9F\x93\x8C {}", label);
-    return gui::div()
-        .id(gui::ElementId("tab", t))
-        .p_x(gui::px(12 * s))
-        .p_y(gui::px(6 * s))
-        .rounded(6 * s)
-        .truncate()
-        .when(active, [](auto& d) { std::move(d).bg(colour(ui::surface_color())); })
-        .text_color(colour(active ? ui::text_color() : ui::secondary_text_color()))
-        .on_click([weak, t](gui::ClickEvent const&, gui::Window&, gui::App& app) {
-            (void)weak.update(app, [&](Workspace& ws, WorkspaceCx& cx) { ws.activate_tab(cx, t); });
-        })
-        .child(std::move(label));
+    on_workspace_action<workspace::NewTab>(root, weak,
+        [](Workspace& ws, WorkspaceCx& cx) { ws.insert_tab(cx, ws.new_tab_location(cx), ws.tabs.size(), true); });
+    on_workspace_action<workspace::DuplicateTab>(root, weak, [](Workspace& ws, WorkspaceCx& cx) {
+        ws.dispatch_command(cx, { WorkspaceCommand::OnTab { ws.active_tab, WorkspaceCommand::TabAction::Duplicate } });
+    });
+    on_workspace_action<workspace::OpenPalette>(
+        root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.new_tab_from_setting(cx); });
+    on_workspace_action<workspace::OpenSettings>(root, weak,
+        [](Workspace& ws, WorkspaceCx& cx) { ws.dispatch_command(cx, { WorkspaceCommand::OpenSettings {} }); });
+    on_workspace_action<workspace::CloseTab>(
+        root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.close_active_tab_or_pane(cx); });
+    on_workspace_action<workspace::ReopenClosedTab>(
+        root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.reopen_closed_tab(cx); });
+    on_workspace_action<workspace::NextTab>(root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.next_tab(cx); });
+    on_workspace_action<workspace::PrevTab>(root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.prev_tab(cx); });
+    on_workspace_action<workspace::OpenWorkspaces>(root, weak,
+        [](Workspace& ws, WorkspaceCx& cx) { ws.dispatch_command(cx, { WorkspaceCommand::OpenWorkspaces {} }); });
+    // Ctrl with a digit: the tab of that number, 9 the last.
+    std::move(root).on_key_down(
+        [weak](gui::KeyDownEvent const& event, gui::DispatchControl& control, gui::Window&, gui::App& app) {
+            auto const& mods = event.keystroke.mods;
+            if (!mods.ctrl || mods.alt || mods.shift)
+                return;
+            (void)weak.update(app, [&](Workspace& ws, WorkspaceCx& cx) {
+                auto const tab = tab_for_number_key(event.keystroke.key, ws.tabs.size());
+                if (!tab)
+                    return;
+                control.stop_propagation();
+                ws.activate_tab(cx, *tab);
+            });
+        });
 }
 
 } // namespace
@@ -67,21 +80,11 @@ FrameLayout frame_layout(gui::App& app)
     layout.tab_layout = settings.tab_layout;
     layout.strip_place = settings.tab_strip_place;
     layout.gap = density_gap(settings.density) * layout.scale();
-    layout.sidebar_column = sidebar_column_width(
-        { .collapsed = settings.sidebar_collapsed, .width_setting = settings.sidebar_width, .density = settings.density },
+    layout.sidebar_column = sidebar_column_width({ .collapsed = settings.sidebar_collapsed,
+                                                     .width_setting = settings.sidebar_width,
+                                                     .density = settings.density },
         layout.ui_scale);
     return layout;
-}
-
-gui::Div Workspace::render_tab_strip(WorkspaceCx& cx, FrameLayout const& layout) const
-{
-    float const s = layout.scale();
-    auto strip = gui::div().id("tab-strip").flex().flex_row().items_center().gap(gui::px(4 * s)).p_x(gui::px(8 * s))
-                     .h(gui::px(40 * s)).flex_none().min_w(gui::px(0)).overflow_x_hidden();
-    auto const weak = cx.weak_entity();
-    for (size_t t = 0; t < tabs.size(); ++t)
-        strip.child(plain_tab(*this, cx, weak, t, layout).max_w(gui::px(200 * s)).flex_none());
-    return strip;
 }
 
 std::string Workspace::window_title(gui::App const& app) const
@@ -139,21 +142,27 @@ gui::Div Workspace::render(gui::Window& window, WorkspaceCx& cx)
                        .h_full()
                        .overflow_hidden();
     if (layout.tab_layout == TabLayout::Vertical) {
-        auto list = gui::div().id("tab-list").flex().flex_col().gap(gui::px(2 * s)).p(gui::px(8 * s));
-        auto const weak = cx.weak_entity();
-        for (size_t t = 0; t < tabs.size(); ++t)
-            list.child(plain_tab(*this, app, weak, t, layout));
-        sidebar.child(std::move(list));
+        // The sidebar's head is a caption area too, so that the window moves by its top.
+        sidebar.child(render_caption_area(cx, "sidebar-head", false).flex_none().h(gui::px(40 * s)).w_full());
+        sidebar.child(render_tab_list(cx, layout));
     }
-    auto content = gui::div().id("window-content").flex().flex_col().grow().basis(gui::px(0)).min_w(gui::px(0)).h_full();
-    if (layout.strip_in_title_bar())
-        content.child(gui::div().id("title-bar").flex().flex_row().items_center().flex_none().child(render_tab_strip(cx, layout)));
+    auto content
+        = gui::div().id("window-content").flex().flex_col().grow().basis(gui::px(0)).min_w(gui::px(0)).h_full();
     content.child(render_panes(window, cx, layout));
-    auto body = gui::div().id("window-body").flex().flex_row().grow().basis(gui::px(0)).min_h(gui::px(0)).w_full()
+    auto body = gui::div()
+                    .id("window-body")
+                    .flex()
+                    .flex_row()
+                    .grow()
+                    .basis(gui::px(0))
+                    .min_h(gui::px(0))
+                    .w_full()
                     .child(std::move(sidebar))
                     .child(std::move(content));
 
-    return ui::apply_ui_font(gui::div()
+    auto root = gui::div();
+    add_tab_actions(root, cx.weak_entity());
+    return ui::apply_ui_font(std::move(root)
                                  .id("workspace")
                                  .key_context("Workspace")
                                  .relative()
@@ -165,6 +174,8 @@ gui::Div Workspace::render(gui::Window& window, WorkspaceCx& cx)
                                  .text_size(gui::px(14 * s))
                                  .when(gutter_dragging || sidebar_edge_dragging,
                                      [](auto& d) { std::move(d).cursor(gui::Cursor::ResizeColumn); })
+                                 .when(layout.strip_in_title_bar(),
+                                     [&](auto& d) { std::move(d).child(render_title_bar(window, cx, layout)); })
                                  .child(std::move(body)));
 }
 

@@ -9,8 +9,6 @@
 
 namespace vumo::app {
 
-namespace {
-
 size_t pinned_run(std::vector<Tab> const& tabs)
 {
     return static_cast<size_t>(std::ranges::find_if(tabs, [](Tab const& tab) { return !tab.pinned; }) - tabs.begin());
@@ -23,6 +21,8 @@ std::optional<size_t> tab_index_of(std::vector<Tab> const& tabs, uint64_t id)
         return std::nullopt;
     return static_cast<size_t>(found - tabs.begin());
 }
+
+namespace {
 
 // A pane leaves the window: the pages laid over it go with it.
 void drop_pages_of(Workspace& workspace, PaneId pane)
@@ -92,6 +92,8 @@ size_t Workspace::insert_tab(WorkspaceCx& cx, Location location, size_t index, b
     tab.panes.push_back(new_pane(cx, std::move(location), cx.app().clock().now()));
     tab.id = next_tab_id();
     tabs.insert(tabs.begin() + static_cast<ptrdiff_t>(index), std::move(tab));
+    // The tabs share the strip's width again.
+    kept_tab_width.reset();
     if (activate) {
         insert_anchor = {};
         active_tab = index;

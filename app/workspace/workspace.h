@@ -27,10 +27,12 @@
 #include "app/explorer/window_services.h"
 #include "app/workspace/call_record.h"
 #include "app/workspace/neighbours.h"
+#include "app/workspace/requests.h"
 #include "app/workspace/window_metrics.h"
 #include "app/workspace/workspace_command.h"
 #include "gui/app/app.h"
 #include "gui/element/div.h"
+#include "gui/element/scroll_handle.h"
 #include "gui/exec/clock.h"
 #include "gui/exec/task.h"
 #include "gui/input/focus.h"
@@ -78,6 +80,8 @@ struct Pane {
     // in the other pane starts.
     std::optional<std::string> seen_folder;
     std::optional<SecondPath> second_path;
+    // Set while the pane waits for the regular request that follows an early one.
+    std::optional<EarlyOpen> early_open;
     gui::Entity<Explorer> explorer;
     // The pane's events, to on_explorer_event; any change of the pane redraws the window.
     gui::Subscription events;
@@ -101,6 +105,11 @@ struct Tab {
     // Sync browsing: a step in one pane is repeated in the other. Only with two panes.
     bool synced = false;
 };
+
+// How many tabs the pinned run at the start of the list holds.
+size_t pinned_run(std::vector<Tab> const& tabs);
+// The index of the tab with the id, while it is open.
+std::optional<size_t> tab_index_of(std::vector<Tab> const& tabs, uint64_t id);
 
 // The next id of the process-wide tab counter, which starts at 1.
 uint64_t next_tab_id();
@@ -127,6 +136,10 @@ template<class P> struct PageRecord {
     PaneOrigin origin;
     gui::Entity<P> page;
     gui::Subscription events;
+    // The recycle bin's page opened for an early request: 1 until the regular request claims it
+    // (once), with the stamp of its mark.
+    uint8_t early_pending = 0;
+    uint64_t early_stamp = 0;
 };
 
 // A place to show: a folder, the Home page or the recycle bin.
@@ -208,6 +221,33 @@ struct PaneReveal {
 struct WorkspaceMenu {
     std::vector<MenuRow> rows;
     gui::Point point;
+};
+
+// A tab being dragged: its title for the drag's view, and where it stood when the drag began.
+struct DraggedTab {
+    std::string title;
+    size_t index = 0;
+};
+
+// The horizontal strip's row of tabs as the framework last laid it out: its scroll state, and
+// the tabs' rectangles in window coordinates as they lie unscrolled, in tab order. Shared with
+// the strip's listeners and the children that measure it.
+struct TabStripLayout {
+    gui::ScrollHandle scroll;
+    std::vector<gui::Bounds> tabs;
+};
+
+// Widths and hover the frame measures while a frame is laid out and decides by in the next:
+// written by invisible children of the title bar row and the strip, which ask for one more frame
+// when a value changes.
+struct FrameCells {
+    // The title bar row and its right-hand group, 0 before their first layout.
+    float title_row_width = 0;
+    float title_end_width = 0;
+    // The tab under the pointer in the horizontal strip.
+    std::optional<size_t> hovered_tab;
+    // The strip's own rectangle.
+    std::optional<gui::Bounds> strip_bounds;
 };
 
 // The saved workspace this window was opened from, and the tabs that opening made.
@@ -342,12 +382,31 @@ struct Workspace {
 
     // Brings the window's width and title up to date, then builds the window.
     gui::Div render(gui::Window& window, WorkspaceCx& cx);
+    // The titles of a tab's panes, the left one first: the page over a pane, else its place.
+    std::vector<std::string> tab_pane_titles(gui::App const& app, size_t tab) const;
     // The window's title: the page over the active pane, else the pane's place, then " - Vumo";
     // only "Vumo" while the pane has no place at all.
     std::string window_title(gui::App const& app) const;
     // Gives the window its title when it changed since the last frame.
     void update_window_title(gui::Window& window, gui::App const& app);
-    gui::Div render_tab_strip(WorkspaceCx& cx, FrameLayout const& layout) const;
+    // The horizontal strip of tabs, in the title bar row or in a row of its own (tab_strip.cpp).
+    gui::Div render_tab_strip(gui::Window& window, WorkspaceCx& cx, FrameLayout const& layout, bool title_bar);
+    // One tab, as the strip and the sidebar's list draw it, with its listeners; `lit` shows its
+    // hover-only parts (the close button).
+    gui::Div render_tab(WorkspaceCx& cx, size_t tab, bool lit, FrameLayout const& layout, bool vertical) const;
+    // The tabs listed down the sidebar's column.
+    gui::Div render_tab_list(WorkspaceCx& cx, FrameLayout const& layout) const;
+    // The caption row that holds the strip when the tabs sit in the title bar (title_bar.cpp).
+    gui::Div render_title_bar(gui::Window& window, WorkspaceCx& cx, FrameLayout const& layout);
+    // An area of the custom caption: the system moves the window by it; a left press ends an
+    // address edit, a right release opens the window menu (with the layout editor's row when
+    // asked).
+    gui::Div render_caption_area(WorkspaceCx& cx, gui::ElementId id, bool with_layout) const;
+    // The minimize, maximize (or restore) and close buttons, which the system carries out.
+    gui::Div render_caption_buttons(gui::Window& window, FrameLayout const& layout) const;
+    gui::AnyElement render_workspaces_button(WorkspaceCx& cx, FrameLayout const& layout) const;
+    // Moves the tabs to the sidebar's column (`to_sidebar`) or back to the top.
+    gui::AnyElement render_tab_layout_button(WorkspaceCx& cx, FrameLayout const& layout, bool to_sidebar) const;
     // The column of a tab that shows folders: its head row, the strip when it has a row of its
     // own, and one pane, or two with the gutter between them.
     gui::Div render_panes(gui::Window& window, WorkspaceCx& cx, FrameLayout const& layout);
@@ -357,6 +416,74 @@ struct Workspace {
     // right pane. The tab is the one being dragged, else the payload's; two panes on either side,
     // the same tab or an index out of range change nothing. The drag ends either way.
     void merge_dragged_tab(WorkspaceCx& cx, size_t target, size_t payload_tab);
+
+    // ---- What the tabs' controls do (tab_listeners.cpp)
+
+    // The tab strip keeps its unpinned tabs at the closing tab's width, so that the next close
+    // button comes to rest under the pointer: only for the horizontal strip, with more than one
+    // tab, and not when a width is kept already.
+    void keep_tab_widths(gui::App& app, size_t tab);
+    // A close button or a middle press: keeps the widths, then closes the tab; a middle press
+    // leaves a pinned tab alone.
+    void close_tab_from_strip(WorkspaceCx& cx, size_t tab, bool middle_press);
+    // Pins an unpinned tab behind the pinned ones, or unpins a pinned one to the first place after
+    // them; its custom name goes either way.
+    void toggle_tab_pin(WorkspaceCx& cx, size_t tab);
+    void scroll_strip_by_tab(WorkspaceCx& cx, bool towards_right);
+    // Leaves the kept width once the pointer is outside the strip.
+    void release_kept_width(WorkspaceCx& cx, gui::Point pointer);
+    // A tab drag: its start, a move over another tab's slot, and the drops.
+    void begin_tab_drag(size_t tab);
+    void drag_tab_over(WorkspaceCx& cx, DraggedTab const& payload, size_t slot);
+    void drop_on_tab_slot(WorkspaceCx& cx);
+    // Dropped below the tabs or on an empty part of the strip: the tab moves to the end of its
+    // group, a pinned tab behind the last pinned one.
+    void drop_tab_at_end(WorkspaceCx& cx, DraggedTab const& payload);
+    // Dropped on the list's pin zone: an unpinned tab is pinned.
+    void drop_tab_on_pin_zone(WorkspaceCx& cx, DraggedTab const& payload);
+    std::vector<MenuRow> tab_context_menu(gui::App& app, size_t tab) const;
+    std::vector<MenuRow> tab_list_header_menu(gui::App& app) const;
+    // The title bar's all-tabs menu: every tab by its panes' titles, then what the row has no
+    // room to show (the new-tab and workspaces buttons).
+    std::vector<MenuRow> all_tabs_menu(gui::App& app, bool new_tab_shown, bool workspaces_shown) const;
+    // Shows the rows as the window's popup menu at the point, replacing an open one.
+    void open_menu_at(WorkspaceCx& cx, std::vector<MenuRow> rows, gui::Point point);
+    void next_tab(WorkspaceCx& cx);
+    void prev_tab(WorkspaceCx& cx);
+    // A tab of one pane closes; of a tab of two, only its active pane.
+    void close_active_tab_or_pane(WorkspaceCx& cx);
+    // What a new tab shows follows the `new_tab` setting: the go-to-folder palette, Home, or
+    // the active pane's place.
+    void new_tab_from_setting(WorkspaceCx& cx);
+    void open_location_palette(WorkspaceCx& cx, bool command_mode);
+    // The window menu of the caption areas; the own row's caption adds the layout editor.
+    std::vector<MenuRow> window_menu_rows(bool zoomed, bool with_layout) const;
+    void open_window_menu(WorkspaceCx& cx, gui::Point point, bool with_layout);
+    // Runs a menu row's command.
+    void dispatch_command(WorkspaceCx& cx, WorkspaceCommand const& command);
+
+    // ---- Requests from outside the window (requests.cpp)
+
+    // Right after the window was opened for an early request: marks the active pane when it
+    // shows the folder, or the recycle bin's page. Always true.
+    bool mark_early_open(WorkspaceCx& cx, OpenRequest const& request);
+    // The pane opened early for the folder with the greatest stamp, while it still shows that
+    // folder uncovered.
+    std::optional<EarlyPane> find_early_pane(gui::App const& app, std::string_view path) const;
+    // What the router asks each window: the stamp of an early mark for the target.
+    std::optional<uint64_t> early_open_stamp_for(gui::App const& app, OpenTarget const& target) const;
+    // A regular request on the window that holds its early mark: true when it was applied here
+    // (the mark is then used up).
+    bool apply_open_request(WorkspaceCx& cx, std::vector<std::string> select, OpenTarget const& target,
+        std::optional<uint32_t> to_front_thread);
+    void select_in_pane(WorkspaceCx& cx, gui::Entity<Explorer> const& pane, std::string_view path,
+        std::vector<std::string> const& select);
+    void bring_to_front(WorkspaceCx& cx, std::optional<uint32_t> to_front_thread);
+    bool hotkey_in_window(WorkspaceCx& cx);
+    bool api_open_in_window(WorkspaceCx& cx, std::string const& path, std::vector<std::string> select, bool new_tab);
+    bool bring_to_front_in_window(WorkspaceCx& cx);
+    bool reload_places_in_window(WorkspaceCx& cx);
+    bool reload_under_location(WorkspaceCx& cx, std::string_view location);
 
     // ---- The record
 
@@ -395,8 +522,15 @@ struct Workspace {
     bool sidebar_edge_dragging = false;
     // The preview column beside a two-pane tab, while it is shown.
     std::optional<float> shared_preview_width;
-    // The tab of this window being dragged.
+    // The tab of this window being dragged, and the tabs' order and pins as the drag began.
     std::optional<size_t> dragging_tab;
+    std::vector<std::pair<uint64_t, bool>> drag_start_order;
+    // The unpinned tabs' width kept after a close from the strip, while the pointer stays there.
+    std::optional<float> kept_tab_width;
+    std::shared_ptr<TabStripLayout> strip_layout = std::make_shared<TabStripLayout>();
+    std::shared_ptr<FrameCells> cells = std::make_shared<FrameCells>();
+    // The active tab and the strip's visible width the strip last brought that tab into view for.
+    std::optional<std::pair<size_t, float>> strip_scrolled_to;
     std::string shown_title;
     // The first render has handed the open timing to the active pane.
     bool first_frame_drawn = false;

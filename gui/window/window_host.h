@@ -44,6 +44,12 @@ public:
 
     // Brings the window to the front and gives it the keyboard, restoring it when minimised.
     virtual void activate() { }
+    // What a custom caption's buttons and the window menu do; a host without a frame does
+    // nothing. Closing goes through Window::remove, after the current update.
+    virtual void minimize() { }
+    virtual void maximize() { }
+    virtual void restore() { }
+    virtual bool is_maximized() const { return false; }
     // The caption text the system shows for the window (its taskbar button, Alt+Tab).
     virtual void set_title(std::string const&) { }
     // Enters or leaves full screen; the host reports the state it reached to its Window

@@ -150,9 +150,7 @@ void Workspace::on_explorer_event(WorkspaceCx& cx, PaneId emitter, ExplorerEvent
                     s.calls.note(fmt::format("follow in tree {}", e.path));
                 });
             },
-            [&](E::WindowMenu const& e) {
-                calls.note(fmt::format("open_window_menu_at {},{}", e.point.x, e.point.y));
-            },
+            [&](E::WindowMenu const& e) { open_window_menu(cx, e.point, false); },
             [&](E::OpenSettings const& e) {
                 open_settings_page(cx, false);
                 settings_page->page.update(cx, [&](SettingsPanel& page, gui::Context<SettingsPanel>&) {
@@ -327,17 +325,8 @@ void Workspace::on_sidebar_event(WorkspaceCx& cx, SidebarEvent const& event)
                            s.calls.note(fmt::format("reveal in tree {}", e.path));
                        });
                    },
-                   [&](E::RunCommand const& e) {
-                       std::visit(
-                           [&](WorkspaceCommand::StepWorkspaceHistory const& step) {
-                               step_if_expected(cx, step.back, step.pane);
-                           },
-                           e.command.value);
-                   },
-                   [&](E::OpenMenu const& e) {
-                       menu = WorkspaceMenu { e.rows, e.point };
-                       cx.notify();
-                   },
+                   [&](E::RunCommand const& e) { dispatch_command(cx, e.command); },
+                   [&](E::OpenMenu const& e) { open_menu_at(cx, e.rows, e.point); },
                    [&](E::ItemMenu const& e) { calls.note(fmt::format("sidebar_item_menu {}", e.path)); },
                    [&](E::OpenPlace const& e) { go_to_place_tab(cx, { PlaceRequest::Folder { e.location } }); },
                },

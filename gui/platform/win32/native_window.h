@@ -59,7 +59,6 @@ public:
     Window& window() { return *m_window; }
     WindowSurface& surface() { return *m_surface; }
     float scale_factor() const { return m_scale; }
-    bool is_maximized() const;
     bool is_popup() const { return m_popup; }
 
     // WindowHost (native_window_popup_win32.cpp).
@@ -74,6 +73,10 @@ public:
     void* native_handle() const override { return m_hwnd; }
     // Window services (native_window_services_win32.cpp).
     void activate() override;
+    void minimize() override;
+    void maximize() override;
+    void restore() override;
+    bool is_maximized() const override;
     void set_title(std::string const& title) override;
     void set_fullscreen(bool fullscreen) override;
     void cancel_composition() override;

@@ -22,6 +22,24 @@ void NativeWindow::activate()
     SetForegroundWindow(m_hwnd);
 }
 
+void NativeWindow::minimize()
+{
+    if (m_hwnd && !m_popup)
+        ShowWindow(m_hwnd, SW_MINIMIZE);
+}
+
+void NativeWindow::maximize()
+{
+    if (m_hwnd && !m_popup)
+        ShowWindow(m_hwnd, SW_MAXIMIZE);
+}
+
+void NativeWindow::restore()
+{
+    if (m_hwnd && !m_popup)
+        ShowWindow(m_hwnd, SW_RESTORE);
+}
+
 void NativeWindow::set_title(std::string const& title)
 {
     if (m_hwnd)

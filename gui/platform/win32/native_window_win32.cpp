@@ -620,6 +620,21 @@ LRESULT NativeWindow::handle_message(HWND hwnd, UINT message, WPARAM wparam, LPA
             return 0;
         }
         break;
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+        // A right click on our caption is ours (the root opens its own window menu there), not
+        // the system's menu.
+        if (m_custom_titlebar && wparam == HTCAPTION) {
+            POINT point { GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam) };
+            ScreenToClient(m_hwnd, &point);
+            Point const at = logical(point.x, point.y);
+            if (message == WM_NCRBUTTONDOWN)
+                dispatch(MouseDownEvent { MouseButton::Right, at, current_modifiers(), 1 });
+            else
+                dispatch(MouseUpEvent { MouseButton::Right, at, current_modifiers(), 1 });
+            return 0;
+        }
+        break;
     case WM_MOUSEMOVE:
         on_mouse_move(lparam, true);
         return 0;
