@@ -67,11 +67,11 @@ TEST(TabStripGeometry, TheTitleBarDropsItsButtonsByTheWidthsOfTheLastLayout)
 
 TEST(TabStripGeometry, TheStripInTheTitleBarIsNeverWiderThanItsTabsNeed)
 {
-    bool const three[] = { true, false, false };
-    // 4 + (132 + 4) + 2 × (200 + 4).
-    EXPECT_FLOAT_EQ(strip_natural_width(three, std::nullopt, 100), 548);
-    EXPECT_FLOAT_EQ(strip_natural_width(three, 150.0f, 100), 4 + 136 + 2 * 154);
-    EXPECT_FLOAT_EQ(strip_natural_width({}, std::nullopt, 150), 6);
+    // 4 + (132 + 4) + 2 x (200 + 4).
+    EXPECT_FLOAT_EQ(strip_natural_width(1, 2, std::nullopt, 100), 548);
+    EXPECT_FLOAT_EQ(strip_natural_width(1, 2, 150.0f, 100), 4 + 136 + 2 * 154);
+    EXPECT_FLOAT_EQ(strip_natural_width(0, 0, std::nullopt, 150), 6);
+    EXPECT_FLOAT_EQ(strip_natural_width(3, 0, std::nullopt, 150), 6 + 3 * (198 + 6));
 
     struct {
         char const* what;
@@ -261,7 +261,7 @@ protected:
 
 TEST_F(TabStrip, ClicksMiddleAndRightPressesActOnTheTabUnderThePointerInEachLayout)
 {
-    for (auto const [tabs, place] : { std::pair { TabLayout::Vertical, TabStripPlace::OwnRow },
+    for (auto const& [tabs, place] : { std::pair { TabLayout::Vertical, TabStripPlace::OwnRow },
              std::pair { TabLayout::Horizontal, TabStripPlace::OwnRow },
              std::pair { TabLayout::Horizontal, TabStripPlace::TitleBar } }) {
         SCOPED_TRACE(::testing::Message() << "layout " << int(tabs) << " place " << int(place));

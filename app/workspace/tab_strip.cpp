@@ -218,14 +218,11 @@ gui::Div Workspace::render_tab_strip(gui::Window& window, WorkspaceCx& cx, Frame
     auto const shared_layout = strip_layout;
 
     // The tabs' widths, and in the title bar the strip's, from the widths of the last layout.
-    std::vector<bool> pinned;
-    pinned.reserve(tabs.size());
-    for (auto const& tab : tabs)
-        pinned.push_back(tab.pinned);
+    size_t const pinned = pinned_run(tabs);
     std::optional<float> strip_width;
     if (title_bar)
-        strip_width = title_bar_strip_width(
-            cells->title_row_width, cells->title_end_width, strip_natural_width(pinned, kept_tab_width, scale), scale);
+        strip_width = title_bar_strip_width(cells->title_row_width, cells->title_end_width,
+            strip_natural_width(pinned, tabs.size() - pinned, kept_tab_width, scale), scale);
 
     StripScroll const scroll = strip_scroll(-strip_layout->scroll.max_offset().x, strip_layout->scroll.offset().x);
     std::optional<size_t> const hovered = cells->hovered_tab;

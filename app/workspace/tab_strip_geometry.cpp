@@ -34,13 +34,11 @@ TitleRowButtons title_row_buttons(float row_width, float end_width, uint32_t ui_
         .workspaces = row_width >= end_width + scaled(152, ui_scale) };
 }
 
-float strip_natural_width(std::span<bool const> pinned, std::optional<float> kept_width, uint32_t ui_scale)
+float strip_natural_width(size_t pinned, size_t unpinned, std::optional<float> kept_width, uint32_t ui_scale)
 {
     float const gap = scaled(4, ui_scale);
-    float width = gap;
-    for (bool const p : pinned)
-        width += (p ? pinned_tab_width(ui_scale) : unpinned_tab_width(kept_width, ui_scale)) + gap;
-    return width;
+    return gap + static_cast<float>(pinned) * (pinned_tab_width(ui_scale) + gap)
+        + static_cast<float>(unpinned) * (unpinned_tab_width(kept_width, ui_scale) + gap);
 }
 
 std::optional<float> title_bar_strip_width(float row_width, float end_width, float natural_width, uint32_t ui_scale)

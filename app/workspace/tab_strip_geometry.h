@@ -31,7 +31,7 @@ struct TitleRowButtons {
 TitleRowButtons title_row_buttons(float row_width, float end_width, uint32_t ui_scale);
 
 // What the tabs need side by side: 4 scaled, then each tab with a gap of 4 after it.
-float strip_natural_width(std::span<bool const> pinned, std::optional<float> kept_width, uint32_t ui_scale);
+float strip_natural_width(size_t pinned, size_t unpinned, std::optional<float> kept_width, uint32_t ui_scale);
 
 // The strip's width in the title bar: its natural width, at most what the row leaves once its
 // buttons and caption areas have their room; none before the row's first layout.
