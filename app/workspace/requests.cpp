@@ -1,5 +1,6 @@
 #include "app/workspace/requests.h"
 
+#include "app/platform/window_front.h"
 #include "app/workspace/workspace.h"
 #include "core/location/location.h"
 #include "core/location/remote_address.h"
@@ -166,12 +167,8 @@ void Workspace::select_in_pane(
 
 void Workspace::bring_to_front(WorkspaceCx& cx, std::optional<uint32_t> to_front_thread)
 {
-    // Taking the foreground with another thread's input comes with the program's integration with
-    // Windows; activating the window is what can be done from here.
-    if (to_front_thread)
-        calls.note("to_front_thread " + std::to_string(*to_front_thread));
-    if (auto* window = this->window(cx))
-        window->activate();
+    if (auto const* window = this->window(cx))
+        bring_window_to_front(*window, to_front_thread.has_value(), to_front_thread.value_or(0));
 }
 
 bool Workspace::hotkey_in_window(WorkspaceCx& cx)
