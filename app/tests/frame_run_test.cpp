@@ -1,5 +1,5 @@
 // vumo.exe as a user starts it, with the tabs in the title bar: its own caption answers Windows'
-// hit test (the buttons, the bands above the tabs, the free part of the row), the window is saved
+// hit test (the buttons, the band below the tabs, the free part of the row), the window is saved
 // as vumo-title-bar.png from the screen, and a middle click on its only tab closes the window and
 // ends the program. Needs a display (Xvfb under Wine).
 
@@ -130,7 +130,7 @@ TEST(FrameRun, TheProgramsOwnCaptionAndTabsAnswerTheSystemAndTheUser)
     EXPECT_EQ(hit_test(window, width - 8 - 16, 24), HTCLOSE);
     EXPECT_EQ(hit_test(window, width - 8 - 32 - 2 - 16, 24), HTMAXBUTTON);
     EXPECT_EQ(hit_test(window, width - 8 - 2 * 34 - 16, 24), HTMINBUTTON);
-    EXPECT_EQ(hit_test(window, 150, 3), HTCAPTION) << "the band above the tab";
+    EXPECT_EQ(hit_test(window, 150, 44), HTCAPTION) << "the band below the tab";
     EXPECT_EQ(hit_test(window, 150, 24), HTCLIENT) << "the tab";
     EXPECT_EQ(hit_test(window, width / 2 + 100, 24), HTCAPTION) << "the free part of the row";
     EXPECT_EQ(hit_test(window, 150, 200), HTCLIENT);

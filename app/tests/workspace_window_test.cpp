@@ -248,7 +248,8 @@ TEST_F(FrameWindow, TheTabsInTheTitleBarInTheirOwnRowAndInTheSidebarDrivenByMess
     EXPECT_EQ(hit_test(find("win-close")->center()), HTCLOSE);
     EXPECT_EQ(hit_test(find("win-min")->center()), HTMINBUTTON);
     EXPECT_EQ(hit_test(find("title-drag")->center()), HTCAPTION);
-    EXPECT_EQ(hit_test({ tab->center().x, 3 }), HTCAPTION) << "the band above the tabs";
+    // The band below the tabs: the one above lies within the top resize edge.
+    EXPECT_EQ(hit_test({ tab->center().x, 44 }), HTCAPTION) << "the band below the tabs";
     EXPECT_EQ(hit_test(tab->center()), HTCLIENT);
 
     // A middle press closes an unpinned tab; the new-tab button opens one; a right release on the
@@ -277,16 +278,20 @@ TEST_F(FrameWindow, TheTabsInTheTitleBarInTheirOwnRowAndInTheSidebarDrivenByMess
     EXPECT_TRUE(find("tab-list"));
     save("frame-vertical");
 
-    // A narrow window drops the title bar's buttons and offers them in its all-tabs menu.
+    // A narrow window drops the title bar's buttons and offers them in its all-tabs menu. At 150 %
+    // the workspaces button needs 450 px beside a right-hand group of 222, more than the window
+    // has, while the new-tab button's 414 still fit.
     change([](Settings& s) {
         s.tab_layout = TabLayout::Horizontal;
         s.tab_strip_place = TabStripPlace::TitleBar;
+        s.ui_scale = 150;
     });
     RECT rect {};
     GetWindowRect(hwnd(), &rect);
     SetWindowPos(hwnd(), nullptr, 0, 0, 440, rect.bottom - rect.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     settle();
     EXPECT_FALSE(find("open-workspaces"));
+    EXPECT_TRUE(find("strip-new-tab"));
     EXPECT_TRUE(find("all-tabs"));
     save("frame-narrow");
 }
