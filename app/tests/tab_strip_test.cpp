@@ -543,7 +543,11 @@ TEST_F(TabStrip, TheWindowsKeysOpenCloseAndSwitchTabs)
     EXPECT_EQ(ws().active_tab, 2u) << "from the first to the last";
     EXPECT_TRUE(key("ctrl-tab"));
     EXPECT_EQ(ws().active_tab, 0u);
-    change_settings([](Settings& s) { s.new_tab = NewTabStart::CurrentFolder; });
+    change_settings([](Settings& s) {
+        s.new_tab = NewTabStart::CurrentFolder;
+        // A reopened tab on a folder that another tab shows is a tab of its own here.
+        s.one_tab_per_folder = false;
+    });
     EXPECT_TRUE(key("ctrl-t"));
     EXPECT_EQ(tabs_text(), (Texts { "C:\\one", "C:\\t1", "C:\\t2", "[C:\\one]" }));
     EXPECT_TRUE(key("ctrl-w"));

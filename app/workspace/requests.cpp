@@ -69,6 +69,17 @@ bool is_at_or_under(std::string_view path, std::string_view root)
         [](core::FoldedComponent const& a, core::FoldedComponent const& b) { return a.folded == b.folded; });
 }
 
+// Takes the page away from the active pane, which shows its folder again.
+void take_active_pane_page(Workspace& workspace, WorkspaceCx& cx)
+{
+    if (workspace.active_pane_has_page())
+        workspace.close_active_page(cx);
+    workspace.active_explorer().update(cx, [](Explorer& x, ExplorerCx& ecx) {
+        if (x.special_page != SpecialPage::None)
+            leave_special_page(x, ecx);
+    });
+}
+
 } // namespace
 
 bool Workspace::mark_early_open(WorkspaceCx& cx, OpenRequest const& request)
@@ -176,8 +187,7 @@ bool Workspace::hotkey_in_window(WorkspaceCx& cx)
     bring_to_front(cx, std::nullopt);
     if (session_restore == SessionRestore::Wanted)
         session_restore = SessionRestore::Superseded;
-    if (active_pane_has_page())
-        close_active_page(cx);
+    take_active_pane_page(*this, cx);
     active_explorer().update(cx, [](Explorer& x, ExplorerCx& ecx) {
         set_search_scope(x, ecx, SearchScope::Computer, std::nullopt);
         x.calls.note("focus_filter_input");
@@ -206,8 +216,7 @@ bool Workspace::api_open_in_window(
         if (!select.empty())
             select_in_pane(cx, active_explorer(), path, select);
     } else {
-        if (active_pane_has_page())
-            close_active_page(cx);
+        take_active_pane_page(*this, cx);
         if (same_request_place(request_location(active_explorer().read(cx)), path)) {
             if (!select.empty())
                 select_in_pane(cx, active_explorer(), path, select);
