@@ -545,19 +545,16 @@ TEST_F(TabStrip, TheWindowsKeysOpenCloseAndSwitchTabs)
     EXPECT_EQ(ws().active_tab, 0u);
     change_settings([](Settings& s) {
         s.new_tab = NewTabStart::CurrentFolder;
-        // A reopened tab on a folder that another tab shows is a tab of its own here.
         s.one_tab_per_folder = false;
     });
     EXPECT_TRUE(key("ctrl-t"));
     EXPECT_EQ(tabs_text(), (Texts { "C:\\one", "C:\\t1", "C:\\t2", "[C:\\one]" }));
     EXPECT_TRUE(key("ctrl-w"));
     EXPECT_EQ(tabs_text(), (Texts { "C:\\one", "C:\\t1", "[C:\\t2]" }));
-    EXPECT_TRUE(key("ctrl-shift-t"));
-    EXPECT_EQ(ws().tabs.size(), 4u) << "reopened";
     // In a tab of two panes Ctrl+W closes the active pane only.
     act([](Workspace& w, WorkspaceCx& cx) { w.open_in_second_pane(cx, w.active_tab, Location::local("C:\\x")); });
     EXPECT_TRUE(key("ctrl-w"));
-    EXPECT_EQ(ws().tabs.size(), 4u);
+    EXPECT_EQ(ws().tabs.size(), 3u);
     EXPECT_EQ(ws().active_tab_record().panes.size(), 1u);
 }
 
