@@ -3,6 +3,7 @@
 #include "app/start/explorer_glue.h"
 #include "platform/com_ptr.h"
 #include "platform/data_folders.h"
+#include "platform/environment.h"
 #include "platform/log.h"
 #include "platform/utf.h"
 
@@ -11,6 +12,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <charconv>
 #include <chrono>
 
 namespace vumo::app {
@@ -24,6 +26,25 @@ bool read_setting_flag(std::string_view key)
     return bytes && setting_flag_in(*bytes, key);
 }
 
+namespace {
+
+// The wall clock in milliseconds, as the hand-back count reads it. VUMO_TEST_NOW_MS pins it: the
+// count's window is a few seconds, and a loaded test machine can take longer than that to start a
+// copy of the program.
+int64_t hand_back_clock_ms()
+{
+    if (auto const pinned = environment_variable("VUMO_TEST_NOW_MS")) {
+        int64_t value = 0;
+        auto const [end, error] = std::from_chars(pinned->data(), pinned->data() + pinned->size(), value);
+        if (error == std::errc() && end == pinned->data() + pinned->size())
+            return value;
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
 HandBackVerdict count_hand_back(std::string_view target)
 {
     auto folder = local_data_dir();
@@ -33,9 +54,7 @@ HandBackVerdict count_hand_back(std::string_view target)
     // A missing or unreadable file is an empty memory.
     auto bytes = read_whole_file(path);
     HandBackLog log = parse_hand_back_log(bytes ? std::string_view(*bytes) : std::string_view());
-    auto const now
-        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
-    HandBackVerdict const verdict = count_hand_back_in(log, target, now.count());
+    HandBackVerdict const verdict = count_hand_back_in(log, target, hand_back_clock_ms());
     CreateDirectoryW(to_wide_nul(*folder).c_str(), nullptr);
     // Losing this write only lets one more hand-back through.
     (void)write_whole_file(path, format_hand_back_log(log));

@@ -241,6 +241,8 @@ TEST(AppMain, a_target_that_keeps_coming_back_is_left_alone_with_one_warning)
     for (int i = 0; i < 4; ++i)
         log.recent.push_back({ now - 100 + i, "shell:downloads" });
     dir.write_file("Vumo\\hand-backs.txt", format_hand_back_log(log));
+    // The copies count at this moment however long they take to start.
+    test::EnvVarGuard clock("VUMO_TEST_NOW_MS", std::to_string(now));
 
     test::ChildRun first = run_vumo(L"shell:Downloads");
     EXPECT_EQ(first.exit_code, 0u);

@@ -81,6 +81,17 @@ ProbeSettings fast_settings()
     return settings;
 }
 
+// For answers that come at once: the deadlines only bound what hangs, and a loaded machine may
+// start the resolver's or a probe's thread well after the short ones would have run out.
+ProbeSettings patient_settings()
+{
+    ProbeSettings settings;
+    settings.resolve_deadline = 30s;
+    settings.connect_timeout = 30s;
+    settings.answer_grace = 100ms;
+    return settings;
+}
+
 IpAddress v4(uint8_t last) { return IpAddress::v4(10, 0, 0, last); }
 
 } // namespace
@@ -93,12 +104,13 @@ TEST(ProbeNetworkLocation, ReportsWhatTheServerAnswered)
         std::optional<uint32_t> resolve_error;
         std::map<uint16_t, bool> ports;
         std::optional<ServerStatus> status;
+        bool a_port_is_silent = false;
     } const cases[] = {
         { "name does not resolve", {}, 11001, {}, ServerStatus::NoSuchHost },
         { "name resolves to nothing", {}, std::nullopt, {}, ServerStatus::NoSuchHost },
         { "smb open", { v4(1) }, std::nullopt, { { 445, true }, { 139, false } }, ServerStatus::Up },
         { "netbios only", { v4(1) }, std::nullopt, { { 445, false }, { 139, true } }, ServerStatus::Up },
-        { "second address answers", { v4(1), v4(2) }, std::nullopt, { { 445, false } }, ServerStatus::Down },
+        { "second address answers", { v4(1), v4(2) }, std::nullopt, { { 445, false } }, ServerStatus::Down, true },
         { "everything refused", { v4(1), v4(2) }, std::nullopt, { { 445, false }, { 139, false } },
             ServerStatus::Down },
     };
@@ -108,14 +120,19 @@ TEST(ProbeNetworkLocation, ReportsWhatTheServerAnswered)
         network->addresses = c.addresses;
         network->resolve_error = c.resolve_error;
         network->open_ports = c.ports;
-        EXPECT_EQ(probe_network_location("server", network->system(network), fast_settings()), c.status);
+        auto settings = patient_settings();
+        // Silence is awaited for the connection time-out: a short one, as Down is the answer
+        // whenever it runs out.
+        if (c.a_port_is_silent)
+            settings.connect_timeout = fast_settings().connect_timeout;
+        EXPECT_EQ(probe_network_location("server", network->system(network), settings), c.status);
     }
 }
 
 TEST(ProbeNetworkLocation, AllRefusalsAnswerAtOnceAndSilenceAtTheDeadline)
 {
     // "At once" is measured against a long time-out, so a busy machine cannot make it look late.
-    auto patient = fast_settings();
+    auto patient = patient_settings();
     patient.connect_timeout = 3s;
     auto refusing = std::make_shared<FakeNetwork>();
     refusing->addresses = { v4(1) };
@@ -124,7 +141,8 @@ TEST(ProbeNetworkLocation, AllRefusalsAnswerAtOnceAndSilenceAtTheDeadline)
     EXPECT_EQ(probe_network_location("server", refusing->system(refusing), patient), ServerStatus::Down);
     EXPECT_LT(Clock::now() - start, patient.connect_timeout);
 
-    auto const settings = fast_settings();
+    auto settings = patient_settings();
+    settings.connect_timeout = fast_settings().connect_timeout;
 
     auto silent = std::make_shared<FakeNetwork>();
     silent->addresses = { v4(1) };
@@ -160,7 +178,7 @@ TEST(ProbeNetworkLocation, ProbesTheFirstFourAddressesOnBothPortsInEitherFamily)
     IpAddress v6 { IpAddress::Family::V6, { 0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7 } };
     network->addresses = { v6, v4(2), v4(3), v4(4), v4(5), v4(6) };
     network->open_ports = { { 445, false }, { 139, false } };
-    EXPECT_EQ(probe_network_location("server", network->system(network), fast_settings()), ServerStatus::Down);
+    EXPECT_EQ(probe_network_location("server", network->system(network), patient_settings()), ServerStatus::Down);
 
     std::lock_guard lock(network->mutex);
     ASSERT_EQ(network->attempts.size(), 8u);
@@ -181,7 +199,7 @@ TEST(ProbeNetworkLocation, AsksRealListenersOnThisMachine)
     ASSERT_NE(accepting.port(), 0);
     ASSERT_NE(refusing.port(), 0);
     ASSERT_NE(silent.port(), 0);
-    auto settings = fast_settings();
+    auto settings = patient_settings();
     auto const system = ProbeSystem::windows();
 
     settings.ports = { refusing.port(), accepting.port() };
@@ -195,7 +213,9 @@ TEST(ProbeNetworkLocation, AsksRealListenersOnThisMachine)
     EXPECT_LT(Clock::now() - start, patient.connect_timeout);
 
     settings.ports = { silent.port(), refusing.port() };
+    settings.connect_timeout = fast_settings().connect_timeout;
     EXPECT_EQ(probe_network_location("127.0.0.1", system, settings), ServerStatus::Down);
 
+    // The system's resolver answers a name under .invalid with no host, however long it takes.
     EXPECT_EQ(probe_network_location("no-such-host.invalid", system, settings), ServerStatus::NoSuchHost);
 }
