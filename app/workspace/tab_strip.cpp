@@ -1,4 +1,5 @@
 #include "app/i18n/translate.h"
+#include "app/workspace/frame_elements.h"
 #include "app/workspace/tab_strip_geometry.h"
 #include "app/workspace/window_metrics.h"
 #include "app/workspace/workspace.h"
@@ -32,24 +33,6 @@ gui::Hsla colour(ui::Color color) { return ui::to_hsla(color); }
 
 // The hover background of the strip's own buttons: the text colour, faintly.
 ui::Color faint_fill() { return ui::subtle_fill_color(); }
-
-template<class F> auto with_workspace(gui::WeakEntity<Workspace> const& weak, gui::App& app, F&& f)
-{
-    return weak.update(app, [&](Workspace& ws, WorkspaceCx& cx) { f(ws, cx); });
-}
-
-// An invisible child as large as its parent that runs `f(bounds, window, app)` each time the
-// parent is laid out.
-template<class F> gui::Div measuring_child(gui::ElementId id, F&& f)
-{
-    return gui::div()
-        .id(std::move(id))
-        .absolute()
-        .top(gui::px(0))
-        .left(gui::px(0))
-        .size_full()
-        .on_layout(std::forward<F>(f));
-}
 
 // The tab's title: its own name, else its panes' titles.
 std::string tab_title(Workspace const& workspace, gui::App const& app, size_t t)

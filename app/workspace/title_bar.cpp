@@ -1,5 +1,6 @@
 #include "app/i18n/translate.h"
 #include "app/settings/settings_store.h"
+#include "app/workspace/frame_elements.h"
 #include "app/workspace/tab_strip_geometry.h"
 #include "app/workspace/window_metrics.h"
 #include "app/workspace/workspace.h"
@@ -29,22 +30,12 @@ namespace {
 
 gui::Hsla colour(ui::Color color) { return ui::to_hsla(color); }
 
-template<class F> auto with_workspace(gui::WeakEntity<Workspace> const& weak, gui::App& app, F&& f)
-{
-    return weak.update(app, [&](Workspace& ws, WorkspaceCx& cx) { f(ws, cx); });
-}
-
 // An invisible child as large as its parent that records the parent's width in `cell`, asking for
 // one more frame when it changed.
 gui::Div width_cell(gui::ElementId id, std::shared_ptr<FrameCells> cells, float FrameCells::*cell)
 {
-    return gui::div()
-        .id(std::move(id))
-        .absolute()
-        .top(gui::px(0))
-        .left(gui::px(0))
-        .size_full()
-        .on_layout([cells = std::move(cells), cell](gui::Bounds bounds, gui::Window& window, gui::App&) {
+    return measuring_child(
+        std::move(id), [cells = std::move(cells), cell](gui::Bounds bounds, gui::Window& window, gui::App&) {
             if ((*cells).*cell == bounds.size.width)
                 return;
             (*cells).*cell = bounds.size.width;
