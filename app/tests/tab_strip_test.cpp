@@ -20,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Texts;
+using test::RecordingHost;
 using test::WorkspaceTest;
 
 TEST(TabStripGeometry, TabWidthsGiveWayDownToTheirFloor)
@@ -177,34 +178,6 @@ TEST(TabStripGeometry, PinsAndNumberKeysNameTheirPlace)
         EXPECT_EQ(tab_for_number_key(c.key, c.count), c.tab);
     }
 }
-
-// A host that answers whether the window is maximised and hears what the window asks of it.
-struct CaptionHost final : gui::WindowHost {
-    gui::ScreenRect screen_rect() const override { return {}; }
-    gui::ScreenRect client_rect() const override { return {}; }
-    bool is_visible() const override { return true; }
-    void move_and_show(gui::ScreenRect) override { }
-    void set_content_region(std::optional<gui::ScreenRect>) override { }
-    std::optional<gui::ScreenRect> content_region() const override { return std::nullopt; }
-    void set_hit_test_transparent(bool) override { }
-    bool hit_test_transparent() const override { return false; }
-    void* native_handle() const override { return nullptr; }
-    void minimize() override { asked.push_back("minimize"); }
-    void maximize() override
-    {
-        asked.push_back("maximize");
-        zoomed = true;
-    }
-    void restore() override
-    {
-        asked.push_back("restore");
-        zoomed = false;
-    }
-    bool is_maximized() const override { return zoomed; }
-
-    bool zoomed = false;
-    Texts asked;
-};
 
 class TabStrip : public WorkspaceTest {
 protected:
@@ -415,7 +388,7 @@ TEST_F(TabStrip, DroppedTabsGoToTheEndOfTheirGroupOrArePinned)
 
 TEST_F(TabStrip, ARightReleaseOnTheCaptionOpensTheWindowMenu)
 {
-    CaptionHost host;
+    RecordingHost host;
     gui::WindowHost* const screen = window().host();
     window().set_host(&host);
     layout(TabLayout::Horizontal, TabStripPlace::TitleBar);

@@ -17,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Texts;
+using test::RecordingHost;
 using test::WorkspaceTest;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
@@ -118,19 +119,7 @@ protected:
 TEST_F(WindowFrame, TheTitleNamesThePlaceOrThePageAndIsGivenOnlyWhenItChanges)
 {
     // The window's host hears each title given, in order.
-    struct TitleHost final : gui::WindowHost {
-        gui::ScreenRect screen_rect() const override { return {}; }
-        gui::ScreenRect client_rect() const override { return {}; }
-        bool is_visible() const override { return true; }
-        void move_and_show(gui::ScreenRect) override { }
-        void set_content_region(std::optional<gui::ScreenRect>) override { }
-        std::optional<gui::ScreenRect> content_region() const override { return std::nullopt; }
-        void set_hit_test_transparent(bool) override { }
-        bool hit_test_transparent() const override { return false; }
-        void* native_handle() const override { return nullptr; }
-        void set_title(std::string const& title) override { titles.push_back(title); }
-        std::vector<std::string> titles;
-    } host;
+    RecordingHost host;
     gui::WindowHost* const screen = window().host();
     window().set_host(&host);
     act([](Workspace& w, WorkspaceCx&) { w.shown_title.clear(); });

@@ -10,6 +10,7 @@
 #include "app/workspace/workspace.h"
 #include "gui/test/test_app.h"
 #include "gui/window/window.h"
+#include "gui/window/window_host.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -20,6 +21,37 @@
 #include <vector>
 
 namespace vumo::app::test {
+
+// A window host without a screen that hears what the window asks of it: each title given, the
+// minimize, maximize and restore asked for in order, and whether it is maximised now.
+struct RecordingHost final : gui::WindowHost {
+    gui::ScreenRect screen_rect() const override { return {}; }
+    gui::ScreenRect client_rect() const override { return {}; }
+    bool is_visible() const override { return true; }
+    void move_and_show(gui::ScreenRect) override { }
+    void set_content_region(std::optional<gui::ScreenRect>) override { }
+    std::optional<gui::ScreenRect> content_region() const override { return std::nullopt; }
+    void set_hit_test_transparent(bool) override { }
+    bool hit_test_transparent() const override { return false; }
+    void* native_handle() const override { return nullptr; }
+    void set_title(std::string const& title) override { titles.push_back(title); }
+    void minimize() override { asked.push_back("minimize"); }
+    void maximize() override
+    {
+        asked.push_back("maximize");
+        zoomed = true;
+    }
+    void restore() override
+    {
+        asked.push_back("restore");
+        zoomed = false;
+    }
+    bool is_maximized() const override { return zoomed; }
+
+    std::vector<std::string> titles;
+    std::vector<std::string> asked;
+    bool zoomed = false;
+};
 
 class WorkspaceTest : public ::testing::Test {
 protected:
