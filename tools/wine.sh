@@ -84,6 +84,22 @@ vumo_wine_up() {
   # Wine's own services start now with their output on /dev/null; started by the first test they
   # would inherit ctest's output pipe and keep ctest waiting for them.
   wine wineboot </dev/null >/dev/null 2>&1
+  vumo_wine_keep_desktop
+}
+
+# Keeps Wine's desktop process in use for the whole run (see wine-desktop.c): otherwise a test
+# program that opens a window after an idle spell starts a new one that holds the test's output.
+vumo_wine_keep_desktop() {
+  local src=$vumo_wine_tools/wine-desktop.c exe=$VUMO_WINE_DIR/wine-desktop.exe ready=$VUMO_WINE_DIR/desktop.ready
+  if [ ! -f "$exe" ] || [ "$src" -nt "$exe" ]; then
+    x86_64-w64-mingw32-gcc-posix -O1 -static -municode "$src" -o "$exe" -luser32 || return 1
+  fi
+  rm -f "$ready"
+  (wine "$exe" 'V:\wine\desktop.ready' </dev/null >/dev/null 2>&1 &)
+  local i
+  for i in $(seq 300); do [ -f "$ready" ] && return 0; sleep 0.1; done
+  echo "wine harness: the desktop did not start" >&2
+  return 1
 }
 
 vumo_wine_down() {
