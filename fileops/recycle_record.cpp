@@ -100,6 +100,23 @@ std::optional<RecycleRecord> read_recycle_record(std::span<uint8_t const> bytes)
     return record;
 }
 
+RecordLayout recycle_record_layout(std::span<uint8_t const> bytes)
+{
+    if (bytes.size() < 8)
+        return RecordLayout::Damaged;
+    if (read_u64(bytes, 0) != 2)
+        return RecordLayout::Older;
+    if (bytes.size() < version_2_path_start)
+        return RecordLayout::Damaged;
+    uint64_t const length = read_u32(bytes, header_size);
+    if (length == 0 || version_2_path_start + 2 * length > bytes.size())
+        return RecordLayout::Damaged;
+    auto const area = bytes.subspan(version_2_path_start, static_cast<size_t>(2 * length));
+    if (area[area.size() - 2] != 0 || area[area.size() - 1] != 0)
+        return RecordLayout::Damaged;
+    return path_of_units(area) ? RecordLayout::Current : RecordLayout::Damaged;
+}
+
 std::string write_recycle_record(RecycleRecord const& record)
 {
     std::wstring const units = to_wide_nul(record.item_path);

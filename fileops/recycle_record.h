@@ -29,6 +29,16 @@ inline constexpr uint64_t unix_epoch_file_time = 0x019DB1DED53E8000;
 // short, another version, a path that is not valid UTF-16 or that has no name or no parent.
 std::optional<RecycleRecord> read_recycle_record(std::span<uint8_t const> bytes);
 
+// How a "$I" file's bytes stand to the layout Windows writes now (version 2). Only a bin whose
+// records are all of that layout is written by the program itself: a bin Windows keeps in an older
+// layout would be left with records it reads wrongly.
+enum class RecordLayout : uint8_t {
+    Current = 0, // a whole version 2 record: its path fits the file and ends in a NUL
+    Older = 1, // any other version
+    Damaged = 2, // too short, a path that overruns the file, lacks its NUL or is not valid UTF-16
+};
+RecordLayout recycle_record_layout(std::span<uint8_t const> bytes);
+
 // A record in layout version 2, the one Windows writes since Windows 10. A missing deletion
 // time is written as 0.
 std::string write_recycle_record(RecycleRecord const& record);

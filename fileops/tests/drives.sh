@@ -1,8 +1,9 @@
 #!/bin/sh
 # Maps the drives the file-operation engine's tests use into the build's Wine prefix:
 #   drives.sh start BUILD_DIR   S: a folder on another file system than the prefix's (/dev/shm),
-#                               T: an 8 MiB tmpfs volume that fills up for real (needs root)
-#   drives.sh stop BUILD_DIR    unmaps both and unmounts the volume
+#                               T: an 8 MiB tmpfs volume that fills up for real (needs root),
+#                               R: an empty folder whose recycle bin the tests make and fill
+#   drives.sh stop BUILD_DIR    unmaps them and unmounts the volume
 # A drive that cannot be made is left out; the tests that need it say so and skip.
 set -u
 action=$1
@@ -11,7 +12,7 @@ dosdevices=$build/wine/prefix/dosdevices
 base=/dev/shm/vumo-fileops-$(echo "$build" | md5sum | cut -c1-12)
 
 stop() {
-  rm -f "$dosdevices/s:" "$dosdevices/t:"
+  rm -f "$dosdevices/s:" "$dosdevices/t:" "$dosdevices/r:"
   if mountpoint -q "$base/full" 2>/dev/null; then
     umount "$base/full" 2>/dev/null || umount -l "$base/full" 2>/dev/null || true
   fi
@@ -35,6 +36,10 @@ if mkdir -p "$base/other" 2>/dev/null; then
     done
   done
   ln -sfn "$base/other" "$dosdevices/s:"
+fi
+if mkdir -p "$base/bins" 2>/dev/null; then
+  touch "$base/bins/vumo-test-drive"
+  ln -sfn "$base/bins" "$dosdevices/r:"
 fi
 mkdir -p "$base/full"
 if mount -t tmpfs -o size=8m tmpfs "$base/full" 2>/dev/null; then

@@ -129,6 +129,39 @@ TEST(RecycleRecord, UnreadableRecords)
     }
 }
 
+// Whether a bin may be written by the program is told from its records: a record Windows wrote
+// in an older layout, or one that is damaged, must not pass for a current one.
+TEST(RecycleRecord, LayoutsOfABinsRecords)
+{
+    auto const good = record_bytes(2, a_time, u"C:\\x");
+    auto const without_nul = [&] {
+        auto bytes = record_bytes(2, a_time, u"C:\\x", 4); // the recorded length ends before the NUL
+        bytes.resize(bytes.size() - 2);
+        return bytes;
+    }();
+    struct {
+        char const* what;
+        std::vector<uint8_t> bytes;
+        RecordLayout layout;
+    } const cases[] = {
+        { "version 2", good, RecordLayout::Current },
+        { "version 2, only the NUL", record_bytes(2, a_time, u""), RecordLayout::Current },
+        { "version 1", record_bytes(1, a_time, u"C:\\x"), RecordLayout::Older },
+        { "version 3", record_bytes(3, a_time, u"C:\\x"), RecordLayout::Older },
+        { "7 bytes", { good.begin(), good.begin() + 7 }, RecordLayout::Damaged },
+        { "version 2 of 27 bytes", { good.begin(), good.begin() + 27 }, RecordLayout::Damaged },
+        { "path length 0", record_bytes(2, a_time, u"C:\\x", 0), RecordLayout::Damaged },
+        { "path length 1,000,000", record_bytes(2, a_time, u"C:\\x", 1'000'000), RecordLayout::Damaged },
+        { "path cut short", { good.begin(), good.end() - 1 }, RecordLayout::Damaged },
+        { "last unit not NUL", without_nul, RecordLayout::Damaged },
+        { "unpaired surrogate", record_bytes(2, a_time, u"C:\\a\xD800"), RecordLayout::Damaged },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(recycle_record_layout(c.bytes), c.layout);
+    }
+}
+
 TEST(RecycleRecord, DataPathsOfTheBin)
 {
     struct {

@@ -143,20 +143,9 @@ TEST(RecycleSettings, OwnersAndLinksOfTheUsersFolder)
         EXPECT_EQ(is_genuine_bin_folder(c.folder, c.final_path, c.attributes), c.genuine) << c.final_path;
 }
 
-// A key of its own below the current user's, removed at the end.
-struct ScratchKey {
-    std::string path = "Software\\VumoTests\\RecycleSettings";
-    ~ScratchKey() { RegDeleteTreeW(HKEY_CURRENT_USER, to_wide_nul(path).c_str()); }
-    void set(std::string_view name, DWORD type, void const* data, DWORD size) const
-    {
-        ASSERT_EQ(
-            RegSetKeyValueW(HKEY_CURRENT_USER, to_wide_nul(path).c_str(), to_wide_nul(name).c_str(), type, data, size),
-            ERROR_SUCCESS);
-    }
-};
-
 TEST(RecycleSettings, TheSystemRegistry)
 {
+    using test::ScratchKey;
     ScratchKey key;
     DWORD const capacity = 300;
     key.set("Capacity", REG_DWORD, &capacity, sizeof capacity);

@@ -42,8 +42,18 @@ std::map<std::string, int> contents(TreeSnapshot const& tree);
 bool undo(UndoRecord const& record);
 
 // The root ("S:\") of a drive the test run maps, when it is there: "S" another file system than
-// the temporary folder's; "T" an 8 MiB volume. A marker file in the root tells a real one.
+// the temporary folder's; "T" an 8 MiB volume; "R" an empty one for recycle bins. A marker
+// file in the root tells a real one.
 std::optional<std::string> test_drive(char letter);
+
+// A key of its own below the current user's, removed at the end.
+struct ScratchKey {
+    std::string path = "Software\\VumoTests\\RecycleSettings";
+    ~ScratchKey();
+    // A failure to write fails the test.
+    void set(std::string_view name, unsigned long type, void const* data, unsigned long size) const;
+    void set_dword(std::string_view name, uint32_t value) const;
+};
 
 // A folder below a root, removed with its contents at the end.
 class ScratchFolder {

@@ -9,6 +9,7 @@
 #include "platform/windows/system_facts.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <windows.h>
 
@@ -172,6 +173,22 @@ std::optional<std::string> test_drive(char letter)
     if (!exists(root + "vumo-test-drive"))
         return std::nullopt;
     return root;
+}
+
+ScratchKey::~ScratchKey() { RegDeleteTreeW(HKEY_CURRENT_USER, to_wide_nul(path).c_str()); }
+
+void ScratchKey::set(std::string_view name, unsigned long type, void const* data, unsigned long size) const
+{
+    EXPECT_EQ(
+        RegSetKeyValueW(HKEY_CURRENT_USER, to_wide_nul(path).c_str(), to_wide_nul(name).c_str(), type, data, size),
+        ERROR_SUCCESS)
+        << path << "\\" << name;
+}
+
+void ScratchKey::set_dword(std::string_view name, uint32_t value) const
+{
+    DWORD const data = value;
+    set(name, REG_DWORD, &data, sizeof data);
 }
 
 ScratchFolder::ScratchFolder(std::string_view root)

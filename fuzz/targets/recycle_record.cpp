@@ -1,5 +1,6 @@
-// A recycle bin's information record ("$I" file) as any program may have left it, and a path that
-// may name a recycled item. A record that reads writes back to one that reads the same.
+// A recycle bin's information record ("$I" file) as any program may have left it, judged for its
+// layout and read, and a path that may name a recycled item. A record that reads writes back to
+// one that reads the same.
 
 #include "fileops/recycle_record.h"
 #include "fuzz/targets/fuzz_check.h"
@@ -13,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
     (void)is_recycled_data_path(fuzz::as_text(data, size));
     auto const record = read_recycle_record({ data, size });
+    // A current record holds at least its header, its length and the path's NUL.
+    VUMO_FUZZ_CHECK(recycle_record_layout({ data, size }) != RecordLayout::Current || size >= 30);
     if (!record)
         return 0;
     VUMO_FUZZ_CHECK(!core::last_component(record->item_path).empty());
