@@ -342,6 +342,47 @@ bool is_ascii(std::string_view text)
 
 } // namespace
 
+std::optional<FuzzyBounds> fuzzy_bounds(Pattern const& pattern)
+{
+    if (pattern.atoms.size() != 1 || pattern.atoms.front().kind != MatchAtom::Kind::Fuzzy
+        || pattern.atoms.front().negated || pattern.atoms.front().needle.empty())
+        return std::nullopt;
+    auto const rest = static_cast<uint32_t>(pattern.atoms.front().needle.size() - 1);
+    // At the start of a text every character of an unbroken run scores its most: the first the
+    // start's bonus twice, the others the bonus the run carries from it.
+    uint32_t const at_start = score_match + first_char_factor * bonus_delimiter + rest * (score_match + bonus_delimiter);
+    // Elsewhere, in a text without delimiters: a match that begins at the start and breaks off pays
+    // a gap and scores one less on a character after it; one that begins later starts at most
+    // after white space and carries no more than that.
+    uint32_t const broken = at_start - gap_start - 1;
+    uint32_t const later = score_match + first_char_factor * bonus_white + rest * (score_match + bonus_white);
+    return FuzzyBounds { at_start, std::max(broken, later) };
+}
+
+QuickFuzzy quick_fuzzy_match(Pattern const& pattern, std::string_view text)
+{
+    std::u32string const& needle = pattern.atoms.front().needle;
+    size_t const m = needle.size();
+    if (text.size() * m > max_table_cells)
+        return QuickFuzzy::Weigh;
+    // One pass: the needle's characters taken in order, whether the first of them lie at the very
+    // start, and whether the text is one the bounds speak for at all.
+    size_t k = 0;
+    bool at_start = true;
+    for (size_t j = 0; j < text.size(); ++j) {
+        char const c = text[j];
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '/' || c == '\\')
+            return QuickFuzzy::Weigh;
+        if (k < m && static_cast<char32_t>(ascii_fold(c)) == needle[k]) {
+            at_start = at_start && k == j;
+            ++k;
+        }
+    }
+    if (k < m)
+        return QuickFuzzy::NoMatch;
+    return at_start ? QuickFuzzy::AtStart : QuickFuzzy::Elsewhere;
+}
+
 std::pair<std::array<char32_t, 128>, std::array<Matcher::CharClass, 128>> const Matcher::ascii_tables = [] {
     std::pair<std::array<char32_t, 128>, std::array<CharClass, 128>> t {};
     for (int c = 0; c < 128; ++c) {

@@ -35,6 +35,29 @@ Pattern parse_pattern(std::string_view text);
 // One character as the matcher compares it: lower case, accents dropped.
 char32_t fold_match_char(char32_t c);
 
+// What a pattern of one fuzzy atom can score, for a search that keeps only its best few matches
+// and need not weigh a name that cannot be among them: `at_start` is the score of every text that
+// begins with the atom's characters (no text scores more); `elsewhere` bounds the score of every
+// other text that quick_fuzzy_match speaks for.
+struct FuzzyBounds {
+    uint32_t at_start = 0;
+    uint32_t elsewhere = 0;
+};
+
+// None unless the pattern is one fuzzy atom that must hold.
+std::optional<FuzzyBounds> fuzzy_bounds(Pattern const& pattern);
+
+enum class QuickFuzzy : uint8_t {
+    NoMatch,
+    AtStart, // matches, scoring FuzzyBounds::at_start
+    Elsewhere, // matches, scoring at most FuzzyBounds::elsewhere
+    Weigh, // a text the bounds do not speak for (beyond ASCII, a path delimiter, very long): score it
+};
+
+// Whether a text holds a pattern that fuzzy_bounds accepts, and how it can score, at the cost of
+// one pass over its bytes.
+QuickFuzzy quick_fuzzy_match(Pattern const& pattern, std::string_view text);
+
 class Matcher {
 public:
     Matcher() = default;

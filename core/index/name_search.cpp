@@ -295,6 +295,12 @@ std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest co
     Pattern const* const pattern = setup.name_pattern ? &*setup.name_pattern : nullptr;
     Pattern const* const exact = setup.exact_name_pattern ? &*setup.exact_name_pattern : nullptr;
     ParsedQuery const* const name_filters = setup.name_filters ? &*setup.name_filters : nullptr;
+    // A short fuzzy word matches a good share of all names, and weighing each match is most of the
+    // pass. Once more names begin with the word than the scan keeps candidates, the best candidates
+    // will likely all be such names, which score the most: the others are left unweighed, and the
+    // record pass weighs one only if its entry could still be kept.
+    std::optional<FuzzyBounds> const bounds = pattern ? fuzzy_bounds(*pattern) : std::nullopt;
+    std::atomic<uint64_t> names_at_start { 0 };
 
     auto const job = [&](size_t job_index, Matcher& matcher) {
         std::vector<BlockRun> mine;
@@ -304,6 +310,8 @@ std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest co
             if (k >= blocks || cancelled())
                 break;
             size_t const begin = results.size();
+            bool const weigh_elsewhere = names_at_start.load(std::memory_order_relaxed) < setup.heap_capacity;
+            uint64_t block_names_at_start = 0;
             uint64_t word_index = UINT64_MAX;
             uint64_t word_bits = 0;
             auto const flush = [&] {
@@ -313,13 +321,22 @@ std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest co
             };
             for_each_record_of_block(index, k, [&](uint64_t offset, NameView const& record) {
                 uint32_t score = 0;
+                bool weighed = true;
                 if (pattern) {
                     if (!passes_mask_test(setup.mask, record))
                         return true;
-                    ScoredMatch const match = match_name_record(setup.mask, *pattern, record, matcher);
-                    if (!match.matched)
+                    BoundedMatch match;
+                    if (bounds) {
+                        match = match_name_record_bounded(
+                            setup.mask, *pattern, *bounds, record, matcher, weigh_elsewhere);
+                        block_names_at_start += match.at_start ? 1 : 0;
+                    } else {
+                        match.match = match_name_record(setup.mask, *pattern, record, matcher);
+                    }
+                    if (!match.match.matched)
                         return true;
-                    score = match.score;
+                    score = match.match.score;
+                    weighed = match.weighed;
                 }
                 bool const file_passes = !name_filters || passes_query_filters(*name_filters, record.name, false, 0, 0);
                 if (!file_passes && !setup.folders_pass_name_filters)
@@ -332,10 +349,12 @@ std::optional<NameMap> build_name_map(GlobalIndex const& index, SearchRequest co
                 }
                 word_bits |= uint64_t { 1 } << (offset / 4 % 64);
                 results.push_back(make_name_result(score, record.name.size(), is_exact)
-                    | (file_passes ? name_result_file_passes : 0));
+                    | (file_passes ? name_result_file_passes : 0) | (weighed ? 0 : name_result_unweighed));
                 return true;
             });
             flush();
+            if (block_names_at_start != 0)
+                names_at_start.fetch_add(block_names_at_start, std::memory_order_relaxed);
             mine.push_back({ k, job_index, begin, results.size() });
         }
         std::lock_guard lock(runs_lock);
@@ -491,6 +510,7 @@ WorkerResult run_index_query(std::atomic<uint64_t>& cursor, uint64_t total, std:
         uint32_t score = 0;
         uint64_t name_length = 0;
         bool exact = false;
+        bool unweighed = false;
         if (setup.name_map) {
             auto const found = setup.name_map->lookup(record.name_offset);
             if (!found)
@@ -501,6 +521,7 @@ WorkerResult run_index_query(std::atomic<uint64_t>& cursor, uint64_t total, std:
             score = setup.name_pattern ? static_cast<uint32_t>(*found) : mtime_at(index, entry);
             name_length = *found >> 32 & 0xFFFF;
             exact = (*found >> 48 & 1) != 0;
+            unweighed = (*found & name_result_unweighed) != 0;
         } else {
             if (record.name_offset % 4 != 0 || names.size() - std::min<uint64_t>(names.size(), record.name_offset) < 5)
                 return;
@@ -524,8 +545,18 @@ WorkerResult run_index_query(std::atomic<uint64_t>& cursor, uint64_t total, std:
         }
         if (request.collect_all)
             result.matches.push_back(entry);
-        if (!exact)
-            heap.offer(RankedEntry::of(score, entry, name_length));
+        if (exact)
+            return;
+        if (unweighed) {
+            // Its score is only the most it can be: weighed when that could still be kept.
+            if (!heap.may_take(score))
+                return;
+            auto const view = read_name_record(names, record.name_offset);
+            if (!view)
+                return;
+            score = match_name_record(setup.mask, *setup.name_pattern, *view, matcher).score;
+        }
+        heap.offer(RankedEntry::of(score, entry, name_length));
     };
 
     for (;;) {

@@ -110,6 +110,30 @@ ScoredMatch match_name_record(QueryMask const& mask, Pattern const& pattern, Nam
     return { true, *best - *best / 4 };
 }
 
+BoundedMatch match_name_record_bounded(QueryMask const& mask, Pattern const& pattern, FuzzyBounds const& bounds,
+    NameView const& record, Matcher& matcher, bool weigh_elsewhere)
+{
+    // The name itself is tried on the same condition as match_name_record tries it.
+    if (mask.kind == QueryMask::NoName || (record.mask & non_ascii_bit)
+        || (mask.kind == QueryMask::Bits && covers(record.mask, mask.bits))) {
+        switch (quick_fuzzy_match(pattern, record.name)) {
+        case QuickFuzzy::AtStart:
+            return { { true, bounds.at_start }, true, true };
+        case QuickFuzzy::Elsewhere:
+            if (!weigh_elsewhere)
+                return { { true, bounds.elsewhere }, false, false };
+            break;
+        case QuickFuzzy::NoMatch:
+            if (record.reading_count == 0)
+                return {};
+            break;
+        case QuickFuzzy::Weigh:
+            break;
+        }
+    }
+    return { match_name_record(mask, pattern, record, matcher), true, false };
+}
+
 CandidateHeap::CandidateHeap(size_t capacity)
     : m_capacity(capacity)
 {

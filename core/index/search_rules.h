@@ -55,6 +55,18 @@ inline bool passes_mask_test(QueryMask const& mask, NameView const& record)
 // readings are, the best of them worth three quarters.
 ScoredMatch match_name_record(QueryMask const& mask, Pattern const& pattern, NameView const& record, Matcher& matcher);
 
+// match_name_record for a pattern that fuzzy_bounds accepts (with its bounds), which needs to weigh
+// only the names that do not begin with the pattern's characters, and those only when
+// `weigh_elsewhere`: otherwise such a name's score is left at its bound, for a search whose best
+// candidates may already all score more.
+struct BoundedMatch {
+    ScoredMatch match;
+    bool weighed = true; // false: match.score is only the most it can be
+    bool at_start = false;
+};
+BoundedMatch match_name_record_bounded(QueryMask const& mask, Pattern const& pattern, FuzzyBounds const& bounds,
+    NameView const& record, Matcher& matcher, bool weigh_elsewhere);
+
 // A candidate hit. Better first: higher score, then the shorter name, then the lower entry index.
 struct RankedEntry {
     uint32_t score = 0;
@@ -86,6 +98,11 @@ public:
     explicit CandidateHeap(size_t capacity);
 
     void offer(RankedEntry entry);
+    // False when no entry scoring at most `score` could be kept.
+    bool may_take(uint32_t score) const
+    {
+        return m_entries.size() < m_capacity || (!m_entries.empty() && score >= m_entries.front().score);
+    }
     // The entries kept, best first; the heap is left empty.
     std::vector<RankedEntry> take_sorted();
     size_t size() const { return m_entries.size(); }
@@ -97,10 +114,12 @@ private:
 
 // The match of one name record: score in bits 0-31, the name's length in bytes (cut to 16 bits)
 // in bits 32-47, bit 48 when the name-only exact pattern matched too, bit 49 when a file of this
-// name passes the query's name filters (extension and type).
+// name passes the query's name filters (extension and type), bit 50 when the score is only the
+// most the name can score (it was left unweighed: see match_name_record_bounded).
 using NameResult = uint64_t;
 
 inline constexpr NameResult name_result_file_passes = uint64_t { 1 } << 49;
+inline constexpr NameResult name_result_unweighed = uint64_t { 1 } << 50;
 
 constexpr NameResult make_name_result(uint32_t score, uint64_t name_length, bool exact)
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 namespace vumo::core {
@@ -238,6 +240,80 @@ TEST(NamePatterns, LongNamesStillMatch)
     ASSERT_TRUE(score_name_with_positions(pattern, name, matcher, positions).matched);
     EXPECT_EQ(positions.size(), 7u);
     EXPECT_TRUE(std::all_of(positions.begin(), positions.end(), [&](uint32_t p) { return p < name.size(); }));
+}
+
+// A search that keeps only its best matches trusts these bounds to leave names unweighed: a name
+// that scored above its bound would be missing from the results. Hand-picked texts, where the
+// bounds are tight, then many random ones from a small alphabet, compared with the full weighing.
+TEST(NamePatterns, QuickFuzzyAnswersAgreeWithTheFullScore)
+{
+    Matcher matcher;
+    auto check = [&](std::string_view needle, std::string_view text) {
+        SCOPED_TRACE(std::string(needle) + " in \"" + std::string(text) + "\"");
+        Pattern const pattern = parse_pattern(needle);
+        auto const bounds = fuzzy_bounds(pattern);
+        ASSERT_TRUE(bounds);
+        auto const score = matcher.score(pattern, text, nullptr);
+        switch (quick_fuzzy_match(pattern, text)) {
+        case QuickFuzzy::NoMatch:
+            EXPECT_FALSE(score);
+            break;
+        case QuickFuzzy::AtStart:
+            ASSERT_TRUE(score);
+            EXPECT_EQ(*score, bounds->at_start);
+            break;
+        case QuickFuzzy::Elsewhere:
+            ASSERT_TRUE(score);
+            EXPECT_LE(*score, bounds->elsewhere);
+            EXPECT_LT(*score, bounds->at_start);
+            break;
+        case QuickFuzzy::Weigh:
+            EXPECT_TRUE(text.find_first_of("/\\") != std::string_view::npos
+                || std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+            break;
+        }
+    };
+    struct {
+        std::string_view needle;
+        std::string_view text;
+        QuickFuzzy quick;
+    } const cases[] = {
+        { "rep", "Report 2021.pdf", QuickFuzzy::AtStart },
+        { "rep", "rep", QuickFuzzy::AtStart },
+        { "rep", "my report", QuickFuzzy::Elsewhere },
+        { "rep", "Screenshot.png", QuickFuzzy::Elsewhere },
+        { "rep", "ReP", QuickFuzzy::AtStart },
+        { "rep", "rap", QuickFuzzy::NoMatch },
+        // Begins at the start and breaks off late: the most a text not beginning with the needle scores.
+        { "reporx", "reporTx", QuickFuzzy::Elsewhere },
+        { "reporx", "repor_x", QuickFuzzy::Elsewhere },
+        { "a", "b a", QuickFuzzy::Elsewhere },
+        { "ab", "x\tab", QuickFuzzy::Elsewhere },
+        { "rep", "docs\\report", QuickFuzzy::Weigh },
+        { "rep", "r\xC3\xA9port", QuickFuzzy::Weigh },
+    };
+    for (auto const& c : cases) {
+        check(c.needle, c.text);
+        EXPECT_EQ(quick_fuzzy_match(parse_pattern(c.needle), c.text), c.quick) << c.needle << " in " << c.text;
+    }
+    std::mt19937 random(11);
+    static constexpr std::string_view alphabet = "abAB _-.1";
+    auto word = [&](size_t most) {
+        std::string text;
+        for (size_t n = 1 + random() % most; n > 0; --n)
+            text += alphabet[random() % alphabet.size()];
+        return text;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string needle = word(5);
+        std::erase(needle, ' ');
+        if (!needle.empty())
+            check(needle, word(12));
+    }
+
+    EXPECT_FALSE(fuzzy_bounds(parse_pattern("rep ort")));
+    EXPECT_FALSE(fuzzy_bounds(parse_pattern("'rep")));
+    EXPECT_FALSE(fuzzy_bounds(parse_pattern("!rep")));
 }
 
 } // namespace

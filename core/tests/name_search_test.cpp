@@ -1,5 +1,6 @@
 #include "core/index/name_search.h"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -247,6 +248,40 @@ TEST(NameSearch, PoolAndNameMapAgreeWithOneJob)
         EXPECT_EQ(pooled.all_matches, alone.all_matches);
         EXPECT_EQ(listed.hits, alone.hits);
         EXPECT_EQ(listed.all_matches, alone.all_matches);
+    }
+}
+
+// Once many names begin with a short fuzzy word, the scan leaves the other matching names
+// unweighed and weighs one only when its entry could still be kept. Here every such name is a
+// hidden entry's, so the hits are all names that match elsewhere: each must come with its true
+// score and in the order a scan of every entry one by one gives.
+TEST(NameSearch, NamesLeftUnweighedAreWeighedWhenTheyCanRank)
+{
+    GlobalIndex index;
+    index.name_dedup.emplace();
+    push_entry(index, no_parent, "C:\\", kind::folder, 0, 0, 0);
+    for (int i = 0; i < 3 * static_cast<int>(records_per_block); ++i)
+        push_entry(index, 0, fmt::format("report_{}.txt", i), kind::hidden, 0, 0, 0);
+    for (std::string_view name : { "my report.txt", "prepare.txt", "r_e_p.txt", "Screenshot.png", "REPORT.txt" })
+        push_entry(index, 0, name, 0, 0, 0, 0);
+    ASSERT_GT(index.name_block_offsets.size(), 2u);
+    std::vector<uint32_t> every(index.entry_count());
+    for (uint32_t e = 0; e < every.size(); ++e)
+        every[e] = e;
+    for (bool hidden : { false, true }) {
+        SCOPED_TRACE(hidden ? "with hidden entries" : "without hidden entries");
+        ParsedQuery const query = parse_query("rep", 0, 0);
+        CallingThreadRunner one;
+        SearchOutcome const mapped = scan_names_parallel(index,
+            { .limit = 4, .threads = 1, .query = query, .include_hidden = hidden, .collect_all = true }, one);
+        SearchOutcome const listed = scan_names_parallel(
+            index, { .candidates = every, .limit = 4, .query = query, .include_hidden = hidden, .collect_all = true });
+        EXPECT_EQ(mapped.hits, listed.hits);
+        EXPECT_EQ(mapped.all_matches, listed.all_matches);
+        if (!hidden) {
+            EXPECT_EQ(paths_of(mapped),
+                (std::vector<std::string> { "C:\\REPORT.txt", "C:\\my report.txt", "C:\\r_e_p.txt", "C:\\prepare.txt" }));
+        }
     }
 }
 
