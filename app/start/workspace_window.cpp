@@ -7,6 +7,11 @@
 #include "gui/window/window.h"
 #include "platform/log.h"
 
+// The errors logged here are formatted through fmt's string formatter, whose body only this
+// header holds: with it the file carries what it uses instead of leaning on other objects of the
+// program to bring it.
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include <memory>

@@ -253,7 +253,10 @@ TEST_F(TabStrip, ClicksMiddleAndRightPressesActOnTheTabUnderThePointerInEachLayo
         press(gui::MouseButton::Middle, bounds_of("tab", 1).center());
         EXPECT_EQ(tabs_text(), (Texts { "^C:\\one", "[C:\\t2]", "C:\\t3" }));
         draw();
-        // A right press opens the tab's own menu where it was pressed.
+        // A right press opens the tab's own menu where it was pressed; the pinned tab is made
+        // active first, so that the strip brings it back from under its scroll button.
+        act([](Workspace& w, WorkspaceCx& cx) { w.activate_tab(cx, 0); });
+        draw();
         gui::Point const at = bounds_of("tab", 0).center();
         press(gui::MouseButton::Right, at);
         ASSERT_TRUE(ws().menu);
@@ -529,6 +532,76 @@ TEST_F(TabStrip, TheWindowsKeysOpenCloseAndSwitchTabs)
     EXPECT_TRUE(key("ctrl-w"));
     EXPECT_EQ(ws().tabs.size(), 3u);
     EXPECT_EQ(ws().active_tab_record().panes.size(), 1u);
+}
+
+TEST_F(TabStrip, AMenuRunsItsRowOnceAndClosesWhenItsTabsOrItsWindowChanged)
+{
+    using C = WorkspaceCommand;
+    open_tabs(2);
+    auto const open = [&] {
+        act([](Workspace& w, WorkspaceCx& cx) {
+            auto rows = w.all_tabs_menu(cx, false, true);
+            rows.back().enabled = true;
+            rows.push_back({ "off", { C::ActivateTab { 0 } }, false, false });
+            w.open_menu_at(cx, std::move(rows), { 30, 40 });
+        });
+        draw();
+    };
+    open();
+    ASSERT_TRUE(ws().menu);
+    EXPECT_TRUE(ws().menu->popup) << "its popup window opened after the frame";
+    // A disabled row runs nothing and leaves the menu open.
+    act([](Workspace& w, WorkspaceCx& cx) { w.run_menu_row(cx, 4); });
+    ASSERT_TRUE(ws().menu);
+    act([](Workspace& w, WorkspaceCx& cx) { w.run_menu_row(cx, 2); });
+    EXPECT_FALSE(ws().menu);
+    EXPECT_EQ(ws().active_tab, 2u);
+
+    // A tab closed from elsewhere: the row would name another tab, so the menu only closes.
+    open();
+    act([](Workspace& w, WorkspaceCx& cx) {
+        w.close_tab(cx, 0);
+        w.run_menu_row(cx, 0);
+    });
+    EXPECT_FALSE(ws().menu);
+    EXPECT_EQ(ws().active_tab, 1u);
+
+    // Enter with "Reopen closed tab" chosen and nothing to reopen: a redraw only.
+    act([](Workspace& w, WorkspaceCx& cx) {
+        w.closed_tabs.clear();
+        w.open_menu_at(cx, w.window_menu_rows(false, false), { 5, 5 });
+        w.menu->highlighted = 0;
+        w.confirm_menu(cx);
+    });
+    EXPECT_TRUE(ws().menu);
+    EXPECT_EQ(ws().tabs.size(), 2u);
+
+    // The window losing the activation ends the menu.
+    window().set_active(true);
+    act([](Workspace& w, WorkspaceCx& cx) { w.open_menu_at(cx, w.window_menu_rows(false, false), { 5, 5 }); });
+    draw();
+    ASSERT_TRUE(ws().menu);
+    window().set_active(false);
+    draw();
+    EXPECT_FALSE(ws().menu);
+}
+
+TEST(MenuGroups, RowsOfOneGroupStandTogetherAndKnownCommandsShowTheirKeys)
+{
+    using C = WorkspaceCommand;
+    EXPECT_EQ(command_menu_group({ C::ChangeWindow { C::WindowState::Minimize } }),
+        command_menu_group({ C::ChangeWindow { C::WindowState::Close } }));
+    EXPECT_NE(command_menu_group({ C::ReopenClosedTab {} }), command_menu_group({ C::ChangeWindow {} }));
+    EXPECT_NE(command_menu_group({ C::ChangeWindow {} }), command_menu_group({ C::OpenSettings {} }));
+    EXPECT_EQ(command_menu_group({ C::GoToFolder {} }), command_menu_group({ C::OpenWorkspaces {} }));
+    gui::test::TestApp app;
+    (void)init_settings_store(app, std::nullopt);
+    EXPECT_EQ(command_shortcut_hint(app, "reopen_closed_tab"), "Ctrl+Shift+T");
+    EXPECT_EQ(command_shortcut_hint(app, "no_such_command"), std::nullopt);
+    update_settings(app, [](Settings& s) { s.shortcuts["reopen_closed_tab"] = { "alt-r" }; });
+    EXPECT_EQ(command_shortcut_hint(app, "reopen_closed_tab"), "Alt+R");
+    update_settings(app, [](Settings& s) { s.shortcuts["reopen_closed_tab"] = {}; });
+    EXPECT_EQ(command_shortcut_hint(app, "reopen_closed_tab"), std::nullopt);
 }
 
 } // namespace

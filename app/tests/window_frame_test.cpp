@@ -254,5 +254,80 @@ TEST_F(WindowFrame, TheTabsGoWhereTheSettingsPutThem)
     }
 }
 
+TEST_F(WindowFrame, QuietFramesChangeNothingAndTheSplitGivesOneRecordAndOneSave)
+{
+    auto const saves = [&] {
+        return std::ranges::count_if(ws().calls.calls, [](std::string const& c) { return c.starts_with("save window record"); });
+    };
+    split();
+    draw();
+    EXPECT_FALSE(ws().session_record) << "nothing is recorded before the settings are read";
+    mark_settings_loaded();
+    draw();
+    draw();
+    ASSERT_TRUE(ws().session_record);
+    auto const stored = *ws().session_record;
+    auto const before = saves();
+    std::string const title = ws().shown_title;
+    for (int i = 0; i < 5; ++i) {
+        window().refresh();
+        draw();
+    }
+    EXPECT_EQ(saves(), before) << "quiet frames save nothing";
+    EXPECT_EQ(*ws().session_record, stored);
+    EXPECT_EQ(ws().shown_title, title);
+
+    act([](Workspace& w, WorkspaceCx& cx) {
+        w.tabs[0].ratio = 0.3f;
+        cx.notify();
+    });
+    draw();
+    draw();
+    EXPECT_EQ(saves(), before + 1);
+    EXPECT_FLOAT_EQ(ws().session_record->tabs[0].ratio, 0.3f);
+
+    // A trailing separator is the same place; renaming an unpinned tab is no change; a ratio that
+    // is not a number is kept as the even split it is drawn as, once.
+    navigate(0, 0, "C:\\one\\");
+    act([](Workspace& w, WorkspaceCx& cx) {
+        w.tabs[0].name = "renamed";
+        cx.notify();
+    });
+    draw();
+    EXPECT_EQ(saves(), before + 1);
+    act([](Workspace& w, WorkspaceCx& cx) {
+        w.tabs[0].ratio = std::numeric_limits<float>::quiet_NaN();
+        cx.notify();
+    });
+    draw();
+    draw();
+    draw();
+    EXPECT_EQ(saves(), before + 2);
+    EXPECT_FLOAT_EQ(ws().session_record->tabs[0].ratio, 0.5f);
+    // One navigation is one entry of the window's timeline.
+    size_t const entries = ws().history.size();
+    navigate(0, 1, "C:\\three");
+    draw();
+    EXPECT_EQ(ws().history.size(), entries + 1);
+}
+
+TEST_F(WindowFrame, TheWindowsTimelineTakesEachVisitOnceAndForgetsWhatLayAhead)
+{
+    change_settings([](Settings& s) { s.nav_scope = NavScope::AcrossTabs; });
+    size_t const start = ws().history.size();
+    for (auto const* folder : { "C:\\a", "C:\\b", "C:\\c" })
+        navigate(0, 0, folder);
+    EXPECT_EQ(ws().history.size(), start + 3);
+    EXPECT_EQ(ws().history_cursor, ws().history.size());
+    act([](Workspace& w, WorkspaceCx& cx) {
+        w.step_workspace_history(cx, true);
+        w.step_workspace_history(cx, true);
+    });
+    EXPECT_EQ(ws().history_cursor, ws().history.size() - 2);
+    navigate(0, 0, "C:\\d");
+    EXPECT_EQ(ws().history_cursor, ws().history.size()) << "the steps ahead were forgotten";
+    EXPECT_EQ(ws().history.size(), start + 2);
+}
+
 } // namespace
 } // namespace vumo::app

@@ -95,6 +95,15 @@ protected:
         app.run_until_parked();
     }
 
+    // The store says its settings were read from disk (the fixture's store has no file).
+    void mark_settings_loaded()
+    {
+        settings_store(app).update(app, [](SettingsStore& store, gui::Context<SettingsStore>& cx) {
+            install_loaded_settings(store, cx, LoadedSettings {});
+        });
+        app.run_until_parked();
+    }
+
     void change_settings(std::function<void(Settings&)> const& change)
     {
         update_settings(app, change);

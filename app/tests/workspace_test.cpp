@@ -25,13 +25,6 @@ size_t count_calls(CallRecord const& record, std::string const& prefix)
         record.calls, [&](std::string const& call) { return call.starts_with(prefix); }));
 }
 
-void mark_loaded(gui::App& app)
-{
-    settings_store(app).update(app, [](SettingsStore& store, gui::Context<SettingsStore>& cx) {
-        install_loaded_settings(store, cx, LoadedSettings {});
-    });
-}
-
 // ---- A new window
 
 TEST_F(WorkspaceTest, ANewWindowHasOneTabWithOnePaneAndTheNextTabId)
@@ -88,7 +81,7 @@ TEST_F(WorkspaceTest, TheStartUpChoiceIsAppliedOnceTheSettingsAreLoadedUnlessARe
     app.run_until_parked();
     EXPECT_EQ(restored(wanting), 0u) << "the settings are not loaded yet";
 
-    mark_loaded(app);
+    mark_settings_loaded();
     app.run_until_parked();
     EXPECT_EQ(restored(wanting), 1u);
     EXPECT_EQ(restored(named), 0u);

@@ -266,7 +266,8 @@ TEST_F(FrameWindow, TheTabsInTheTitleBarInTheirOwnRowAndInTheSidebarDrivenByMess
     ClientToScreen(hwnd(), &screen);
     SendMessageW(hwnd(), WM_NCRBUTTONDOWN, HTCAPTION, MAKELPARAM(screen.x, screen.y));
     SendMessageW(hwnd(), WM_NCRBUTTONUP, HTCAPTION, MAKELPARAM(screen.x, screen.y));
-    settle();
+    // Looked at before the next frame: a window of another program that takes the activation
+    // meanwhile ends the menu there, as it should.
     ASSERT_TRUE(workspace->read(*app).menu);
     EXPECT_EQ(workspace->read(*app).menu->rows.size(), 5u);
     workspace->update(*app, [](Workspace& w, WorkspaceCx&) { w.menu.reset(); });

@@ -111,6 +111,8 @@ gui::Div Workspace::render(gui::Window& window, WorkspaceCx& cx)
     gui::App& app = cx;
     window_width = window.viewport_size().width;
     update_window_title(window, app);
+    keep_menu(window, cx);
+    keep_session_record(cx);
     if (!first_frame_drawn) {
         first_frame_drawn = true;
         note_first_frame(active_explorer().read(app), open_timing, app.clock().now());

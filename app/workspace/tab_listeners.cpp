@@ -207,12 +207,6 @@ std::vector<MenuRow> Workspace::tab_list_header_menu(gui::App& app) const
     return rows;
 }
 
-void Workspace::open_menu_at(WorkspaceCx& cx, std::vector<MenuRow> rows, gui::Point point)
-{
-    menu = WorkspaceMenu { std::move(rows), point };
-    cx.notify();
-}
-
 void Workspace::next_tab(WorkspaceCx& cx) { activate_tab(cx, (active_tab + 1) % tabs.size()); }
 
 void Workspace::prev_tab(WorkspaceCx& cx) { activate_tab(cx, (active_tab + tabs.size() - 1) % tabs.size()); }

@@ -1,3 +1,4 @@
+#include "app/display_prefs.h"
 #include "app/i18n/translate.h"
 #include "app/workspace/frame_elements.h"
 #include "app/workspace/tab_strip_geometry.h"
@@ -14,6 +15,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <numbers>
 
 // The tabs as the window shows them: the horizontal strip (in the title bar, or in a row of its
@@ -96,7 +100,8 @@ gui::Div Workspace::render_tab(WorkspaceCx& cx, size_t t, bool lit, FrameLayout 
                        .text_size(gui::px(13 * s))
                        .text_color(colour(active ? ui::text_color() : ui::secondary_text_color()))
                        .a11y({ .role = gui::Role::Tab, .name = title, .selected = active });
-    if (active)
+    // The active tab of the strip leaves its highlight to the glide while one runs.
+    if (active && (vertical || !tab_highlight.slide))
         std::move(element).bg(colour(ui::surface_color()));
     else
         std::move(element).hover([](gui::StyleBuilder& b) { b.bg(colour(faint_fill())); });
@@ -267,6 +272,26 @@ gui::Div Workspace::render_tab_strip(gui::Window& window, WorkspaceCx& cx, Frame
         row.child(std::move(slot).child(render_tab(cx, t, lit, layout, false)));
     }
 
+    // The glide of the active tab's highlight starts when another tab became active, from where
+    // the highlight was last drawn.
+    std::optional<uint64_t> const active_id = tabs[active_tab].id;
+    if (tab_highlight.last_active != active_id) {
+        tab_highlight.last_active = active_id;
+        tab_highlight.slide.reset();
+        if (motion_enabled() && tab_highlight.last_drawn)
+            tab_highlight.slide = TabHighlight::Slide { *tab_highlight.last_drawn, cx.app().clock().now() };
+    }
+    // The active tab is brought into view when it changes and when the strip's width does.
+    float const visible_width = strip_layout->scroll.viewport().size.width;
+    if (!strip_scrolled_to || strip_scrolled_to->first != active_tab || !(strip_scrolled_to->second == visible_width)) {
+        if (active_tab < strip_layout->tabs.size() && visible_width > 0) {
+            strip_scrolled_to = std::pair { active_tab, visible_width };
+            strip_layout->scroll.scroll_to_item(active_tab);
+        } else {
+            window.request_animation_frame();
+        }
+    }
+
     auto strip = gui::div()
                      .id("tab-strip")
                      .relative()
@@ -310,6 +335,39 @@ gui::Div Workspace::render_tab_strip(gui::Window& window, WorkspaceCx& cx, Frame
                                     [&](Workspace& ws, WorkspaceCx& cx) { ws.scroll_strip_by_tab(cx, false); });
                             });
                         }));
+    // The highlight as the active tab's slot lies now, in the strip's coordinates, and the glide
+    // towards it; below the tabs.
+    std::optional<gui::Bounds> target;
+    if (active_tab < strip_layout->tabs.size() && strip_layout->tabs[active_tab].size.width > 0) {
+        gui::Bounds rect = strip_layout->tabs[active_tab];
+        rect.origin.x += strip_layout->scroll.offset().x;
+        target = rect;
+    }
+    if (tab_highlight.slide && target && cells->strip_bounds) {
+        float const t = std::min(1.0f,
+            std::chrono::duration<float>(cx.app().clock().now() - tab_highlight.slide->start)
+                / std::chrono::duration<float>(std::chrono::milliseconds(180)));
+        float const p = std::clamp(1 - std::pow(1 - t, 5.0f), 0.0f, 1.0f);
+        auto const lerp = [p](float a, float b) { return a + (b - a) * p; };
+        gui::Bounds const& from = tab_highlight.slide->from;
+        gui::Point const origin = cells->strip_bounds->origin;
+        strip.child(gui::div()
+                        .id("tab-highlight")
+                        .absolute()
+                        .left(gui::px(lerp(from.origin.x, target->origin.x) - origin.x))
+                        .top(gui::px(lerp(from.origin.y, target->origin.y) - origin.y))
+                        .w(gui::px(lerp(from.size.width, target->size.width)))
+                        .h(gui::px(lerp(from.size.height, target->size.height)))
+                        .rounded(8 * s)
+                        .bg(colour(ui::surface_color())));
+        if (t >= 1)
+            tab_highlight.slide.reset();
+        else
+            window.request_animation_frame();
+    } else if (tab_highlight.slide && !target) {
+        tab_highlight.slide.reset();
+    }
+    tab_highlight.last_drawn = target;
     strip.child(std::move(row));
     if (!title_bar && scroll.overflowing)
         strip.child(strip_button("strip-scroll-right", ui::Icon::ChevronRight,
@@ -372,7 +430,6 @@ gui::Div Workspace::render_tab_strip(gui::Window& window, WorkspaceCx& cx, Frame
                 window.refresh();
             }
         }));
-    (void)window;
     return strip;
 }
 

@@ -266,4 +266,12 @@ gui::Entity<Sidebar> new_sidebar(gui::WeakEntity<Workspace> workspace, gui::App&
     });
 }
 
+void Workspace::save_window_record(WorkspaceCx& cx, Session record)
+{
+    // The session of every window comes with the saved sessions; until then the window's record
+    // is noted and the debounced save scheduled.
+    calls.note(fmt::format("save window record: {} tabs", record.tabs.size()));
+    schedule_session_save(*this, cx);
+}
+
 } // namespace vumo::app

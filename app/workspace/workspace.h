@@ -52,6 +52,9 @@
 namespace vumo::gui {
 class Window;
 }
+namespace vumo::ui {
+struct PopupHandle;
+}
 
 namespace vumo::app {
 
@@ -217,10 +220,21 @@ struct PaneReveal {
     std::optional<gui::Instant> started;
 };
 
-// The window's popup menu: its rows at a point.
+// The window's popup menu: its rows at a point, and what it was opened for.
 struct WorkspaceMenu {
     std::vector<MenuRow> rows;
     gui::Point point;
+    // The tabs as the menu opened: rows that name tabs are stale once these changed.
+    std::vector<uint64_t> tab_ids;
+    // The row the keyboard chose, if any.
+    std::optional<size_t> highlighted;
+    uint64_t id = 0;
+    // The window's place and activation as the menu opened: a move or a lost activation ends it.
+    std::optional<gui::ScreenRect> bounds_at_open;
+    bool active_at_open = false;
+    // The popup window that shows the rows, once open.
+    bool popup_requested = false;
+    std::shared_ptr<ui::PopupHandle> popup;
 };
 
 // A tab being dragged: its title for the drag's view, and where it stood when the drag began.
@@ -248,6 +262,19 @@ struct FrameCells {
     std::optional<size_t> hovered_tab;
     // The strip's own rectangle.
     std::optional<gui::Bounds> strip_bounds;
+};
+
+// The active tab's highlight in the strip, which glides from the tab that was active before.
+struct TabHighlight {
+    std::optional<uint64_t> last_active;
+    // Where a glide starts (the highlight as last drawn) and when.
+    struct Slide {
+        gui::Bounds from;
+        gui::Instant start;
+    };
+    std::optional<Slide> slide;
+    // The highlight as the previous frame drew it.
+    std::optional<gui::Bounds> last_drawn;
 };
 
 // The saved workspace this window was opened from, and the tabs that opening made.
@@ -446,8 +473,18 @@ struct Workspace {
     // The title bar's all-tabs menu: every tab by its panes' titles, then what the row has no
     // room to show (the new-tab and workspaces buttons).
     std::vector<MenuRow> all_tabs_menu(gui::App& app, bool new_tab_shown, bool workspaces_shown) const;
-    // Shows the rows as the window's popup menu at the point, replacing an open one.
+    // Shows the rows as the window's popup menu at the point, replacing an open one (menu.cpp).
     void open_menu_at(WorkspaceCx& cx, std::vector<MenuRow> rows, gui::Point point);
+    void close_menu(WorkspaceCx& cx);
+    // A row chosen by a click: its command runs unless the tabs changed since the menu opened
+    // (then the menu only closes) or the row is disabled.
+    void run_menu_row(WorkspaceCx& cx, size_t row);
+    // Enter on the row the keyboard chose.
+    void confirm_menu(WorkspaceCx& cx);
+    // Each frame: ends the menu of a window that moved or lost the activation, and opens its
+    // popup window when it has none.
+    void keep_menu(gui::Window& window, WorkspaceCx& cx);
+    gui::AnyElement render_menu(WorkspaceCx& cx) const;
     void next_tab(WorkspaceCx& cx);
     void prev_tab(WorkspaceCx& cx);
     // A tab of one pane closes; of a tab of two, only its active pane.
@@ -461,6 +498,18 @@ struct Workspace {
     void open_window_menu(WorkspaceCx& cx, gui::Point point, bool with_layout);
     // Runs a menu row's command.
     void dispatch_command(WorkspaceCx& cx, WorkspaceCommand const& command);
+
+    // ---- The window's part of the session (session_record.cpp)
+
+    // The record of this window for the session: its tabs with their panes' places.
+    Session build_window_record(gui::App const& app) const;
+    // Whether the record still describes the workspace; compares without allocating.
+    bool session_record_matches(gui::App const& app, Session const& record) const;
+    // Each frame once the settings are loaded and the start-up choice is made: a changed window
+    // stores a new record and hands it to be saved after the frame.
+    void keep_session_record(WorkspaceCx& cx);
+    // Takes the window's new record into the session and schedules its save (workspace.cpp).
+    void save_window_record(WorkspaceCx& cx, Session record);
 
     // ---- Requests from outside the window (requests.cpp)
 
@@ -531,6 +580,9 @@ struct Workspace {
     std::shared_ptr<FrameCells> cells = std::make_shared<FrameCells>();
     // The active tab and the strip's visible width the strip last brought that tab into view for.
     std::optional<std::pair<size_t, float>> strip_scrolled_to;
+    TabHighlight tab_highlight;
+    // The session record this window last stored, and how many it stored.
+    std::optional<Session> session_record;
     std::string shown_title;
     // The first render has handed the open timing to the active pane.
     bool first_frame_drawn = false;
@@ -573,6 +625,12 @@ std::optional<std::string> place_name_entry(std::map<std::string, std::string> c
 // The first location whose final component equals one of the names, byte for byte.
 std::optional<Location> first_location_named(
     std::vector<Location> const& locations, std::vector<std::string> const& names);
+
+// The group of a menu row's command: rows of different groups are parted by a line.
+int command_menu_group(WorkspaceCommand const& command);
+// The keys of a command of the command table as a menu shows them, with the user's own keys;
+// none for a name not in the table or a command without keys.
+std::optional<std::string> command_shortcut_hint(gui::App& app, std::string_view name);
 
 // The layout of this frame: the scale, where the tabs go and the widths of the gap and the
 // sidebar's column, from the settings.

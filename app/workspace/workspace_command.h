@@ -75,6 +75,7 @@ struct MenuRow {
     WorkspaceCommand command;
     // Shown with a tick.
     bool checked = false;
+    bool enabled = true;
 
     friend bool operator==(MenuRow const&, MenuRow const&) = default;
 };
