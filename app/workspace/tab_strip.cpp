@@ -135,7 +135,13 @@ gui::Div Workspace::render_tab(WorkspaceCx& cx, size_t t, bool lit, FrameLayout 
                 .child(dragged.title);
         });
 
-    if (tab.pinned)
+    // A tab's buttons take room from its title, which is all a narrow tab of the strip has to
+    // tell it by: in the strip they are there only on the active tab and the tab under the
+    // pointer, and a pinned tab shows its pin as a bare mark otherwise. The vertical list is wide
+    // enough to keep their room, so that its titles do not move under the pointer.
+    bool const shown = lit || active;
+    bool const buttons = vertical || shown;
+    if (tab.pinned && buttons)
         std::move(element).child(
             ui::IconButton(gui::ElementId("tab-pin", t), ui::Icon::Pin, translate_or_key("tabs.unpin"))
                 .size(ui::IconButtonSize::XSmall)
@@ -144,6 +150,11 @@ gui::Div Workspace::render_tab(WorkspaceCx& cx, size_t t, bool lit, FrameLayout 
                     window.stop_propagation();
                     (void)with_workspace(weak, app, [&](Workspace& ws, WorkspaceCx& cx) { ws.toggle_tab_pin(cx, t); });
                 }));
+    else if (tab.pinned)
+        std::move(element).child(gui::svg_icon(ui::icon_document(ui::Icon::Pin))
+                                     .size(gui::px(12 * s))
+                                     .flex_none()
+                                     .text_color(colour(ui::secondary_text_color())));
     if (tab.panes.size() == 2 && !vertical) {
         // A tab of two panes names each half; a click on one makes that pane active.
         auto const titles = tab_pane_titles(app, t);
@@ -180,8 +191,8 @@ gui::Div Workspace::render_tab(WorkspaceCx& cx, size_t t, bool lit, FrameLayout 
         std::move(element).child(
             gui::div().grow().shrink().basis(gui::px(0)).min_w(gui::px(0)).truncate().child(title));
     }
-    // The close button shows on the active tab and on the tab under the pointer; hidden, it keeps
-    // its room so that the title does not move.
+    if (!buttons)
+        return element;
     auto close = ui::IconButton(gui::ElementId("tab-close", t), ui::Icon::Close, translate_or_key("tabs.close"))
                      .size(ui::IconButtonSize::XSmall)
                      .color(ui::secondary_text_color())
@@ -191,7 +202,7 @@ gui::Div Workspace::render_tab(WorkspaceCx& cx, size_t t, bool lit, FrameLayout 
                              weak, app, [&](Workspace& ws, WorkspaceCx& cx) { ws.close_tab_from_strip(cx, t, false); });
                      })
                      .flex_none();
-    if (!(lit || active))
+    if (!shown)
         std::move(close).opacity(0);
     std::move(element).child(std::move(close));
     return element;
