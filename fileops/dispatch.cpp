@@ -4,6 +4,7 @@
 #include "core/location/remote_address.h"
 #include "fileops/fast_copy.h"
 #include "fileops/fast_move.h"
+#include "fileops/fast_recycle.h"
 #include "fileops/runner.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@ namespace vumo::fileops {
 EngineOutcome dispatch_fast_path(FileOp const& given, HWND__* owner, SharedProgress const& progress)
 {
     auto const tag = given.kind.tag();
+    if (given.kind.is_recycle())
+        return fast_recycle_items(given, owner, progress);
     if (tag != FileOpKind::Tag::Copy && tag != FileOpKind::Tag::Move)
         return perform_with_copy_engine(given, owner, progress);
     // A destination inside an item it would receive is refused before anything is written.

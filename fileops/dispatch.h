@@ -12,7 +12,7 @@ struct HWND__;
 namespace vumo::fileops {
 
 // A move goes to the fast move; a copy to the fast copy (to the runner when the setting is off and
-// no item lies on a WSL share); every other kind to the runner.
+// no item lies on a WSL share); a recycle to the fast recycle; every other kind to the runner.
 EngineOutcome dispatch_fast_path(FileOp const& request, HWND__* owner, SharedProgress const& progress);
 
 } // namespace vumo::fileops
