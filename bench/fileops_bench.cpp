@@ -1,7 +1,8 @@
 // The file-operation engine against the bare system calls its work cannot avoid, in one run:
-//   bench_fileops.exe copy SOURCE DEST        the plain route (the runner), then the fast copy with
+//   bench_fileops.exe copy SOURCE DEST [ROUTE]  the plain route (the runner), then the fast copy with
 //                                             the volume facts of a local SSD forced, then a copy by
-//                                             CopyFileW one file at a time (the floor)
+//                                             CopyFileW one file at a time (the floor); with ROUTE
+//                                             (plain, fast or floor) only that one
 //   bench_fileops.exe delete FOLDER COPY      permanent deletion of FOLDER by the engine, and of COPY
 //                                             (the same tree) by DeleteFileW and RemoveDirectoryW
 // Each line: what, seconds, and the peak working set of the process so far in MiB. The script
@@ -53,8 +54,8 @@ void floor_copy(std::string const& from, std::string const& to)
 {
     CreateDirectoryW(to_wide_nul(to).c_str(), nullptr);
     WIN32_FIND_DATAW data;
-    UniqueFind find(FindFirstFileExW(to_wide_nul(from + "\\*").c_str(), FindExInfoBasic, &data,
-        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    UniqueFind find(FindFirstFileExW(to_wide_nul(from + "\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+        nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find)
         return;
     do {
@@ -72,8 +73,8 @@ void floor_copy(std::string const& from, std::string const& to)
 void floor_delete(std::string const& folder)
 {
     WIN32_FIND_DATAW data;
-    UniqueFind find(FindFirstFileExW(to_wide_nul(folder + "\\*").c_str(), FindExInfoBasic, &data,
-        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    UniqueFind find(FindFirstFileExW(to_wide_nul(folder + "\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+        nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (find) {
         do {
             std::wstring_view const name(data.cFileName);
@@ -107,6 +108,8 @@ int main(int argc, char** argv)
     std::string const what = argv[1];
     std::string const first = argv[2];
     std::string const second = argv[3];
+    std::string const only = argc > 4 ? argv[4] : "";
+    auto const runs = [&](std::string_view route) { return only.empty() || only == route; };
     if (what == "copy") {
         auto const name = std::string(first.substr(first.find_last_of('\\') + 1));
         CreateDirectoryW(to_wide_nul(second).c_str(), nullptr);
@@ -116,37 +119,43 @@ int main(int argc, char** argv)
         for (auto const& d : { plain_dest, fast_dest })
             CreateDirectoryW(to_wide_nul(d).c_str(), nullptr);
 
-        auto progress = std::make_shared<OpProgress>();
-        measure("plain route copy", [&] {
-            report(perform_with_copy_engine(file_op_of(FileOpKind::Copy { { first }, plain_dest }), nullptr, progress));
-        });
-        fmt::print("  progress: {} items, {} bytes\n", progress->items_done.load(), progress->bytes_done.load());
-        // Each copy is removed before the next is timed: what it left unwritten in the system's
-        // cache would otherwise be written out during the next one and slow it down.
-        floor_delete(plain_dest);
+        if (runs("plain")) {
+            auto progress = std::make_shared<OpProgress>();
+            measure("plain route copy", [&] {
+                report(perform_with_copy_engine(
+                    file_op_of(FileOpKind::Copy { { first }, plain_dest }), nullptr, progress));
+            });
+            fmt::print("  progress: {} items, {} bytes\n", progress->items_done.load(), progress->bytes_done.load());
+            // Each copy is removed before the next is timed: what it left unwritten in the system's
+            // cache would otherwise be written out during the next one and slow it down.
+            floor_delete(plain_dest);
+        }
 
-        FastCopySystem system;
-        system.volume_facts = [](std::string_view root) -> std::optional<VolumeFacts> {
-            return VolumeFacts { std::string(root), 0x00040000, true };
-        };
-        set_fast_copy_system_for_testing(system);
-        auto fast_progress = std::make_shared<OpProgress>();
-        measure("fast copy", [&] {
-            report(perform_fast_copy(
-                prepare_engine_plan(FileOpKind::Copy { { first }, fast_dest }), nullptr, fast_progress));
-        });
-        set_fast_copy_system_for_testing(std::nullopt);
-        floor_delete(fast_dest);
+        if (runs("fast")) {
+            FastCopySystem system;
+            system.volume_facts = [](std::string_view root) -> std::optional<VolumeFacts> {
+                return VolumeFacts { std::string(root), 0x00040000, true };
+            };
+            set_fast_copy_system_for_testing(system);
+            auto fast_progress = std::make_shared<OpProgress>();
+            measure("fast copy", [&] {
+                report(perform_fast_copy(
+                    prepare_engine_plan(FileOpKind::Copy { { first }, fast_dest }), nullptr, fast_progress));
+            });
+            set_fast_copy_system_for_testing(std::nullopt);
+            floor_delete(fast_dest);
+        }
 
-        measure("floor: CopyFileW", [&] {
-            DWORD const attributes = GetFileAttributesW(to_wide_nul(first).c_str());
-            if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-                floor_copy(first, floor_dest);
-            else {
-                CreateDirectoryW(to_wide_nul(floor_dest).c_str(), nullptr);
-                CopyFileW(to_wide_nul(first).c_str(), to_wide_nul(joined(floor_dest, name)).c_str(), TRUE);
-            }
-        });
+        if (runs("floor"))
+            measure("floor: CopyFileW", [&] {
+                DWORD const attributes = GetFileAttributesW(to_wide_nul(first).c_str());
+                if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                    floor_copy(first, floor_dest);
+                else {
+                    CreateDirectoryW(to_wide_nul(floor_dest).c_str(), nullptr);
+                    CopyFileW(to_wide_nul(first).c_str(), to_wide_nul(joined(floor_dest, name)).c_str(), TRUE);
+                }
+            });
         return 0;
     }
     if (what == "delete") {

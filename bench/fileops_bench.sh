@@ -14,9 +14,16 @@ small_only=${2:-}
 bench=$build/bench/bench_fileops.exe
 [ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target bench_fileops)" >&2; exit 1; }
 
+# One wineserver, desktop and set of Wine's services for the whole run, as the tests have: else
+# every program timed here would pay for starting them, and the engine, which reaches the shell
+# through COM, for starting Wine's RPC service as well.
+source "$root/tools/wine.sh"
+vumo_wine_env "$build"
+vumo_wine_up >/dev/null 2>&1
+
 # Under Wine the build folder is drive V:.
 work=$(mktemp -d "$build/fileops-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; vumo_wine_down' EXIT
 win() { echo "V:\\$(basename "$work")\\$1" | sed 's#/#\\#g'; }
 wine_run() { "$root/tools/wine-exec" "$build" "$@" 2>/dev/null | tr -d '\r'; }
 seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null 2>&1; end=$(date +%s.%N); echo "$end - $start" | bc; }
@@ -25,6 +32,10 @@ echo "load average: $(cat /proc/loadavg)"
 mkdir -p "$work/small/tree"
 head -c $((10000 * 4096)) /dev/urandom | (cd "$work/small/tree" && split -b 4096 -a 5 -d - f)
 cat "$work"/small/tree/* >/dev/null
+# Starts what the first copy by the shell starts once (Wine's RPC service), outside the timings.
+mkdir -p "$work/warm/src" && echo warm >"$work/warm/src/f"
+"$root/tools/wine-exec" "$build" "$bench" copy "$(win warm/src)" "$(win warm/dest)" >/dev/null 2>&1
+rm -rf "$work/warm"
 
 report() { # label ours theirs
   printf '%-34s %s\n' "$1" "$(echo "scale=2; $2 / $3" | bc)"
@@ -66,6 +77,10 @@ small_copy() {
   rm -rf "$work/cp-small" "$work/xcopy-small" "$work/ours-small" "$work"/del-*
 }
 
+# One file of 2 GiB. Writing that much leaves the system's cache with gigabytes still to write
+# out, which slows whatever runs next: every copy here starts after `sync`, runs in a process of its
+# own, and is deleted before the next one; the four copies run twice, in one order and then in
+# the reverse one, and each figure is the mean of its two runs.
 large_copy() {
   echo "== one file of 2 GiB"
   mkdir -p "$work/large"
@@ -73,21 +88,33 @@ large_copy() {
   cat "$work/large/big.bin" >/dev/null
   cp_s=$(seconds cp "$work/large/big.bin" "$work/cp-big.bin")
   rm -f "$work/cp-big.bin"
-  mkdir -p "$work/xcopy-large"
-  xcopy_s=$(seconds "$root/tools/wine-exec" "$build" xcopy /Q /Y "$(win large/big.bin)" "$(win xcopy-large)\\")
-  rm -rf "$work/xcopy-large"
   echo "cp                     $cp_s s"
-  echo "xcopy                  $xcopy_s s"
-  ours=$(wine_run "$bench" copy "$(win large/big.bin)" "$(win ours-large)")
-  echo "$ours"
-  plain=$(echo "$ours" | pick "plain route copy")
-  fast=$(echo "$ours" | pick "fast copy")
-  floor=$(echo "$ours" | pick "floor: CopyFileW")
-  report "plain route / xcopy (goal 1.0)" "$plain" "$xcopy_s"
-  report "fast copy / xcopy (goal 0.6)" "$fast" "$xcopy_s"
-  report "plain route / floor" "$plain" "$floor"
-  report "fast copy / floor" "$fast" "$floor"
-  rm -rf "$work/ours-large" "$work/large"
+  declare -A total=([xcopy]=0 [plain]=0 [fast]=0 [floor]=0)
+  local route order t
+  for order in "xcopy plain fast floor" "floor fast plain xcopy"; do
+    for route in $order; do
+      sync
+      if [ "$route" = xcopy ]; then
+        mkdir -p "$work/xcopy-large"
+        t=$(seconds "$root/tools/wine-exec" "$build" xcopy /Q /Y "$(win large/big.bin)" "$(win xcopy-large)\\")
+        rm -rf "$work/xcopy-large"
+      else
+        line=$(wine_run "$bench" copy "$(win large/big.bin)" "$(win ours-large-$route)" "$route" | grep -E "^(plain route copy|fast copy|floor: CopyFileW)")
+        t=$(awk '{print $(NF-4)}' <<<"$line")
+        rm -rf "$work/ours-large-$route"
+      fi
+      printf '%-22s %s s\n' "$route" "$t"
+      total[$route]=$(echo "${total[$route]} + $t" | bc)
+    done
+  done
+  for route in xcopy plain fast floor; do
+    printf '%-22s %s s (mean of both orders)\n' "$route" "$(echo "scale=3; ${total[$route]} / 2" | bc)"
+  done
+  report "plain route / xcopy (goal 1.0)" "${total[plain]}" "${total[xcopy]}"
+  report "fast copy / xcopy (goal 0.6)" "${total[fast]}" "${total[xcopy]}"
+  report "plain route / floor" "${total[plain]}" "${total[floor]}"
+  report "fast copy / floor" "${total[fast]}" "${total[floor]}"
+  rm -rf "$work/large"
 }
 
 small_copy
