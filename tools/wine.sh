@@ -4,6 +4,7 @@
 #   vumo_wine_prefix            create the prefix once (Windows 10, drives mapped on purpose)
 #   vumo_wine_map LETTER DIR    map a drive letter to a Linux folder
 #   vumo_wine_up / vumo_wine_down   keep one display and one wineserver for a whole run
+#   vumo_wine_tool NAME             build one of the harness's small Windows programs
 #
 # A fresh prefix maps Z: to the Linux root, which a computer-wide name index would walk: it is
 # removed, and only C: (the prefix's own), V: (the build tree, so programs run from a drive path)
@@ -53,8 +54,7 @@ vumo_wine_prefix() {
       rm -f "$WINEPREFIX/dosdevices/z:"
       # DirectWrite sees the host's fonts only once a GDI program has enumerated them (with Z:
       # gone, so they are registered under paths that stay valid).
-      x86_64-w64-mingw32-gcc-posix -O1 -static "$vumo_wine_tools/wine-fonts.c" -o "$VUMO_WINE_DIR/wine-fonts.exe" -lgdi32 -luser32
-      wine "$VUMO_WINE_DIR/wine-fonts.exe" </dev/null >/dev/null 2>&1 || echo "wine harness: no fonts found" >&2
+      wine "$(vumo_wine_tool wine-fonts -lgdi32 -luser32)" </dev/null >/dev/null 2>&1 || echo "wine harness: no fonts found" >&2
       wineserver -w
       echo "$vumo_wine_prefix_recipe" >"$WINEPREFIX/.vumo-ready"
     fi
@@ -90,16 +90,26 @@ vumo_wine_up() {
 # Keeps Wine's desktop process in use for the whole run (see wine-desktop.c): otherwise a test
 # program that opens a window after an idle spell starts a new one that holds the test's output.
 vumo_wine_keep_desktop() {
-  local src=$vumo_wine_tools/wine-desktop.c exe=$VUMO_WINE_DIR/wine-desktop.exe ready=$VUMO_WINE_DIR/desktop.ready
-  if [ ! -f "$exe" ] || [ "$src" -nt "$exe" ]; then
-    x86_64-w64-mingw32-gcc-posix -O1 -static -municode "$src" -o "$exe" -luser32 || return 1
-  fi
+  local exe ready=$VUMO_WINE_DIR/desktop.ready
+  exe=$(vumo_wine_tool wine-desktop -municode -luser32) || return 1
   rm -f "$ready"
   (wine "$exe" 'V:\wine\desktop.ready' </dev/null >/dev/null 2>&1 &)
   local i
   for i in $(seq 300); do [ -f "$ready" ] && return 0; sleep 0.1; done
   echo "wine harness: the desktop did not start" >&2
   return 1
+}
+
+# vumo_wine_tool NAME [FLAGS...]: the harness's small Windows program tools/NAME.c, built into the
+# prefix's folder when missing or older than its source; prints its path.
+vumo_wine_tool() {
+  local name=$1
+  shift
+  local src=$vumo_wine_tools/$name.c exe=$VUMO_WINE_DIR/$name.exe
+  if [ ! -f "$exe" ] || [ "$src" -nt "$exe" ]; then
+    x86_64-w64-mingw32-gcc-posix -O1 -static "$src" -o "$exe.tmp" "$@" && mv "$exe.tmp" "$exe" || return 1
+  fi
+  echo "$exe"
 }
 
 vumo_wine_down() {
