@@ -8,6 +8,9 @@
 //
 // Runs on the calling thread and blocks it.
 
+#include "platform/error.h"
+#include "platform/platform_error.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -54,6 +57,31 @@ std::vector<BinPair> pair_bin_entries(std::vector<BinFolderEntry> const& entries
 // and counted in one warning per volume.
 void list_recycle_bins(
     std::vector<std::string> const& volume_roots, std::string_view sid, RecycledBatchHandler const& on_batch);
+
+// What the shell gives of one item of its Recycle Bin folder; an answer it could not give is none.
+struct ShellBinEntry {
+    std::optional<std::string> parsing_path; // the "$R" entry's path
+    std::optional<std::string> display_name;
+    std::optional<std::string> deleted_from;
+    std::optional<uint64_t> deleted; // Windows file time
+    std::optional<uint64_t> size;
+    bool is_folder = false; // a folder that is not a link
+};
+// The item the listing shows for a shell entry; none for an entry without its path, name or
+// folder, or whose path is no recycled entry. A file's name gets the extension its entry has
+// when the shell's name hides it.
+std::optional<RecycledItem> recycled_item_of_shell_entry(ShellBinEntry const& entry);
+
+// The shell's entries one at a time; none once all were given.
+using ShellBinEntries = std::function<std::optional<ShellBinEntry>()>;
+void list_shell_bin_entries(ShellBinEntries const& next, RecycledBatchHandler const& on_batch);
+
+// Every recycled item of the current user: read from the volumes' bins by the user's SID, or,
+// when the SID is unknown, through the shell's Recycle Bin folder (COM on the calling thread).
+// Fails only when the shell's folder cannot be reached.
+Result<void, PlatformError> list_recycle_bin(RecycledBatchHandler const& on_batch);
+Result<void, PlatformError> list_recycle_bin(RecycledBatchHandler const& on_batch,
+    std::optional<std::string> const& sid, std::function<Result<ShellBinEntries, PlatformError>()> const& shell);
 
 // The roots of the fixed drives that are not folders substituted as drives, in letter order.
 std::vector<std::string> fixed_volume_roots();

@@ -3,11 +3,16 @@
 #include "fileops/recycle_bin.h"
 #include "fileops/recycle_record.h"
 #include "fileops/volume_support.h"
+#include "platform/com_ptr.h"
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/utf.h"
 
 #include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 #include <utility>
@@ -140,6 +145,83 @@ std::optional<std::string> process_user_sid()
     if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), static_cast<DWORD>(buffer.size() * 8), &needed))
         return std::nullopt;
     return sid_to_text(reinterpret_cast<TOKEN_USER const*>(buffer.data())->User.Sid);
+}
+
+namespace {
+
+// The recycle bin's own columns, and the size.
+constexpr PROPERTYKEY deleted_from_key { { 0x9B174B33, 0x40FF, 0x11D2, { 0xA2, 0x7E, 0x00, 0xC0, 0x4F, 0xC3, 0x08, 0x71 } }, 2 };
+constexpr PROPERTYKEY date_deleted_key { { 0x9B174B33, 0x40FF, 0x11D2, { 0xA2, 0x7E, 0x00, 0xC0, 0x4F, 0xC3, 0x08, 0x71 } }, 3 };
+constexpr PROPERTYKEY size_key { { 0xB725F130, 0x47EF, 0x101A, { 0xA5, 0xF1, 0x02, 0x60, 0x8C, 0x9E, 0xEB, 0xAC } }, 12 };
+
+std::optional<std::string> display_name_of(IShellItem* item, SIGDN form)
+{
+    UniqueCoTaskMemory<wchar_t> name;
+    if (FAILED(item->GetDisplayName(form, name.put())) || !name)
+        return std::nullopt;
+    return to_utf8(name.get());
+}
+
+ShellBinEntry shell_entry_of(IShellItem* item)
+{
+    ShellBinEntry entry;
+    entry.parsing_path = display_name_of(item, SIGDN_DESKTOPABSOLUTEPARSING);
+    if (!entry.parsing_path || !is_recycled_data_path(*entry.parsing_path))
+        return entry;
+    entry.display_name = display_name_of(item, SIGDN_NORMALDISPLAY);
+    ComPtr<IShellItem2> item2;
+    if (FAILED(item->QueryInterface(IID_PPV_ARGS(item2.put()))))
+        return entry;
+    UniqueCoTaskMemory<wchar_t> folder;
+    if (SUCCEEDED(item2->GetString(deleted_from_key, folder.put())) && folder)
+        entry.deleted_from = to_utf8(folder.get());
+    FILETIME deleted {};
+    if (SUCCEEDED(item2->GetFileTime(date_deleted_key, &deleted)))
+        entry.deleted = (static_cast<uint64_t>(deleted.dwHighDateTime) << 32) | deleted.dwLowDateTime;
+    ULONGLONG size = 0;
+    if (SUCCEEDED(item2->GetUInt64(size_key, &size)))
+        entry.size = size;
+    WIN32_FIND_DATAW data {};
+    UniqueFind find(FindFirstFileExW(
+        to_wide_nul(*entry.parsing_path).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+    if (find) {
+        bool const surrogate
+            = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(data.dwReserved0);
+        entry.is_folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !surrogate;
+    }
+    return entry;
+}
+
+// The shell's Recycle Bin folder, enumerated on the calling thread's apartment.
+Result<ShellBinEntries, PlatformError> shell_bin_entries()
+{
+    struct Session {
+        ComApartment apartment;
+        ComPtr<IEnumShellItems> items;
+    };
+    auto session = std::make_shared<Session>();
+    if (!session->apartment.usable())
+        return os_error_from_hresult(nullptr, session->apartment.result());
+    ComPtr<IShellItem> folder;
+    HRESULT const hr = SHGetKnownFolderItem(FOLDERID_RecycleBinFolder, KF_FLAG_DEFAULT, nullptr, IID_PPV_ARGS(folder.put()));
+    if (FAILED(hr))
+        return os_error_from_hresult(nullptr, hr);
+    if (FAILED(folder->BindToHandler(nullptr, BHID_EnumItems, IID_PPV_ARGS(session->items.put()))))
+        return ShellBinEntries([] { return std::optional<ShellBinEntry>(); });
+    return ShellBinEntries([session]() -> std::optional<ShellBinEntry> {
+        ComPtr<IShellItem> item;
+        ULONG fetched = 0;
+        if (session->items->Next(1, item.put(), &fetched) != S_OK || fetched == 0 || !item)
+            return std::nullopt;
+        return shell_entry_of(item.get());
+    });
+}
+
+} // namespace
+
+Result<void, PlatformError> list_recycle_bin(RecycledBatchHandler const& on_batch)
+{
+    return list_recycle_bin(on_batch, process_user_sid(), shell_bin_entries);
 }
 
 } // namespace vumo::fileops

@@ -176,4 +176,26 @@ bool is_recycled_data_path(std::string_view path)
     return candidate.size() > 2 && candidate.starts_with("$R");
 }
 
+bool is_recycle_bin_folder(std::string_view path)
+{
+    std::string_view const name = core::last_component(path);
+    return is_valid_utf8(name) && equals_ascii_case_insensitive(name, "$Recycle.Bin");
+}
+
+bool is_purgeable_entry(std::string_view path)
+{
+    std::string_view const name = core::last_component(path);
+    if (name.size() < 3 || !name.starts_with("$R") || !is_valid_utf8(name))
+        return false;
+    std::string_view const parent = core::parent_folder(path);
+    if (parent.empty())
+        return false;
+    if (is_recycle_bin_folder(parent))
+        return true;
+    std::string_view const user = core::last_component(parent);
+    std::string_view const grandparent = core::parent_folder(parent);
+    return user.size() >= 4 && user.starts_with("S-1-") && is_valid_utf8(user) && !grandparent.empty()
+        && is_recycle_bin_folder(grandparent);
+}
+
 } // namespace vumo::fileops

@@ -47,4 +47,10 @@ std::string write_recycle_record(RecycleRecord const& record);
 // deeper in a user's folder "…\$Recycle.Bin\S-1-…\$R…" (any prefix: drive, share, verbatim).
 bool is_recycled_data_path(std::string_view path);
 
+// A folder named "$Recycle.Bin" (letters in any case).
+bool is_recycle_bin_folder(std::string_view path);
+// An entry that may be deleted for good as a recycled item: a name beginning with "$R" (exactly)
+// directly in a bin folder, or in a user's folder ("S-1-…") of one.
+bool is_purgeable_entry(std::string_view path);
+
 } // namespace vumo::fileops

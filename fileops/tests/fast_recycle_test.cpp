@@ -10,6 +10,7 @@
 #include "core/fs/local_paths.h"
 #include "fileops/recycle_bin.h"
 #include "fileops/recycle_record.h"
+#include "fileops/recycle_undo.h"
 #include "fileops/tests/file_holder.h"
 #include "fileops/tests/tree_support.h"
 #include "platform/thread.h"
@@ -222,6 +223,11 @@ TEST(FastRecycle, ItemsGoIntoTheBinAsWholePairs)
     EXPECT_TRUE(moved[0].current.starts_with(f.bin + "\\$R"));
     EXPECT_EQ(f.removed.size(), 4u);
     EXPECT_EQ(f.notified_bins, std::vector<std::string> { f.bin });
+
+    // Undone, every item is back and the bin holds nothing of them.
+    EXPECT_TRUE(undo_from_recycle_bin(outcome.record, nullptr, nullptr).clean());
+    EXPECT_TRUE(f.check_each_item_whole().empty());
+    EXPECT_TRUE(names_in(f.bin, "$").empty());
 }
 
 // Stopped or failed at every step, the items stay whole.

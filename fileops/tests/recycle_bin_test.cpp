@@ -152,5 +152,89 @@ TEST(RecycleBin, TheProcessUserHasASid)
     EXPECT_NE(std::find(roots.begin(), roots.end(), test::temp_folder().substr(0, 3)), roots.end());
 }
 
+// Where the user's SID is unknown the shell's Recycle Bin folder is listed instead; Wine's cannot
+// be enumerated, so the entries come from a fake.
+TEST(RecycleBin, ItemsTheShellGives)
+{
+    std::string const bin = "C:\\$Recycle.Bin\\S-1-5-21-1\\";
+    ShellBinEntry const base { bin + "$RABCDEF.PDF", "report", "C:\\docs", a_time, 100, false };
+    auto with = [&](auto change) {
+        ShellBinEntry entry = base;
+        change(entry);
+        return entry;
+    };
+    struct {
+        char const* what;
+        ShellBinEntry entry;
+        std::optional<std::string> name; // none: left out
+    } const cases[] = {
+        { "an extension the shell hides", base, "report.PDF" },
+        { "an extension the shell shows", with([](ShellBinEntry& e) { e.display_name = "report.pdf"; }), "report.pdf" },
+        { "a folder keeps its name", with([](ShellBinEntry& e) { e.is_folder = true; }), "report" },
+        { "a name without a dot on a path with one", with([&](ShellBinEntry& e) { e.parsing_path = bin + "$RABCDEF"; }),
+            "report" },
+        { "a display name with folders", with([](ShellBinEntry& e) { e.display_name = "C:\\docs\\report.PDF"; }),
+            "report.PDF" },
+        { "not a recycled entry", with([](ShellBinEntry& e) { e.parsing_path = "C:\\docs\\report.PDF"; }), std::nullopt },
+        { "no path", with([](ShellBinEntry& e) { e.parsing_path.reset(); }), std::nullopt },
+        { "no display name", with([](ShellBinEntry& e) { e.display_name.reset(); }), std::nullopt },
+        { "no former folder", with([](ShellBinEntry& e) { e.deleted_from.reset(); }), std::nullopt },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto const item = recycled_item_of_shell_entry(c.entry);
+        EXPECT_EQ(item ? std::optional(item->name) : std::nullopt, c.name);
+    }
+    auto const item = recycled_item_of_shell_entry(
+        with([](ShellBinEntry& e) { e.deleted = 5; e.size.reset(); }));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->deleted, std::nullopt); // before 1970
+    EXPECT_EQ(item->size, 0u);
+    EXPECT_EQ(item->deleted_from, "C:\\docs");
+    EXPECT_EQ(item->path, bin + "$RABCDEF.PDF");
+}
+
+TEST(RecycleBin, TheShellsListingInBatches)
+{
+    auto entries = [](size_t count) {
+        auto given = std::make_shared<size_t>(0);
+        return ShellBinEntries([given, count]() -> std::optional<ShellBinEntry> {
+            if (*given == count)
+                return std::nullopt;
+            ++*given;
+            return ShellBinEntry { fmt::format("C:\\$Recycle.Bin\\S-1-5-21-1\\$R{:06}", *given), "n",
+                "C:\\d", a_time, 1, false };
+        });
+    };
+    std::vector<size_t> sizes;
+    auto const handler = [&](std::vector<RecycledItem> batch) {
+        sizes.push_back(batch.size());
+        return true;
+    };
+    list_shell_bin_entries(entries(130), handler);
+    EXPECT_EQ(sizes, (std::vector<size_t> { 64, 64, 2 }));
+    sizes.clear();
+    list_shell_bin_entries(entries(130), [&](std::vector<RecycledItem> batch) {
+        sizes.push_back(batch.size());
+        return false;
+    });
+    EXPECT_EQ(sizes, std::vector<size_t> { 64 });
+
+    // Without a SID: said once, then the shell's entries.
+    vumo::test::LogCapture log;
+    sizes.clear();
+    auto const listed = list_recycle_bin(handler, std::nullopt, [&] { return Result<ShellBinEntries, PlatformError>(entries(3)); });
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(sizes, std::vector<size_t> { 3 });
+    EXPECT_EQ(log.starting_with("recycle bin: the user's SID is unknown").size(), 1u);
+    auto const unreachable = PlatformError::missing("Recycle Bin");
+    auto const failed = list_recycle_bin(handler, std::nullopt, [&] { return Result<ShellBinEntries, PlatformError>(unreachable); });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), unreachable);
+
+    // The system's: the user's SID is known here, so the volumes are read.
+    EXPECT_TRUE(list_recycle_bin([](std::vector<RecycledItem>) { return true; }));
+}
+
 } // namespace
 } // namespace vumo::fileops

@@ -13,6 +13,9 @@ using namespace vumo::fileops;
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
     (void)is_recycled_data_path(fuzz::as_text(data, size));
+    // An entry fit to purge names a "$R" item below a bin folder.
+    if (is_purgeable_entry(fuzz::as_text(data, size)))
+        VUMO_FUZZ_CHECK(core::last_component(fuzz::as_text(data, size)).starts_with("$R"));
     auto const record = read_recycle_record({ data, size });
     // A current record holds at least its header, its length and the path's NUL.
     VUMO_FUZZ_CHECK(recycle_record_layout({ data, size }) != RecordLayout::Current || size >= 30);

@@ -1,0 +1,150 @@
+// Deleting recycled items for good from a fixture bin: the list checked whole before anything
+// goes, records removed only with their items, failures reported at the items' former places.
+
+#include "fileops/recycle_purge.h"
+
+#include "fileops/recycle_record.h"
+#include "fileops/tests/file_holder.h"
+#include "fileops/tests/tree_support.h"
+#include "platform/utf.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace vumo::fileops {
+namespace {
+
+using test::ScratchFolder;
+
+TEST(RecyclePurge, EntriesFitToPurge)
+{
+    struct {
+        char const* path;
+        bool fit;
+    } const cases[] = {
+        { "C:\\$Recycle.Bin\\S-1-5-21-1\\$RABC.txt", true },
+        { "C:\\$RECYCLE.BIN\\$RABC", true },
+        { "\\\\?\\C:\\$Recycle.Bin\\S-1-5-21-1\\$RABC", true },
+        { "C:\\folder\\$RABC.txt", false },
+        { "C:\\$Recycle.Bin\\S-1-5-21-1\\$R", false },
+        { "C:\\$Recycle.Bin\\S-1-5-21-1\\$rABC", false },
+        { "C:\\$Recycle.Bin\\S-1-5-21-1\\$IABC", false },
+        { "C:\\$Recycle.Bin\\other\\$RABC", false },
+        { "C:\\$Recycle.Bin\\S-1-5-21-1\\deeper\\$RABC", false },
+        { "$RABC", false },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(is_purgeable_entry(c.path), c.fit) << c.path;
+}
+
+TEST(RecyclePurge, FailuresAtTheirOrigin)
+{
+    ItemFailure const inside { "C:\\$Recycle.Bin\\S-1\\$RABC\\sub\\f.txt", FailureReason::AccessDenied, "d", {} };
+    auto const moved = failure_at_origin(inside, "\\\\?\\C:\\$Recycle.Bin\\S-1\\$RABC", "D:\\work\\tree");
+    EXPECT_EQ(moved.path, "D:\\work\\tree\\sub\\f.txt");
+    EXPECT_EQ(moved.reason, FailureReason::StillBusy);
+    ItemFailure const itself { "C:\\$Recycle.Bin\\S-1\\$RABC", FailureReason::InUse, "d", {} };
+    EXPECT_EQ(failure_at_origin(itself, "C:\\$Recycle.Bin\\S-1\\$RABC", "D:\\a.txt").path, "D:\\a.txt");
+    ItemFailure const alike { "C:\\$Recycle.Bin\\S-1\\$RABCD", FailureReason::InUse, "d", {} };
+    EXPECT_EQ(failure_at_origin(alike, "C:\\$Recycle.Bin\\S-1\\$RABC", "D:\\a.txt").path, "D:\\a.txt");
+}
+
+struct Bin {
+    ScratchFolder scratch { test::temp_folder() };
+    std::string folder = scratch.join("$Recycle.Bin\\S-1-5-21-1");
+
+    PurgeItem add(std::string const& suffix, bool is_folder = false)
+    {
+        test::write_file(folder + "\\$I" + suffix, write_recycle_record({ 5, 0, "D:\\work\\" + suffix }));
+        if (is_folder) {
+            test::write_file(folder + "\\$R" + suffix + "\\a.txt", "a");
+            test::write_file(folder + "\\$R" + suffix + "\\sub\\b.txt", "b");
+        } else {
+            test::write_file(folder + "\\$R" + suffix, "bytes");
+        }
+        return { folder + "\\$R" + suffix, "D:\\work\\" + suffix };
+    }
+};
+
+TEST(RecyclePurge, OneWrongPathDeletesNothing)
+{
+    Bin bin;
+    auto const first = bin.add("AAAAAA.txt");
+    std::string const ordinary = bin.scratch.join("keep\\$RZZZ.txt");
+    test::write_file(ordinary, "not recycled");
+    auto const progress = std::make_shared<OpProgress>();
+    auto const result = purge_recycled({ first, { ordinary, "D:\\x.txt" } }, progress);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), PlatformError::missing(ordinary));
+    EXPECT_TRUE(test::exists(first.recycled));
+    EXPECT_TRUE(test::exists(bin.folder + "\\$IAAAAAA.txt"));
+    EXPECT_TRUE(test::exists(ordinary));
+    EXPECT_EQ(progress->work_total.load(), 0u);
+
+    auto const empty = purge_recycled({}, progress);
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(*empty);
+}
+
+TEST(RecyclePurge, ItemsAndRecordsGoTogether)
+{
+    Bin bin;
+    auto const file = bin.add("AAAAAA.txt");
+    auto const tree = bin.add("BBBBBB", true);
+    auto const no_record = bin.add("CCCCCC.txt");
+    test::write_file(bin.folder + "\\$IDDDDDD.txt", "a record whose item is not chosen");
+    ASSERT_TRUE(DeleteFileW(to_wide_nul(bin.folder + "\\$ICCCCCC.txt").c_str()));
+    auto const progress = std::make_shared<OpProgress>();
+    auto const result = purge_recycled({ file, tree, no_record }, progress);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result);
+    EXPECT_EQ(progress->work_total.load(), 3u);
+    EXPECT_EQ(progress->work_done.load(), 3u);
+    auto const left = test::snapshot(bin.folder);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.begin()->first, "$IDDDDDD.txt");
+}
+
+TEST(RecyclePurge, AHeldFileInARecycledFolder)
+{
+    Bin bin;
+    auto const tree = bin.add("BBBBBB", true);
+    auto const after = bin.add("CCCCCC.txt");
+    std::optional<test::FileHolder> holder;
+    holder.emplace(tree.recycled + "\\sub\\b.txt");
+    ASSERT_TRUE(holder->held());
+    auto const result = purge_recycled({ tree, after }, std::make_shared<OpProgress>());
+    holder.reset();
+    ASSERT_FALSE(result);
+    auto const* failed = result.error().items_error();
+    ASSERT_TRUE(failed);
+    ASSERT_FALSE(failed->failed.empty());
+    EXPECT_EQ(failed->failed.front().path, "D:\\work\\BBBBBB\\sub\\b.txt");
+    EXPECT_EQ(failed->failed.front().reason, FailureReason::InUse);
+    // What is left of the item stays listed with its record; the next item went whole.
+    EXPECT_TRUE(test::exists(tree.recycled + "\\sub\\b.txt"));
+    EXPECT_FALSE(test::exists(tree.recycled + "\\a.txt"));
+    EXPECT_TRUE(test::exists(bin.folder + "\\$IBBBBBB"));
+    EXPECT_FALSE(test::exists(after.recycled));
+    EXPECT_FALSE(test::exists(bin.folder + "\\$ICCCCCC.txt"));
+}
+
+TEST(RecyclePurge, StoppedBeforeTheFirstItem)
+{
+    Bin bin;
+    auto const file = bin.add("AAAAAA.txt");
+    auto const progress = std::make_shared<OpProgress>();
+    progress->stop_requested.store(true);
+    auto const result = purge_recycled({ file }, progress);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(*result);
+    EXPECT_TRUE(test::exists(file.recycled));
+    EXPECT_TRUE(test::exists(bin.folder + "\\$IAAAAAA.txt"));
+}
+
+} // namespace
+} // namespace vumo::fileops
