@@ -2,6 +2,8 @@
 
 #include "app/prefs/ui_theme.h"
 #include "app/settings/settings_store.h"
+#include "fileops/fast_copy.h"
+#include "fileops/fast_recycle.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/theme.h"
 
@@ -342,6 +344,9 @@ ThemeOutcome resolve_theme(Settings const& settings, ThemeSystem& system)
     s.point_to_select.store(settings.point_to_select);
     s.fast_recycle.store(settings.fast_recycle);
     s.fast_copy.store(settings.fast_copy);
+    // The engine reads its own switches on the operation's thread.
+    fileops::set_fast_recycle_enabled(settings.fast_recycle);
+    fileops::set_fast_copy_enabled(settings.fast_copy);
 
     // The font, the scale, the sidebar, the density and the background picture.
     std::optional<std::string> font;
