@@ -1,4 +1,5 @@
 #include "app/display_prefs.h"
+#include "platform/windows/system_facts.h"
 
 #include <windows.h>
 
@@ -8,17 +9,10 @@ namespace {
 
 std::optional<uint32_t> windows_build()
 {
-    // GetVersionEx lies to programs without a manifest entry; ntdll's answer does not.
-    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-    HMODULE const ntdll = GetModuleHandleW(L"ntdll.dll");
-    auto const get_version = ntdll
-        ? reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
-        : nullptr;
-    OSVERSIONINFOW info {};
-    info.dwOSVersionInfoSize = sizeof(info);
-    if (!get_version || get_version(&info) != 0)
+    auto const version = windows_version();
+    if (!version)
         return std::nullopt;
-    return info.dwBuildNumber;
+    return version->build;
 }
 
 std::optional<uint32_t> dynamic_scrollbars_value()

@@ -1,17 +1,17 @@
-#include "fileops/bin_admission.h"
-
-#include "fileops/path_join.h"
 #include "core/fs/windows_file_system.h"
+#include "fileops/bin_admission.h"
+#include "fileops/path_join.h"
 #include "fileops/shell_notify.h"
 #include "platform/data_folders.h"
 #include "platform/log.h"
 #include "platform/utf.h"
+#include "platform/windows/system_facts.h"
+
+#include <fmt/format.h>
 
 #include <windows.h>
 
 #include <shellapi.h>
-
-#include <fmt/format.h>
 
 #include <chrono>
 #include <filesystem>
@@ -28,14 +28,10 @@ constexpr char const* log_target = "vumo_fileops::fast_recycle";
 
 std::string windows_version_text()
 {
-    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-    auto const get = reinterpret_cast<RtlGetVersionFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
-    OSVERSIONINFOW info {};
-    info.dwOSVersionInfoSize = sizeof info;
-    if (!get || get(&info) != 0)
+    auto const version = windows_version();
+    if (!version)
         return "unknown";
-    return fmt::format("{}.{}.{}", info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
+    return fmt::format("{}.{}.{}", version->major, version->minor, version->build);
 }
 
 std::optional<std::string> counted_file()
@@ -72,7 +68,7 @@ BinCountState initial_count_state()
         return BinCountState::Unverified;
     auto const text = read_text(*file);
     return text && counted_versions_list(*text, windows_version_text()) ? BinCountState::Verified
-                                                                         : BinCountState::Unverified;
+                                                                        : BinCountState::Unverified;
 }
 
 } // namespace

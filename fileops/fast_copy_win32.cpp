@@ -499,12 +499,8 @@ bool windows_asks_compressed_traffic()
 {
     static OnceCell<bool> answer;
     return answer.get_or_init([] {
-        using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-        auto const get = reinterpret_cast<RtlGetVersionFn>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
-        OSVERSIONINFOW info {};
-        info.dwOSVersionInfoSize = sizeof info;
-        return get && get(&info) == 0 && info.dwMajorVersion > 9 && info.dwBuildNumber > 22620;
+        auto const version = windows_version();
+        return version && version->major > 9 && version->build > 22620;
     });
 }
 

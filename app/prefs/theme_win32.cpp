@@ -3,6 +3,8 @@
 #include "platform/log.h"
 #include "platform/once.h"
 #include "platform/os_error.h"
+#include "platform/system_dll.h"
+#include "platform/windows/system_facts.h"
 
 #include <windows.h>
 
@@ -31,14 +33,10 @@ Dwm const& dwm()
     static OnceCell<Dwm> cell;
     return cell.get_or_init([] {
         Dwm entry_points;
-        // Kept loaded for the life of the process.
-        HMODULE module = LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (!module)
-            return entry_points;
-        entry_points.get_colorization = reinterpret_cast<DwmGetColorizationColorFn>(
-            reinterpret_cast<void*>(GetProcAddress(module, "DwmGetColorizationColor")));
-        entry_points.set_window_attribute = reinterpret_cast<DwmSetWindowAttributeFn>(
-            reinterpret_cast<void*>(GetProcAddress(module, "DwmSetWindowAttribute")));
+        entry_points.get_colorization
+            = reinterpret_cast<DwmGetColorizationColorFn>(system_dll_function("dwmapi.dll", "DwmGetColorizationColor"));
+        entry_points.set_window_attribute
+            = reinterpret_cast<DwmSetWindowAttributeFn>(system_dll_function("dwmapi.dll", "DwmSetWindowAttribute"));
         return entry_points;
     });
 }
@@ -54,16 +52,11 @@ std::optional<uint32_t> read_registry_dword(HKEY root, wchar_t const* sub_key, w
 
 bool compute_backdrop_available_now()
 {
-    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-    OSVERSIONINFOW version {};
-    version.dwOSVersionInfoSize = sizeof version;
-    // GetVersionEx reports what the manifest allows; the kernel's own call tells the truth.
-    auto const get_version = reinterpret_cast<RtlGetVersionFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
-    if (!get_version || get_version(&version) != 0)
+    auto const version = windows_version();
+    if (!version)
         return false;
-    return compute_backdrop_available(version.dwMajorVersion, version.dwBuildNumber,
-        environment_variable("VUMO_NO_MICA").has_value(), environment_variable("VUMO_THEME").has_value());
+    return compute_backdrop_available(version->major, version->build, environment_variable("VUMO_NO_MICA").has_value(),
+        environment_variable("VUMO_THEME").has_value());
 }
 
 class Win32ThemeSystem final : public ThemeSystem {

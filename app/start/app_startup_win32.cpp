@@ -120,10 +120,8 @@ template<class F> void follow_loaded_settings(gui::App& app, gui::Entity<Setting
 std::optional<std::string> process_app_user_model_id()
 {
     using GetId = HRESULT(WINAPI*)(PWSTR*);
-    HMODULE const shell = GetModuleHandleW(L"shell32.dll");
-    auto const get_id = shell ? reinterpret_cast<GetId>(
-                            reinterpret_cast<void*>(GetProcAddress(shell, "GetCurrentProcessExplicitAppUserModelID")))
-                              : nullptr;
+    auto const get_id
+        = reinterpret_cast<GetId>(system_dll_function("shell32.dll", "GetCurrentProcessExplicitAppUserModelID"));
     UniqueCoTaskMemory<wchar_t> id;
     if (!get_id || FAILED(get_id(id.put())) || !id)
         return std::nullopt;
@@ -570,9 +568,8 @@ void start_app_after_probes(
         serve_each(app, std::move(receiver), [](gui::App&, RemoteEvent) {});
     }
     // The tables every window reaches files and the system through.
-    app.set_global(StartTablesGlobal { build_start_tables(
-        app.global<RemoteHubGlobal>().hub->cache_folder, process_app_user_model_id(),
-        app.global<RemoteHubGlobal>().hub->credentials) });
+    app.set_global(StartTablesGlobal { build_start_tables(app.global<RemoteHubGlobal>().hub->cache_folder,
+        process_app_user_model_id(), app.global<RemoteHubGlobal>().hub->credentials) });
     // The automation host; a request it cannot run yet is answered by its closed reply.
     {
         auto [sender, receiver] = channel<AutomationRequest>();

@@ -3,6 +3,7 @@
 #include "app/start/start_guards.h"
 #include "platform/com_ptr.h"
 #include "platform/handle.h"
+#include "platform/system_dll.h"
 #include "platform/windows/process.h"
 
 #include <fmt/core.h>
@@ -124,8 +125,7 @@ public:
     std::optional<uint32_t> redirection_trust_flags() override
     {
         using Query = BOOL(WINAPI*)(HANDLE, int, void*, SIZE_T);
-        auto query = reinterpret_cast<Query>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetProcessMitigationPolicy")));
+        auto query = reinterpret_cast<Query>(system_dll_function("kernel32.dll", "GetProcessMitigationPolicy"));
         DWORD flags = 0;
         if (!query || !query(GetCurrentProcess(), redirection_trust_policy, &flags, sizeof(flags)))
             return std::nullopt;

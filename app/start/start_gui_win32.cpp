@@ -14,6 +14,7 @@
 #include "platform/data_folders.h"
 #include "platform/handle.h"
 #include "platform/log.h"
+#include "platform/system_dll.h"
 #include "platform/thread.h"
 #include "platform/ui_language.h"
 #include "platform/utf.h"
@@ -84,10 +85,8 @@ void set_taskbar_identity()
 {
     // Looked up at run time: the call lives in shell32, which a bare system may lack it in.
     using SetId = HRESULT(WINAPI*)(PCWSTR);
-    HMODULE const shell = GetModuleHandleW(L"shell32.dll");
-    auto const set_id = shell ? reinterpret_cast<SetId>(
-                            reinterpret_cast<void*>(GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID")))
-                              : nullptr;
+    auto const set_id
+        = reinterpret_cast<SetId>(system_dll_function("shell32.dll", "SetCurrentProcessExplicitAppUserModelID"));
     HRESULT const result = set_id ? set_id(to_wide_nul(program_app_id()).c_str()) : E_NOTIMPL;
     if (FAILED(result))
         VUMO_LOG_WARN("vumo_platform::windows::app_id", "no AppUserModelID for the process: {}",

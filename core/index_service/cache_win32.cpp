@@ -1,4 +1,5 @@
 #include "core/index_service/cache.h"
+#include "platform/system_dll.h"
 
 #include <windows.h>
 
@@ -16,12 +17,8 @@ using PrefetchVirtualMemoryFn = BOOL(WINAPI*)(HANDLE, ULONG_PTR, MemoryRange*, U
 
 PrefetchVirtualMemoryFn prefetch_function()
 {
-    static PrefetchVirtualMemoryFn const function = [] {
-        HMODULE const kernel = GetModuleHandleW(L"kernel32.dll");
-        return kernel ? reinterpret_cast<PrefetchVirtualMemoryFn>(
-                   reinterpret_cast<void*>(GetProcAddress(kernel, "PrefetchVirtualMemory")))
-                      : nullptr;
-    }();
+    static auto const function
+        = reinterpret_cast<PrefetchVirtualMemoryFn>(system_dll_function("kernel32.dll", "PrefetchVirtualMemory"));
     return function;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/handle.h"
 #include "platform/locked.h"
 #include "platform/log.h"
+#include "platform/system_dll.h"
 #include "platform/thread.h"
 #include "platform/utf.h"
 
@@ -49,12 +50,8 @@ ReadDirectoryChangesExFn read_changes_ex()
 {
     if (g_read_ex_overridden.load())
         return g_read_ex_override.load();
-    static ReadDirectoryChangesExFn const fn = [] {
-        HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-        return kernel ? reinterpret_cast<ReadDirectoryChangesExFn>(
-                   reinterpret_cast<void*>(GetProcAddress(kernel, "ReadDirectoryChangesExW")))
-                      : nullptr;
-    }();
+    static auto const fn
+        = reinterpret_cast<ReadDirectoryChangesExFn>(system_dll_function("kernel32.dll", "ReadDirectoryChangesExW"));
     return fn;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/os_error.h"
+#include "platform/system_dll.h"
 #include "platform/utf.h"
 #include "platform/windows/app_id.h"
 #include "platform/windows/string_property.h"
@@ -46,8 +47,8 @@ using GetStoreForWindow = HRESULT(WINAPI*)(HWND, REFIID, void**);
 IPropertyStore* system_property_store(WindowHandle window, HRESULT& hr)
 {
     // Loaded at run time: not every shell32 has it.
-    static auto const get = reinterpret_cast<GetStoreForWindow>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"shell32.dll"), "SHGetPropertyStoreForWindow")));
+    static auto const get
+        = reinterpret_cast<GetStoreForWindow>(system_dll_function("shell32.dll", "SHGetPropertyStoreForWindow"));
     if (!get) {
         hr = E_NOTIMPL;
         return nullptr;

@@ -133,10 +133,8 @@ bool in_cloud_sync_root(std::string_view path)
 std::optional<int8_t> placeholder_compatibility_mode()
 {
     using QueryModeFn = char(NTAPI*)();
-    HMODULE const ntdll = GetModuleHandleW(L"ntdll.dll");
-    auto const query = ntdll ? reinterpret_cast<QueryModeFn>(reinterpret_cast<void*>(
-                           GetProcAddress(ntdll, "RtlQueryProcessPlaceholderCompatibilityMode")))
-                             : nullptr;
+    auto const query = reinterpret_cast<QueryModeFn>(
+        system_dll_function("ntdll.dll", "RtlQueryProcessPlaceholderCompatibilityMode"));
     if (!query)
         return std::nullopt;
     return static_cast<int8_t>(query());

@@ -1,3 +1,4 @@
+#include "platform/system_dll.h"
 #include "platform/windows/power_throttling.h"
 
 #include <windows.h>
@@ -21,12 +22,8 @@ using SetThreadInformationFn = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
 
 SetThreadInformationFn set_thread_information()
 {
-    static SetThreadInformationFn const fn = [] {
-        HMODULE const kernel = GetModuleHandleW(L"kernel32.dll");
-        return kernel ? reinterpret_cast<SetThreadInformationFn>(
-                   reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadInformation")))
-                      : nullptr;
-    }();
+    static auto const fn
+        = reinterpret_cast<SetThreadInformationFn>(system_dll_function("kernel32.dll", "SetThreadInformation"));
     return fn;
 }
 

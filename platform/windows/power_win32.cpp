@@ -1,6 +1,7 @@
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/once.h"
+#include "platform/system_dll.h"
 #include "platform/windows/power.h"
 
 #include <windows.h>
@@ -28,11 +29,10 @@ struct PowerRegistration {
 
 PowerRegistration register_for_power_mode()
 {
-    HMODULE const powrprof = LoadLibraryExW(L"powrprof.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!powrprof)
+    if (!system_dll_available("powrprof.dll"))
         return {};
     auto const register_fn = reinterpret_cast<PowerRegisterForEffectivePowerModeNotificationsFn>(
-        reinterpret_cast<void*>(GetProcAddress(powrprof, "PowerRegisterForEffectivePowerModeNotifications")));
+        system_dll_function("powrprof.dll", "PowerRegisterForEffectivePowerModeNotifications"));
     if (!register_fn) {
         VUMO_LOG_INFO(log_target, "no effective power mode on this Windows; using the battery saver flag");
         return {};

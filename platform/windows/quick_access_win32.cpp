@@ -1,6 +1,7 @@
 #include "platform/com_ptr.h"
 #include "platform/log.h"
 #include "platform/os_error.h"
+#include "platform/system_dll.h"
 #include "platform/utf.h"
 #include "platform/windows/quick_access.h"
 
@@ -24,12 +25,8 @@ using PSGetPropertyKeyFromNameFn = HRESULT(WINAPI*)(PCWSTR, PROPERTYKEY*);
 
 HRESULT property_key_from_name(wchar_t const* name, PROPERTYKEY* key)
 {
-    static auto const lookup = [] {
-        HMODULE const propsys = LoadLibraryExW(L"propsys.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return propsys ? reinterpret_cast<PSGetPropertyKeyFromNameFn>(
-                   reinterpret_cast<void*>(GetProcAddress(propsys, "PSGetPropertyKeyFromName")))
-                       : nullptr;
-    }();
+    static auto const lookup
+        = reinterpret_cast<PSGetPropertyKeyFromNameFn>(system_dll_function("propsys.dll", "PSGetPropertyKeyFromName"));
     if (!lookup)
         return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
     return lookup(name, key);

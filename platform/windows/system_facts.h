@@ -21,6 +21,15 @@
 
 namespace vumo {
 
+// The Windows version as the kernel reports it: GetVersionEx reports only what the program's
+// manifest allows. None when the call is missing.
+struct WindowsVersion {
+    uint32_t major = 0;
+    uint32_t minor = 0;
+    uint32_t build = 0;
+};
+std::optional<WindowsVersion> windows_version();
+
 // Windows 11 reports itself as version 10 with a build number from 22000 on.
 bool is_windows_11();
 bool is_windows_11_version(bool query_succeeded, uint32_t major, uint32_t build);

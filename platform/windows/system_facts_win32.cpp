@@ -1,6 +1,7 @@
 #include "platform/com_ptr.h"
 #include "platform/error.h"
 #include "platform/handle.h"
+#include "platform/system_dll.h"
 #include "platform/utf.h"
 #include "platform/windows/system_facts.h"
 
@@ -11,25 +12,22 @@
 
 namespace vumo {
 
-namespace {
-
-using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-
-} // namespace
+std::optional<WindowsVersion> windows_version()
+{
+    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+    static auto const get_version
+        = reinterpret_cast<RtlGetVersionFn>(system_dll_function("ntdll.dll", "RtlGetVersion"));
+    OSVERSIONINFOW info {};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (!get_version || get_version(&info) < 0)
+        return std::nullopt;
+    return WindowsVersion { info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber };
+}
 
 bool is_windows_11()
 {
-    // GetVersionEx lies to programs without a manifest; the kernel's own call does not.
-    HMODULE const ntdll = GetModuleHandleW(L"ntdll.dll");
-    auto const get_version = ntdll
-        ? reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
-        : nullptr;
-    if (!get_version)
-        return false;
-    OSVERSIONINFOW info {};
-    info.dwOSVersionInfoSize = sizeof info;
-    bool const ok = get_version(&info) >= 0;
-    return is_windows_11_version(ok, info.dwMajorVersion, info.dwBuildNumber);
+    auto const version = windows_version();
+    return is_windows_11_version(version.has_value(), version ? version->major : 0, version ? version->build : 0);
 }
 
 std::chrono::milliseconds mouse_hover_time()

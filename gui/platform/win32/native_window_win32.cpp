@@ -8,6 +8,7 @@
 #include "gui/platform/win32/wheel.h"
 #include "gui/platform/win32/win32_platform.h"
 #include "platform/log.h"
+#include "platform/system_dll.h"
 #include "platform/utf.h"
 
 #include <windows.h>
@@ -36,12 +37,8 @@ using DwmExtendFrameFn = HRESULT(WINAPI*)(HWND, Margins const*);
 // dwmapi.dll is looked up at run time; without it the window simply has no frame shadow.
 DwmExtendFrameFn dwm_extend_frame()
 {
-    static DwmExtendFrameFn const s_fn = [] {
-        HMODULE const dwm = LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return dwm ? reinterpret_cast<DwmExtendFrameFn>(
-                   reinterpret_cast<void*>(GetProcAddress(dwm, "DwmExtendFrameIntoClientArea")))
-                   : nullptr;
-    }();
+    static auto const s_fn
+        = reinterpret_cast<DwmExtendFrameFn>(system_dll_function("dwmapi.dll", "DwmExtendFrameIntoClientArea"));
     return s_fn;
 }
 

@@ -1,4 +1,5 @@
 #include "gui/platform/win32/system_look.h"
+#include "platform/system_dll.h"
 
 #include <windows.h>
 
@@ -19,12 +20,8 @@ using DwmGetColorizationColorFn = HRESULT(WINAPI*)(DWORD*, BOOL*);
 // dwmapi.dll is looked up at run time: a system without it simply has no colourisation colour.
 DwmGetColorizationColorFn dwm_colorization()
 {
-    static DwmGetColorizationColorFn const s_fn = [] {
-        HMODULE const dwm = LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return dwm ? reinterpret_cast<DwmGetColorizationColorFn>(
-                   reinterpret_cast<void*>(GetProcAddress(dwm, "DwmGetColorizationColor")))
-                   : nullptr;
-    }();
+    static auto const s_fn
+        = reinterpret_cast<DwmGetColorizationColorFn>(system_dll_function("dwmapi.dll", "DwmGetColorizationColor"));
     return s_fn;
 }
 
