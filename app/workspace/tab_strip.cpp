@@ -74,6 +74,23 @@ gui::Div strip_button(
     return std::move(button).child(std::move(glyph));
 }
 
+// The place of tab t in the strip or the list: a tab dragged over it takes its place, and a drop
+// there ends the drag where the tab now stands.
+gui::Div tab_slot(gui::WeakEntity<Workspace> const& weak, size_t t)
+{
+    return gui::div()
+        .id(gui::ElementId("tab-slot", t))
+        .on_drag_move<DraggedTab>([weak, t](gui::DragMoveEvent<DraggedTab> const& event, gui::Window&, gui::App& app) {
+            if (!event.bounds.contains(event.position))
+                return;
+            (void)with_workspace(
+                weak, app, [&](Workspace& ws, WorkspaceCx& cx) { ws.drag_tab_over(cx, *event.payload, t); });
+        })
+        .on_drop<DraggedTab>([weak](DraggedTab const&, gui::Window&, gui::App& app) {
+            (void)with_workspace(weak, app, [&](Workspace& ws, WorkspaceCx& cx) { ws.drop_on_tab_slot(cx); });
+        });
+}
+
 } // namespace
 
 gui::Div Workspace::render_tab(WorkspaceCx& cx, size_t t, bool lit, FrameLayout const& layout, bool vertical) const
@@ -235,40 +252,25 @@ gui::Div Workspace::render_tab_strip(gui::Window& window, WorkspaceCx& cx, Frame
                    .min_w(gui::px(0))
                    .overflow_x_scroll()
                    .track_scroll(strip_layout->scroll);
+    // In the title bar with a width the row fills the strip; otherwise it is as wide as its tabs
+    // and gives way when they do not fit, so that the own row's caption area keeps the rest.
     if (title_bar && strip_width)
         std::move(row).grow().shrink().basis(gui::px(0));
-    else if (title_bar)
-        std::move(row).shrink();
     else
-        std::move(row).grow().shrink().basis(gui::px(0));
+        std::move(row).shrink();
 
     if (strip_layout->tabs.size() != tabs.size())
         strip_layout->tabs.assign(tabs.size(), gui::Bounds {});
     for (size_t t = 0; t < tabs.size(); ++t) {
         bool const lit = t == active_tab || hovered == t;
-        auto slot
-            = gui::div()
-                  .id(gui::ElementId("tab-slot", t))
-                  .flex()
-                  .flex_col()
-                  .justify_center()
-                  .on_layout([shared_layout, t](gui::Bounds bounds, gui::Window&, gui::App&) {
-                      // Unscrolled: the scroll offset in effect is taken back out.
-                      if (t < shared_layout->tabs.size()) {
-                          bounds.origin.x -= shared_layout->scroll.offset().x;
-                          shared_layout->tabs[t] = bounds;
-                      }
-                  })
-                  .on_drag_move<DraggedTab>(
-                      [weak, t](gui::DragMoveEvent<DraggedTab> const& event, gui::Window&, gui::App& app) {
-                          if (!event.bounds.contains(event.position))
-                              return;
-                          (void)with_workspace(weak, app,
-                              [&](Workspace& ws, WorkspaceCx& cx) { ws.drag_tab_over(cx, *event.payload, t); });
-                      })
-                  .on_drop<DraggedTab>([weak](DraggedTab const&, gui::Window&, gui::App& app) {
-                      (void)with_workspace(weak, app, [&](Workspace& ws, WorkspaceCx& cx) { ws.drop_on_tab_slot(cx); });
-                  });
+        auto slot = tab_slot(weak, t).flex().flex_col().justify_center().on_layout(
+            [shared_layout, t](gui::Bounds bounds, gui::Window&, gui::App&) {
+                // Unscrolled: the scroll offset in effect is taken back out.
+                if (t < shared_layout->tabs.size()) {
+                    bounds.origin.x -= shared_layout->scroll.offset().x;
+                    shared_layout->tabs[t] = bounds;
+                }
+            });
         if (title_bar) {
             float const width = tabs[t].pinned ? pinned_tab_width(scale) : unpinned_tab_width(kept_tab_width, scale);
             std::move(slot).w(gui::px(width)).min_w(gui::px(least_tab_width(true, scale))).shrink();
@@ -475,20 +477,7 @@ gui::Div Workspace::render_tab_list(WorkspaceCx& cx, FrameLayout const& layout) 
                    .child(gui::div().grow().child(translate_or_key("sidebar.tabs")))
                    .child(render_tab_layout_button(cx, layout, false)));
     for (size_t t = 0; t < tabs.size(); ++t)
-        list.child(gui::div()
-                       .id(gui::ElementId("tab-slot", t))
-                       .on_drag_move<DraggedTab>(
-                           [weak, t](gui::DragMoveEvent<DraggedTab> const& event, gui::Window&, gui::App& app) {
-                               if (!event.bounds.contains(event.position))
-                                   return;
-                               (void)with_workspace(weak, app,
-                                   [&](Workspace& ws, WorkspaceCx& cx) { ws.drag_tab_over(cx, *event.payload, t); });
-                           })
-                       .on_drop<DraggedTab>([weak](DraggedTab const&, gui::Window&, gui::App& app) {
-                           (void)with_workspace(
-                               weak, app, [&](Workspace& ws, WorkspaceCx& cx) { ws.drop_on_tab_slot(cx); });
-                       })
-                       .child(render_tab(cx, t, false, layout, true)));
+        list.child(tab_slot(weak, t).child(render_tab(cx, t, false, layout, true)));
     // Below the tabs: a drop there moves the tab to the end of its group. While a tab is dragged,
     // the zone that pins it.
     list.child(gui::div()
