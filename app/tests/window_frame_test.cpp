@@ -2,6 +2,7 @@
 // gives the window, and the panes of a two-pane tab with the gutter between them, dragged, reset
 // and merged, on the headless platform.
 
+#include "app/actions/explorer_actions.h"
 #include "app/tests/workspace_fixture.h"
 #include "app/workspace/window_metrics.h"
 #include "gui/window/window_host.h"
@@ -16,8 +17,8 @@ namespace vumo::app {
 namespace {
 
 using namespace std::chrono_literals;
-using test::Texts;
 using test::RecordingHost;
+using test::Texts;
 using test::WorkspaceTest;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
@@ -41,8 +42,8 @@ TEST(WindowMetrics, TheSidebarColumnAndTheBandAboveTheDropZones)
         { { .width_setting = nan }, 100, 248 },
     };
     for (auto const& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "hidden " << c.state.hidden << " collapsed " << c.state.collapsed << " width "
-                                          << c.state.width_setting << " at " << c.scale << " %");
+        SCOPED_TRACE(::testing::Message() << "hidden " << c.state.hidden << " collapsed " << c.state.collapsed
+                                          << " width " << c.state.width_setting << " at " << c.scale << " %");
         EXPECT_FLOAT_EQ(sidebar_column_width(c.state, c.scale), c.width);
     }
     EXPECT_FLOAT_EQ(top_band_height(TabLayout::Vertical, TabStripPlace::OwnRow, 100), 48);
@@ -244,7 +245,8 @@ TEST_F(WindowFrame, TheTabsGoWhereTheSettingsPutThem)
         });
         draw();
         auto const count = [&](std::string_view name) {
-            return std::ranges::count_if(window().elements(), [&](auto const& entry) { return entry.second.id.name == name; });
+            return std::ranges::count_if(
+                window().elements(), [&](auto const& entry) { return entry.second.id.name == name; });
         };
         SCOPED_TRACE(::testing::Message() << "layout " << int(c.layout) << " place " << int(c.place));
         EXPECT_EQ(count("tab-strip"), c.strip ? 1 : 0);
@@ -257,7 +259,8 @@ TEST_F(WindowFrame, TheTabsGoWhereTheSettingsPutThem)
 TEST_F(WindowFrame, QuietFramesChangeNothingAndTheSplitGivesOneRecordAndOneSave)
 {
     auto const saves = [&] {
-        return std::ranges::count_if(ws().calls.calls, [](std::string const& c) { return c.starts_with("save window record"); });
+        return std::ranges::count_if(
+            ws().calls.calls, [](std::string const& c) { return c.starts_with("save window record"); });
     };
     split();
     draw();
@@ -327,6 +330,98 @@ TEST_F(WindowFrame, TheWindowsTimelineTakesEachVisitOnceAndForgetsWhatLayAhead)
     navigate(0, 0, "C:\\d");
     EXPECT_EQ(ws().history_cursor, ws().history.size()) << "the steps ahead were forgotten";
     EXPECT_EQ(ws().history.size(), start + 2);
+}
+
+TEST(SwipeGesture, FractionalLinesAddUpToOneStepPerGesture)
+{
+    using Step = SwipeStep;
+    struct Event {
+        float x;
+        int ms;
+        float y = 0;
+        bool pixels = false;
+        bool list_keeps_wheel = false;
+    };
+    struct {
+        char const* name;
+        std::vector<Event> events;
+        std::vector<Step> steps;
+    } const cases[] = {
+        { "a first whole line is a tilt wheel's click; six fractional lines go back once",
+            { { 1.0f, 0 }, { 1.5f, 10 }, { 1.5f, 20 }, { 1.5f, 30 }, { 1.4f, 40 }, { 0.2f, 50 }, { 2.0f, 60 } },
+            { Step::None, Step::None, Step::None, Step::None, Step::None, Step::Back, Step::None } },
+        { "whole lines count once a gesture has begun; leftwards goes forward",
+            { { -2.5f, 0 }, { -2.0f, 100 }, { -2.0f, 200 } }, { Step::None, Step::None, Step::Forward } },
+        { "a pause of 250 ms begins a new gesture, which may step again",
+            { { 3.5f, 0 }, { 3.5f, 250 }, { 2.5f, 260 }, { 0.5f, 510 }, { 5.5f, 520 } },
+            { Step::None, Step::None, Step::Back, Step::None, Step::Back } },
+        { "turning round starts the count over", { { 4.5f, 0 }, { -0.5f, 10 }, { 4.5f, 20 }, { 1.5f, 30 } },
+            { Step::None, Step::None, Step::None, Step::Back } },
+        { "vertical, pixel and broken deltas do not count, nor begin a gesture",
+            { { 3.5f, 0, 0.5f }, { 30.0f, 10, 0, true }, { nan, 20 }, { 0.0f, 30 }, { 1.0f, 40 }, { 5.5f, 50 } },
+            { Step::None, Step::None, Step::None, Step::None, Step::None, Step::None } },
+        { "a list that still scrolls that way keeps the wheel",
+            { { 3.5f, 0, 0, false, true }, { 3.5f, 10 }, { 2.5f, 20 } }, { Step::None, Step::None, Step::Back } },
+    };
+    gui::Instant const start {};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwipeGesture gesture;
+        std::vector<Step> steps;
+        for (auto const& e : c.events) {
+            auto const delta = e.pixels ? gui::ScrollDelta::pixels(e.x, e.y) : gui::ScrollDelta::lines(e.x, e.y);
+            steps.push_back(swipe_step(gesture, delta, start + std::chrono::milliseconds(e.ms), e.list_keeps_wheel));
+        }
+        EXPECT_EQ(steps, c.steps);
+    }
+}
+
+TEST_F(WindowFrame, BackAndForwardFromTheWheelTheMouseAndTheKeysFollowTheHistoriesScope)
+{
+    change_settings([](Settings& s) { s.nav_scope = NavScope::WithinTab; });
+    for (auto const* folder : { "C:\\a", "C:\\b", "C:\\c" })
+        navigate(0, 0, folder);
+    act([](Workspace& w, WorkspaceCx& cx) { w.insert_tab(cx, Location::local("C:\\other"), 1, true); });
+    draw();
+    auto const place = [&](size_t tab) { return current_location(pane(tab, 0)).value_or(Location {}).text; };
+    gui::Point const over = bounds_of("workspace").center();
+    auto const swipe = [&](float lines) {
+        for (int i = 0; i < 4; ++i)
+            window().dispatch_input(gui::ScrollWheelEvent { over, {}, gui::ScrollDelta::lines(lines, 0) });
+        app.run_until_parked();
+        app.advance_clock(1s);
+    };
+
+    // Within the tab: the active pane's own history, by a swipe and by the mouse's side buttons.
+    swipe(-1.5f);
+    EXPECT_EQ(ws().active_tab, 1u) << "forward with nothing ahead";
+    act([](Workspace& w, WorkspaceCx& cx) { w.activate_tab(cx, 0); });
+    draw();
+    swipe(1.5f);
+    EXPECT_EQ(place(0), "C:\\b");
+    window().dispatch_input(gui::MouseDownEvent { gui::MouseButton::Back, over, {}, 1 });
+    window().dispatch_input(gui::MouseUpEvent { gui::MouseButton::Back, over, {}, 1 });
+    app.run_until_parked();
+    EXPECT_EQ(place(0), "C:\\a");
+    window().dispatch_action(explorer::GoForward {});
+    app.run_until_parked();
+    EXPECT_EQ(place(0), "C:\\b");
+
+    // Switched off, a swipe does nothing.
+    change_settings([](Settings& s) { s.swipe_nav = false; });
+    swipe(1.5f);
+    EXPECT_EQ(place(0), "C:\\b");
+
+    // Across the tabs: the window's timeline goes back to the tab opened last.
+    change_settings([](Settings& s) {
+        s.swipe_nav = true;
+        s.nav_scope = NavScope::AcrossTabs;
+    });
+    act([](Workspace& w, WorkspaceCx& cx) { w.activate_tab(cx, 1); });
+    draw();
+    window().dispatch_action(explorer::GoBack {});
+    app.run_until_parked();
+    EXPECT_EQ(ws().active_tab, 0u);
 }
 
 } // namespace

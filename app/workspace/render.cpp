@@ -1,4 +1,5 @@
 #include "app/actions/app_actions.h"
+#include "app/actions/explorer_actions.h"
 #include "app/i18n/translate.h"
 #include "app/settings/settings_store.h"
 #include "app/workspace/tab_strip_geometry.h"
@@ -54,6 +55,32 @@ void add_tab_actions(gui::Div& root, gui::WeakEntity<Workspace> const& weak)
     on_workspace_action<workspace::PrevTab>(root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.prev_tab(cx); });
     on_workspace_action<workspace::OpenWorkspaces>(root, weak,
         [](Workspace& ws, WorkspaceCx& cx) { ws.dispatch_command(cx, { WorkspaceCommand::OpenWorkspaces {} }); });
+    // Back and forward: the window's timeline takes them before the focused pane when it spans
+    // the tabs; otherwise what the pane passed on reaches the active pane here.
+    auto const timeline_first = [weak](bool back) {
+        return [weak, back](auto const&, gui::DispatchControl& control, gui::Window&, gui::App& app) {
+            (void)weak.update(app, [&](Workspace& ws, WorkspaceCx& cx) {
+                if (!ws.history_spans_tabs(cx))
+                    return;
+                control.stop_propagation();
+                ws.step_workspace_history(cx, back);
+            });
+        };
+    };
+    std::move(root).capture_action<explorer::GoBack>(timeline_first(true));
+    std::move(root).capture_action<explorer::GoForward>(timeline_first(false));
+    on_workspace_action<explorer::GoBack>(
+        root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.step_back_or_forward(cx, true); });
+    on_workspace_action<explorer::GoForward>(
+        root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.step_back_or_forward(cx, false); });
+    for (bool const back : { true, false })
+        std::move(root).on_mouse_up(back ? gui::MouseButton::Back : gui::MouseButton::Forward,
+            [weak, back](gui::MouseUpEvent const&, gui::Window&, gui::App& app) {
+                (void)weak.update(app, [&](Workspace& ws, WorkspaceCx& cx) { ws.step_back_or_forward(cx, back); });
+            });
+    std::move(root).on_scroll_wheel([weak](gui::ScrollWheelEvent const& event, gui::Window&, gui::App& app) {
+        (void)weak.update(app, [&](Workspace& ws, WorkspaceCx& cx) { ws.swipe_navigate(cx, event.delta); });
+    });
     // Ctrl with a digit: the tab of that number, 9 the last.
     std::move(root).on_key_down(
         [weak](gui::KeyDownEvent const& event, gui::DispatchControl& control, gui::Window&, gui::App& app) {

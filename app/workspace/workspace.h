@@ -28,6 +28,7 @@
 #include "app/workspace/call_record.h"
 #include "app/workspace/neighbours.h"
 #include "app/workspace/requests.h"
+#include "app/workspace/swipe.h"
 #include "app/workspace/window_metrics.h"
 #include "app/workspace/workspace_command.h"
 #include "gui/app/app.h"
@@ -402,6 +403,11 @@ struct Workspace {
     void refresh_history_buttons(WorkspaceCx& cx);
     void step_workspace_history(WorkspaceCx& cx, bool back);
     void step_if_expected(WorkspaceCx& cx, bool back, PaneId pane);
+    // One step back or forward: over the window's timeline when it spans the tabs, else in the
+    // active pane's own history.
+    void step_back_or_forward(WorkspaceCx& cx, bool back);
+    // A horizontal wheel event over the window, while swiping navigates.
+    void swipe_navigate(WorkspaceCx& cx, gui::ScrollDelta const& delta);
     std::optional<MenuRow> history_target(gui::App& app, PaneId pane, bool back) const;
     std::string nav_button_tooltip(gui::App& app, bool back) const;
 
@@ -581,6 +587,7 @@ struct Workspace {
     // The active tab and the strip's visible width the strip last brought that tab into view for.
     std::optional<std::pair<size_t, float>> strip_scrolled_to;
     TabHighlight tab_highlight;
+    SwipeGesture swipe;
     // The session record this window last stored, and how many it stored.
     std::optional<Session> session_record;
     std::string shown_title;

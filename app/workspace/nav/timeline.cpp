@@ -40,7 +40,8 @@ std::string history_label(core::HistoryLocation const& place)
 {
     if (place.is_folder())
         return location_label(place.path());
-    return place.special_kind() == home_history_kind ? translate_or_key("home.title") : translate_or_key("recycle.title");
+    return place.special_kind() == home_history_kind ? translate_or_key("home.title")
+                                                     : translate_or_key("recycle.title");
 }
 
 bool Workspace::history_spans_tabs(gui::App& app) const
@@ -154,6 +155,36 @@ void Workspace::step_if_expected(WorkspaceCx& cx, bool back, PaneId pane)
     auto const next = timeline_next(cx, back);
     if (next && destination(*next, back) == pane)
         step_workspace_history(cx, back);
+}
+
+void Workspace::step_back_or_forward(WorkspaceCx& cx, bool back)
+{
+    if (history_spans_tabs(cx)) {
+        step_workspace_history(cx, back);
+        return;
+    }
+    active_explorer().update(cx, [&](Explorer& pane, ExplorerCx& pane_cx) {
+        (void)step_own_history(
+            pane, pane_cx, back ? HistoryDirection::Back : HistoryDirection::Forward, 1, StepOrigin::Pane);
+    });
+}
+
+void Workspace::swipe_navigate(WorkspaceCx& cx, gui::ScrollDelta const& delta)
+{
+    if (!settings_store(cx).read(cx).settings.swipe_nav)
+        return;
+    // The pane's list does not scroll sideways until the explorer pane draws one: the wheel never
+    // stays with it.
+    switch (swipe_step(swipe, delta, cx.app().clock().now(), false)) {
+    case SwipeStep::None:
+        return;
+    case SwipeStep::Back:
+        step_back_or_forward(cx, true);
+        return;
+    case SwipeStep::Forward:
+        step_back_or_forward(cx, false);
+        return;
+    }
 }
 
 std::optional<MenuRow> Workspace::history_target(gui::App& app, PaneId pane, bool back) const
