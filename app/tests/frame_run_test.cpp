@@ -1,7 +1,8 @@
-// vumo.exe as a user starts it, with the tabs in the title bar: its own caption answers Windows'
-// hit test (the buttons, the band below the tabs, the free part of the row), the window is saved
-// as vumo-title-bar.png from the screen, and a middle click on its only tab closes the window and
-// ends the program. Needs a display (Xvfb under Wine).
+// vumo.exe as a user starts it, in each place of its tabs, driven by the messages Windows posts:
+// its own caption answers Windows' hit test (the buttons, the band below the tabs, the free part
+// of the row), tabs open and close, the window is saved from the screen as vumo-*.png, and a
+// middle click on the last tab closes the window and ends the program. Needs a display (Xvfb
+// under Wine).
 
 #include "gui/render/image.h"
 #include "gui/tests/d2d_support.h"
@@ -44,15 +45,13 @@ std::vector<HWND> visible_windows_of(DWORD process_id)
     return search.found;
 }
 
-// The window's client area from the screen, as the user sees it.
-gui::RasterImage grab_client(HWND hwnd)
+// The window from the screen, as the user sees it: its whole rectangle.
+gui::RasterImage grab_window(HWND hwnd)
 {
-    RECT client {};
-    GetClientRect(hwnd, &client);
-    POINT origin {};
-    ClientToScreen(hwnd, &origin);
-    int const width = client.right;
-    int const height = client.bottom;
+    RECT rect {};
+    GetWindowRect(hwnd, &rect);
+    int const width = rect.right - rect.left;
+    int const height = rect.bottom - rect.top;
     gui::RasterImage image;
     if (width <= 0 || height <= 0)
         return image;
@@ -60,7 +59,7 @@ gui::RasterImage grab_client(HWND hwnd)
     HDC memory = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
     HGDIOBJ const old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
     BITMAPINFO info {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -88,39 +87,97 @@ LRESULT hit_test(HWND hwnd, int x, int y)
     return SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y));
 }
 
+// vumo.exe started on C:\ with settings of its own, its window placed at the screen's corner
+// (Wine may place a window without a system caption partly above the screen) and drawn.
+class RunningVumo {
+public:
+    explicit RunningVumo(std::string const& settings)
+        : m_data(std::filesystem::temp_directory_path()
+            / ("vumo-frame-run-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++s_runs)))
+    {
+        std::filesystem::create_directories(m_data / "Vumo");
+        std::ofstream(m_data / "Vumo" / "settings.json") << settings;
+    }
+    ~RunningVumo()
+    {
+        if (m_vumo.running())
+            m_vumo.terminate();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_data, ignored);
+    }
+
+    // The program's window once it names its place; none when it showed none in time.
+    HWND start()
+    {
+        bool const started = m_vumo.start(test::command_line(test::program_beside_test(L"vumo.exe"), L"C:\\"),
+            { .environment = { { L"VUMO_LOG_STDERR", L"" }, { L"APPDATA", m_data.wstring() },
+                  { L"LOCALAPPDATA", m_data.wstring() } } });
+        EXPECT_TRUE(started);
+        if (!started)
+            return nullptr;
+        wchar_t title[64] {};
+        for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(50ms);
+            if (!m_vumo.running()) {
+                ADD_FAILURE() << "vumo.exe ended early: " << m_vumo.output();
+                return nullptr;
+            }
+            auto const windows = visible_windows_of(m_vumo.id());
+            if (windows.empty())
+                continue;
+            GetWindowTextW(windows.front(), title, 64);
+            if (std::wstring_view(title) != L"C:\\ - Vumo")
+                continue;
+            m_window = windows.front();
+            SetWindowPos(m_window, nullptr, 0, 0, 1200, 760, SWP_NOZORDER | SWP_NOACTIVATE);
+            settle();
+            return m_window;
+        }
+        ADD_FAILURE() << "vumo.exe showed no window named after C:\\";
+        return nullptr;
+    }
+    // Its frames are drawn a moment after a change.
+    static void settle() { std::this_thread::sleep_for(500ms); }
+
+    // A press and release at a point of the client area, as Windows posts them.
+    void click(UINT down, UINT up, WPARAM held, int x, int y)
+    {
+        PostMessageW(m_window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        PostMessageW(m_window, down, held, MAKELPARAM(x, y));
+        PostMessageW(m_window, up, 0, MAKELPARAM(x, y));
+        settle();
+    }
+    void middle_click(int x, int y) { click(WM_MBUTTONDOWN, WM_MBUTTONUP, MK_MBUTTON, x, y); }
+    void left_click(int x, int y) { click(WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, x, y); }
+
+    void save(std::string const& name)
+    {
+        std::string const saved = gui::test::save_artifact(grab_window(m_window), name);
+        std::printf("%s: %s\n", name.c_str(), saved.c_str());
+    }
+    bool running() const { return m_vumo.running(); }
+    // The exit code once the program ended by itself within 30 s.
+    std::optional<uint32_t> wait() { return m_vumo.wait(30s); }
+    std::string output() { return m_vumo.output(); }
+
+private:
+    static inline int s_runs = 0;
+    std::filesystem::path m_data;
+    test::ChildProcess m_vumo;
+    HWND m_window = nullptr;
+};
+
 } // namespace
 
+// The tabs in the title bar: the caption answers Windows' hit test; the new-tab button opens a
+// second tab, a middle click closes it, and closing the last tab ends the program.
 TEST(FrameRun, TheProgramsOwnCaptionAndTabsAnswerTheSystemAndTheUser)
 {
     if (!GetEnvironmentVariableW(L"DISPLAY", nullptr, 0))
         GTEST_SKIP() << "no display";
-    // Settings of its own, with the tabs in the title bar.
-    std::filesystem::path const data
-        = std::filesystem::temp_directory_path() / ("vumo-frame-run-" + std::to_string(GetCurrentProcessId()));
-    std::filesystem::create_directories(data / "Vumo");
-    std::ofstream(data / "Vumo" / "settings.json") << R"({"tab_layout": "horizontal", "tab_strip_place": "title_bar"})";
-
-    test::ChildProcess vumo;
-    ASSERT_TRUE(vumo.start(test::command_line(test::program_beside_test(L"vumo.exe"), L"C:\\"),
-        { .environment
-            = { { L"VUMO_LOG_STDERR", L"" }, { L"APPDATA", data.wstring() }, { L"LOCALAPPDATA", data.wstring() } } }));
-    HWND window = nullptr;
-    wchar_t title[64] {};
-    for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
-        std::this_thread::sleep_for(50ms);
-        ASSERT_TRUE(vumo.running()) << "vumo.exe ended early: " << vumo.output();
-        auto const windows = visible_windows_of(vumo.id());
-        if (windows.empty())
-            continue;
-        window = windows.front();
-        GetWindowTextW(window, title, 64);
-        if (std::wstring_view(title) == L"C:\\ - Vumo")
-            break;
-    }
-    ASSERT_NE(window, nullptr) << "vumo.exe showed no window";
-    EXPECT_STREQ(title, L"C:\\ - Vumo");
-    // Its frames are drawn a moment after the title changes.
-    std::this_thread::sleep_for(500ms);
+    RunningVumo vumo(R"({"tab_layout": "horizontal", "tab_strip_place": "title_bar"})");
+    HWND const window = vumo.start();
+    ASSERT_NE(window, nullptr);
 
     RECT client {};
     GetClientRect(window, &client);
@@ -135,15 +192,41 @@ TEST(FrameRun, TheProgramsOwnCaptionAndTabsAnswerTheSystemAndTheUser)
     EXPECT_EQ(hit_test(window, width / 2 + 100, 24), HTCAPTION) << "the free part of the row";
     EXPECT_EQ(hit_test(window, 150, 200), HTCLIENT);
 
-    std::string const saved = gui::test::save_artifact(grab_client(window), "vumo-title-bar");
-    std::printf("vumo-title-bar: %s\n", saved.c_str());
+    // The first tab is 200 wide after the workspaces button (8 + 32 + 4); the new-tab button
+    // follows it 4 further on and opens a second tab, made active, 200 wide too.
+    vumo.left_click(44 + 200 + 4 + 16, 24);
+    vumo.save("vumo-title-bar");
+    vumo.middle_click(44 + 200 + 4 + 100, 24);
+    ASSERT_TRUE(vumo.running()) << "the second tab closed, not the window: " << vumo.output();
+    vumo.middle_click(150, 24);
+    EXPECT_EQ(vumo.wait(), 0u) << vumo.output();
+}
 
-    // A middle click on the only tab closes it, and with it the window and the
-    // program.
-    PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(150, 24));
-    PostMessageW(window, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(150, 24));
-    PostMessageW(window, WM_MBUTTONUP, 0, MAKELPARAM(150, 24));
-    EXPECT_EQ(vumo.wait(30s), 0u) << vumo.output();
-    std::error_code ignored;
-    std::filesystem::remove_all(data, ignored);
+// The tabs in a row of their own and down the sidebar: each way, a click on a tab activates it
+// and a middle click on the only tab closes the window and ends the program.
+TEST(FrameRun, TheTabsInTheirOwnRowAndDownTheSidebar)
+{
+    if (!GetEnvironmentVariableW(L"DISPLAY", nullptr, 0))
+        GTEST_SKIP() << "no display";
+    struct {
+        char const* settings;
+        char const* png;
+        // The middle of the only tab: in the row below the 40 high head row, after the 248 wide
+        // sidebar column; down the column, below its 40 high head, the list's padding and header.
+        int x, y;
+    } const cases[] = {
+        { R"({"tab_layout": "horizontal", "tab_strip_place": "own_row"})", "vumo-own-row", 248 + 100, 40 + 20 },
+        { R"({"tab_layout": "vertical"})", "vumo-vertical", 100, 40 + 8 + 28 + 2 + 15 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.png);
+        RunningVumo vumo(c.settings);
+        HWND const window = vumo.start();
+        ASSERT_NE(window, nullptr);
+        vumo.left_click(c.x, c.y);
+        vumo.save(c.png);
+        ASSERT_TRUE(vumo.running()) << vumo.output();
+        vumo.middle_click(c.x, c.y);
+        EXPECT_EQ(vumo.wait(), 0u) << vumo.output();
+    }
 }
