@@ -46,8 +46,6 @@ std::string random_six()
     return six;
 }
 
-bool exists(std::string const& path) { return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 int64_t file_time_value(FILETIME const& time)
 {
     return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
@@ -64,23 +62,24 @@ std::optional<StagedItem> stage_recycled_item(std::string_view path, std::string
         return std::nullopt;
 
     StagedItem staged;
-    bool free_name = false;
-    for (int attempt = 0; attempt < 32 && !free_name; ++attempt) {
+    staged.deleted = deleted;
+    std::string const record = write_recycle_record({ size, deleted, core::strip_verbatim_prefix(path) });
+    // The new names are not looked up first: in a bin of many items each lookup of an absent name
+    // reads the whole folder, and creating the record and renaming the item refuse a taken name
+    // by themselves.
+    for (int attempt = 0; attempt < 32; ++attempt) {
         std::string const suffix = recycled_name_suffix(path, random_six());
         staged.record_path = path_join(folder, "$I" + suffix);
         staged.data_path = path_join(folder, "$R" + suffix);
-        free_name = !exists(staged.record_path) && !exists(staged.data_path);
-    }
-    if (!free_name)
-        return std::nullopt;
-
-    std::string const record = write_recycle_record({ size, deleted, core::strip_verbatim_prefix(path) });
-    {
         UniqueFile file(CreateFileW(wide(staged.record_path).c_str(), GENERIC_WRITE | GENERIC_READ,
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
             nullptr));
-        if (!file)
+        if (!file) {
+            DWORD const code = GetLastError();
+            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
+                continue;
             return std::nullopt;
+        }
         DWORD written = 0;
         LARGE_INTEGER length {};
         BY_HANDLE_FILE_INFORMATION info {};
@@ -88,24 +87,25 @@ std::optional<StagedItem> stage_recycled_item(std::string_view path, std::string
             && written == record.size() && GetFileSizeEx(file.get(), &length)
             && static_cast<uint64_t>(length.QuadPart) == record.size()
             && GetFileInformationByHandle(file.get(), &info);
+        file = UniqueFile();
         if (!whole) {
-            file = UniqueFile();
             DeleteFileW(wide(staged.record_path).c_str());
             return std::nullopt;
         }
         staged.record_time = file_time_value(info.ftLastWriteTime);
         staged.record_size = record.size();
-    }
-    staged.deleted = deleted;
 
-    if (!MoveFileExW(wide(path).c_str(), wide(staged.data_path).c_str(), 0)) {
+        if (MoveFileExW(wide(path).c_str(), wide(staged.data_path).c_str(), 0))
+            return staged;
         DWORD const code = GetLastError();
+        DeleteFileW(wide(staged.record_path).c_str());
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
+            continue; // the entry's name is taken: another pair of names
         VUMO_LOG_INFO("vumo_fileops::fast_recycle", "fast recycle: {} stays with the engine: {}",
             core::strip_verbatim_prefix(path), log_text_for_os_error(code, system_message(code)));
-        DeleteFileW(wide(staged.record_path).c_str());
         return std::nullopt;
     }
-    return staged;
+    return std::nullopt;
 }
 
 FastRecycleSystem FastRecycleSystem::system()
