@@ -8,6 +8,7 @@
 // Each line: what, seconds, and the peak working set of the process so far in MiB. The script
 // bench/fileops_bench.sh makes the fixtures and compares with cp, xcopy, rd and rm.
 
+#include "bench/timed_step.h"
 #include "fileops/fast_copy.h"
 #include "fileops/purge.h"
 #include "fileops/runner.h"
@@ -18,7 +19,6 @@
 
 #include <windows.h>
 
-#include <psapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -27,25 +27,10 @@
 
 using namespace vumo;
 using namespace vumo::fileops;
+using vumo::bench::timed_step;
 
 namespace {
 
-double peak_mib()
-{
-    PROCESS_MEMORY_COUNTERS counters {};
-    counters.cb = sizeof counters;
-    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
-}
-
-template<class F> void measure(char const* what, F&& work)
-{
-    auto const start = std::chrono::steady_clock::now();
-    work();
-    double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    fmt::print("{:<22} {:8.3f} s  peak {:7.1f} MiB\n", what, seconds, peak_mib());
-    std::fflush(stdout);
-}
 
 std::string joined(std::string const& folder, std::string const& name) { return folder + "\\" + name; }
 
@@ -121,7 +106,7 @@ int main(int argc, char** argv)
 
         if (runs("plain")) {
             auto progress = std::make_shared<OpProgress>();
-            measure("plain route copy", [&] {
+            timed_step("plain route copy", [&] {
                 report(perform_with_copy_engine(
                     file_op_of(FileOpKind::Copy { { first }, plain_dest }), nullptr, progress));
             });
@@ -138,7 +123,7 @@ int main(int argc, char** argv)
             };
             set_fast_copy_system_for_testing(system);
             auto fast_progress = std::make_shared<OpProgress>();
-            measure("fast copy", [&] {
+            timed_step("fast copy", [&] {
                 report(perform_fast_copy(
                     prepare_engine_plan(FileOpKind::Copy { { first }, fast_dest }), nullptr, fast_progress));
             });
@@ -147,7 +132,7 @@ int main(int argc, char** argv)
         }
 
         if (runs("floor"))
-            measure("floor: CopyFileW", [&] {
+            timed_step("floor: CopyFileW", [&] {
                 DWORD const attributes = GetFileAttributesW(to_wide_nul(first).c_str());
                 if (attributes & FILE_ATTRIBUTE_DIRECTORY)
                     floor_copy(first, floor_dest);
@@ -160,10 +145,10 @@ int main(int argc, char** argv)
     }
     if (what == "delete") {
         auto progress = std::make_shared<OpProgress>();
-        measure("permanent delete", [&] {
+        timed_step("permanent delete", [&] {
             report(perform_with_copy_engine(file_op_of(FileOpKind::Delete { { first }, false }), nullptr, progress));
         });
-        measure("floor: DeleteFileW", [&] { floor_delete(second); });
+        timed_step("floor: DeleteFileW", [&] { floor_delete(second); });
         return 0;
     }
     fmt::print(stderr, "unknown measurement {}\n", what);

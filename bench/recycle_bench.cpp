@@ -11,6 +11,7 @@
 // Then the usage count of a bin folder of 10,000 records, cold and again with its cache file,
 // beside a bare listing of the folder. Each line: what, seconds, the peak working set in MiB.
 
+#include "bench/timed_step.h"
 #include "core/fs/windows_file_system.h"
 #include "fileops/bin_size_rule.h"
 #include "fileops/bin_usage_count.h"
@@ -24,7 +25,6 @@
 
 #include <windows.h>
 
-#include <psapi.h>
 #include <shellapi.h>
 
 #include <chrono>
@@ -34,26 +34,10 @@
 
 using namespace vumo;
 using namespace vumo::fileops;
+using vumo::bench::timed_step;
 
 namespace {
 
-double peak_mib()
-{
-    PROCESS_MEMORY_COUNTERS counters {};
-    counters.cb = sizeof counters;
-    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
-}
-
-template<class F> double measure(std::string const& what, F&& work)
-{
-    auto const start = std::chrono::steady_clock::now();
-    work();
-    double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    fmt::print("{:<34} {:8.3f} s  peak {:7.1f} MiB\n", what, seconds, peak_mib());
-    std::fflush(stdout);
-    return seconds;
-}
 
 void write_bytes(std::string const& path, std::string const& bytes)
 {
@@ -164,30 +148,30 @@ int main(int argc, char** argv)
         auto const ours = make_files(fmt::format("{}\\ours-{}", work, count), count);
         auto const bare = make_files(fmt::format("{}\\floor-{}", work, count), count);
         auto const shell = make_files(fmt::format("{}\\shell-{}", work, count), count);
-        measure("fast recycle", [&] {
+        timed_step("fast recycle", [&] {
             report(fast_recycle_items(file_op_of(FileOpKind::Delete { ours, true }), nullptr,
                        std::make_shared<OpProgress>(), system),
                 count, bin);
         });
-        measure("floor: record + rename", [&] { floor_recycle(bare, floor_bin); });
-        measure("SHFileOperationW", [&] { shell_recycle(shell); });
+        timed_step("floor: record + rename", [&] { floor_recycle(bare, floor_bin); });
+        timed_step("SHFileOperationW", [&] { shell_recycle(shell); });
     }
 
     if (!small_only) {
         fmt::print("== a folder of 10,000 files of 4 KiB\n");
         std::string const folder = work + "\\tree";
         make_files(folder, 10000);
-        measure("floor: its size walk", [&] {
+        timed_step("floor: its size walk", [&] {
             (void)folder_content_size(*core::local_file_system(), folder, ~uint64_t { 0 });
         });
-        measure("fast recycle", [&] {
+        timed_step("fast recycle", [&] {
             report(fast_recycle_items(file_op_of(FileOpKind::Delete { { folder }, true }), nullptr,
                        std::make_shared<OpProgress>(), system),
                 1, bin);
         });
         std::string const shell_folder = work + "\\shell-tree";
         make_files(shell_folder, 10000);
-        measure("SHFileOperationW", [&] { shell_recycle({ shell_folder }); });
+        timed_step("SHFileOperationW", [&] { shell_recycle({ shell_folder }); });
     }
 
     fmt::print("== usage of a bin of 10,000 records\n");
@@ -204,14 +188,14 @@ int main(int argc, char** argv)
         if (reading.status != BinUsageStatus::Ready || reading.total != 4096u * 10000)
             fmt::print("  (usage not counted: {})\n", reading.total);
     };
-    measure("floor: listing the folder", [&] {
+    timed_step("floor: listing the folder", [&] {
         WIN32_FIND_DATAW data;
         UniqueFind find(FindFirstFileW(to_wide_nul(records + "\\*").c_str(), &data));
         if (find)
             while (FindNextFileW(find.get(), &data)) { }
     });
-    double const cold = measure("usage, cold", count_usage);
-    double const cached = measure("usage, with its cache file", count_usage);
+    double const cold = timed_step("usage, cold", count_usage);
+    double const cached = timed_step("usage, with its cache file", count_usage);
     fmt::print("{:<34} {:8.3f} (goal at most 0.1)\n", "cached / cold", cached / cold);
     return 0;
 }

@@ -77,8 +77,12 @@ Result<bool, PlatformError> purge_recycled(std::vector<PurgeItem> const& items, 
             } else {
                 std::string_view const name = core::last_component(item.recycled);
                 std::string const beside = path_join(core::parent_folder(item.recycled), "$I" + std::string(name.substr(2)));
+                // Only a record file goes with its item; a folder of that name is no record.
+                DWORD const attributes = GetFileAttributesW(to_wide_nul(to_verbatim_path(beside)).c_str());
                 std::vector<PurgeFailure> record_failures;
-                (void)purge_items(beside, nullptr, budget, record_failures);
+                if (attributes != INVALID_FILE_ATTRIBUTES
+                    && !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+                    (void)purge_items(beside, nullptr, budget, record_failures);
                 for (auto const& failure : record_failures)
                     failures.push_back(
                         { index, item_failure_from_io(core::strip_verbatim_prefix(failure.path), failure.error) });

@@ -98,15 +98,20 @@ TEST(RecyclePurge, ItemsAndRecordsGoTogether)
     auto const no_record = bin.add("CCCCCC.txt");
     test::write_file(bin.folder + "\\$IDDDDDD.txt", "a record whose item is not chosen");
     ASSERT_TRUE(DeleteFileW(to_wide_nul(bin.folder + "\\$ICCCCCC.txt").c_str()));
+    // A folder in the record's place is no record: it stays.
+    test::write_file(bin.folder + "\\$REEEEEE", "e");
+    test::write_file(bin.folder + "\\$IEEEEEE\\keep.txt", "not a record");
+    PurgeItem const odd { bin.folder + "\\$REEEEEE", "D:\\work\\e" };
     auto const progress = std::make_shared<OpProgress>();
-    auto const result = purge_recycled({ file, tree, no_record }, progress);
+    auto const result = purge_recycled({ file, tree, no_record, odd }, progress);
     ASSERT_TRUE(result);
     EXPECT_FALSE(*result);
-    EXPECT_EQ(progress->work_total.load(), 3u);
-    EXPECT_EQ(progress->work_done.load(), 3u);
-    auto const left = test::snapshot(bin.folder);
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left.begin()->first, "$IDDDDDD.txt");
+    EXPECT_EQ(progress->work_total.load(), 4u);
+    EXPECT_EQ(progress->work_done.load(), 4u);
+    std::vector<std::string> left;
+    for (auto const& [path, what] : test::snapshot(bin.folder))
+        left.push_back(path);
+    EXPECT_EQ(left, (std::vector<std::string> { "$IDDDDDD.txt", "$IEEEEEE", "$IEEEEEE\\keep.txt" }));
 }
 
 TEST(RecyclePurge, AHeldFileInARecycledFolder)
