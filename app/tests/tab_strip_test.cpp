@@ -604,5 +604,63 @@ TEST(MenuGroups, RowsOfOneGroupStandTogetherAndKnownCommandsShowTheirKeys)
     EXPECT_EQ(command_shortcut_hint(app, "reopen_closed_tab"), std::nullopt);
 }
 
+TEST_F(TabStrip, PageButtonsShowAPageHereOrBehindTheCurrentTabOrFlashTheTabShowingIt)
+{
+    draw();
+    auto const press_with = [&](gui::MouseButton button, std::string_view name, gui::Modifiers mods) {
+        gui::Point const at = bounds_of(name).center();
+        window().dispatch_input(gui::MouseMoveEvent { at, mods, std::nullopt });
+        window().dispatch_input(gui::MouseDownEvent { button, at, mods, 1 });
+        window().dispatch_input(gui::MouseUpEvent { button, at, mods, 1 });
+        app.run_until_parked();
+        draw();
+    };
+    gui::Modifiers const none;
+    gui::Modifiers const ctrl { .ctrl = true };
+    gui::Modifiers const ctrl_shift { .ctrl = true, .shift = true };
+    auto const settings_tab = [&]() -> std::optional<size_t> {
+        if (!ws().settings_page)
+            return std::nullopt;
+        auto const found = ws().find_pane(ws().settings_page->origin.host_pane);
+        return found ? std::optional<size_t>(found->first) : std::nullopt;
+    };
+
+    // Ctrl+click with no tab showing Settings: a tab behind the current one shows it.
+    press_with(gui::MouseButton::Left, "open-settings", ctrl);
+    ASSERT_EQ(ws().tabs.size(), 2u);
+    EXPECT_EQ(ws().active_tab, 0u);
+    EXPECT_EQ(settings_tab(), 1u);
+    EXPECT_FALSE(ws().tab_flash);
+    // Again: that tab flashes instead, anew the second time, and the current tab stays.
+    press_with(gui::MouseButton::Left, "open-settings", ctrl);
+    ASSERT_TRUE(ws().tab_flash);
+    EXPECT_EQ(ws().tab_flash->tab, ws().tabs[1].id);
+    EXPECT_EQ(ws().tab_flash->count, 0u);
+    press_with(gui::MouseButton::Left, "open-settings", ctrl);
+    EXPECT_EQ(ws().tab_flash->count, 1u);
+    EXPECT_EQ(ws().tabs.size(), 2u);
+    EXPECT_EQ(ws().active_tab, 0u);
+    // With Shift as well, the tab comes to the front; a plain click on the button then puts the
+    // page away.
+    press_with(gui::MouseButton::Left, "open-settings", ctrl_shift);
+    EXPECT_EQ(ws().active_tab, 1u);
+    press_with(gui::MouseButton::Left, "open-settings", none);
+    EXPECT_EQ(settings_tab(), std::nullopt);
+
+    // The middle button on Home: a Home page in a tab behind the current one; with Ctrl another
+    // one, in front.
+    act([](Workspace& w, WorkspaceCx& cx) { w.activate_tab(cx, 0); });
+    draw();
+    size_t const before = ws().tabs.size();
+    press_with(gui::MouseButton::Middle, "open-home", none);
+    ASSERT_EQ(ws().tabs.size(), before + 1);
+    EXPECT_EQ(ws().active_tab, 0u);
+    press_with(gui::MouseButton::Middle, "open-home", ctrl);
+    ASSERT_EQ(ws().tabs.size(), before + 2);
+    EXPECT_EQ(ws().active_tab, ws().tabs.size() - 1);
+    EXPECT_EQ(ws().home_pages.size(), 2u);
+    expect_invariants("after the page buttons");
+}
+
 } // namespace
 } // namespace vumo::app

@@ -170,11 +170,21 @@ gui::Div Workspace::render(gui::Window& window, WorkspaceCx& cx)
                        .w(gui::px(layout.sidebar_column))
                        .h_full()
                        .overflow_hidden();
-    if (layout.tab_layout == TabLayout::Vertical) {
-        // The sidebar's head is a caption area too, so that the window moves by its top.
-        sidebar.child(render_caption_area(cx, "sidebar-head", false).flex_none().h(gui::px(40 * s)).w_full());
+    // The sidebar's head is a caption area too, so that the window moves by its top, with the
+    // Home and Settings buttons at its end.
+    sidebar.child(gui::div()
+                      .flex()
+                      .flex_row()
+                      .items_center()
+                      .flex_none()
+                      .h(gui::px(40 * s))
+                      .w_full()
+                      .pr(gui::px(4 * s))
+                      .child(render_caption_area(cx, "sidebar-head", false).grow().basis(gui::px(0)).h_full())
+                      .child(render_page_button(cx, PageKind::Home))
+                      .child(render_page_button(cx, PageKind::Settings)));
+    if (layout.tab_layout == TabLayout::Vertical)
         sidebar.child(render_tab_list(cx, layout));
-    }
     auto content
         = gui::div().id("window-content").flex().flex_col().grow().basis(gui::px(0)).min_w(gui::px(0)).h_full();
     content.child(render_panes(window, cx, layout));

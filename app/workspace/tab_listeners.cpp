@@ -295,15 +295,7 @@ void Workspace::dispatch_command(WorkspaceCx& cx, WorkspaceCommand const& comman
                        else
                            host->restore();
                    },
-                   [&](C::OpenSettings) {
-                       if (settings_page) {
-                           if (auto const found = find_pane(settings_page->origin.host_pane)) {
-                               activate_tab(cx, found->first);
-                               return;
-                           }
-                       }
-                       open_settings_page(cx, true);
-                   },
+                   [&](C::OpenSettings) { show_settings_page(cx); },
                    [&](C::EditLayout) { calls.note("enter_layout_edit"); },
                    [&](C::OnTab const& c) {
                        if (c.index >= tabs.size())

@@ -35,6 +35,8 @@ namespace {
 
 gui::Hsla colour(ui::Color color) { return ui::to_hsla(color); }
 
+constexpr auto g_tab_flash_time = std::chrono::milliseconds(600);
+
 // The hover background of the strip's own buttons: the text colour, faintly.
 ui::Color faint_fill() { return ui::subtle_fill_color(); }
 
@@ -117,6 +119,25 @@ gui::Div Workspace::render_tab(WorkspaceCx& cx, size_t t, bool lit, FrameLayout 
                        .text_size(gui::px(13 * s))
                        .text_color(colour(active ? ui::text_color() : ui::secondary_text_color()))
                        .a11y({ .role = gui::Role::Tab, .name = title, .selected = active });
+    // A flashed tab points the user to itself with a ring in the accent colour that fades.
+    if (tab_flash && tab_flash->tab == tab.id) {
+        float const t = std::chrono::duration<float>(app.clock().now() - tab_flash->started)
+            / std::chrono::duration<float>(g_tab_flash_time);
+        if (t < 1) {
+            std::move(element).child(gui::div()
+                                         .id(gui::ElementId("tab-flash", tab_flash->count))
+                                         .absolute()
+                                         .top(gui::px(0))
+                                         .left(gui::px(0))
+                                         .size_full()
+                                         .rounded(8 * s)
+                                         .border(2 * s)
+                                         .border_color(colour(ui::accent_color()))
+                                         .opacity(motion_enabled() ? 1 - t : 1));
+            if (auto* shown = window(cx))
+                shown->request_animation_frame();
+        }
+    }
     // The active tab of the strip leaves its highlight to the glide while one runs.
     if (active && (vertical || !tab_highlight.slide))
         std::move(element).bg(colour(ui::surface_color()));

@@ -278,6 +278,17 @@ struct TabHighlight {
     std::optional<gui::Bounds> last_drawn;
 };
 
+// A tab the tab list flashes to point the user to it.
+struct TabFlash {
+    uint64_t tab = 0;
+    // Raised when the flash is asked for again while it runs: the flash starts over.
+    uint32_t count = 0;
+    gui::Instant started;
+};
+
+// How a page's button was pressed.
+enum class PageButtonPress : uint8_t { Click, CtrlClick, CtrlShiftClick, Middle, CtrlMiddle };
+
 // The saved workspace this window was opened from, and the tabs that opening made.
 struct ShownWorkspace {
     std::string name;
@@ -517,6 +528,18 @@ struct Workspace {
     // Takes the window's new record into the session and schedules its save (workspace.cpp).
     void save_window_record(WorkspaceCx& cx, Session record);
 
+    // ---- The pages' buttons (page_buttons.cpp)
+
+    // The tab that shows the Settings page becomes active; without one, a new tab shows it.
+    void show_settings_page(WorkspaceCx& cx);
+    // Settings, the recycle bin or Home in a tab: in front with `foreground`; otherwise behind
+    // the active tab, which stays active, or, for a page a tab already shows, that tab flashes.
+    void open_page_in_tab(WorkspaceCx& cx, PageKind kind, bool foreground);
+    void flash_tab(WorkspaceCx& cx, uint64_t tab);
+    void on_page_button(WorkspaceCx& cx, PageKind kind, PageButtonPress press);
+    // The Home or Settings button of the sidebar's head.
+    gui::Div render_page_button(WorkspaceCx& cx, PageKind kind) const;
+
     // ---- Requests from outside the window (requests.cpp)
 
     // Right after the window was opened for an early request: marks the active pane when it
@@ -582,6 +605,7 @@ struct Workspace {
     std::vector<std::pair<uint64_t, bool>> drag_start_order;
     // The unpinned tabs' width kept after a close from the strip, while the pointer stays there.
     std::optional<float> kept_tab_width;
+    std::optional<TabFlash> tab_flash;
     std::shared_ptr<TabStripLayout> strip_layout = std::make_shared<TabStripLayout>();
     std::shared_ptr<FrameCells> cells = std::make_shared<FrameCells>();
     // The active tab and the strip's visible width the strip last brought that tab into view for.
