@@ -11,8 +11,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
 bench=$build/bench/bench_recycle.exe
 [ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target bench_recycle)" >&2; exit 1; }
+# Wine's server, desktop and services stay up for the whole run, so that no timing pays for
+# starting them (the shell's recycling starts Wine's RPC service on its first use).
+source "$root/tools/wine.sh"
+vumo_wine_env "$build"
+vumo_wine_up >/dev/null 2>&1
 work=$(mktemp -d "$build/recycle-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; vumo_wine_down' EXIT
 echo "load average: $(cat /proc/loadavg)"
 "$root/tools/wine-exec" "$build" "$bench" "V:\\$(basename "$work")" ${2:-} 2>/dev/null | tr -d '\r'
 echo "load average: $(cat /proc/loadavg)"
