@@ -208,6 +208,9 @@ std::string format_app_error(AppError const& error)
                           [](E::Network const& e) { return net_text(e.failure); },
                           [](E::Remote const& e) { return e.text; },
                           [](E::NotOnRemote const&) { return translate_or_key("error.not_on_remote"); },
+                          [](E::VariableMissing const& e) {
+                              return translate_or_key("error.env_missing", { { "name", e.name } });
+                          },
                           [](E::Eject const& e) { return eject_text(e.failure); },
                           [](E::Verify const& e) { return verify_text(e); },
                       },
@@ -215,5 +218,47 @@ std::string format_app_error(AppError const& error)
 }
 
 std::string AppError::message() const { return format_app_error(*this); }
+
+AppError app_error_from(Error const& error)
+{
+    using core::IoErrorKind;
+    switch (error.kind()) {
+    case ErrorKind::Os:
+        return OsError { error.code(), error.to_string() };
+    case ErrorKind::Unsupported:
+        return AppError::Unsupported {};
+    case ErrorKind::NotFound:
+        return AppError::Io { core::IoError::from_kind(IoErrorKind::NotFound, error.to_string()) };
+    case ErrorKind::InvalidInput:
+        return AppError::Io { core::IoError::from_kind(IoErrorKind::InvalidInput, error.to_string()) };
+    case ErrorKind::Cancelled:
+    case ErrorKind::TimedOut:
+    case ErrorKind::Other:
+        break;
+    }
+    return AppError::Io { core::IoError::from_kind(IoErrorKind::Other, error.to_string()) };
+}
+
+AppError convert_platform_error(PlatformError const& error)
+{
+    switch (error.kind()) {
+    case PlatformError::Kind::Os:
+        return *error.os_error();
+    case PlatformError::Kind::Io:
+        return app_error_from(*error.io_error());
+    case PlatformError::Kind::Unsupported:
+        return AppError::Unsupported {};
+    case PlatformError::Kind::Path:
+        return AppError::Path { to_wide_nul(error.path_error()->path), error.path_error()->error };
+    case PlatformError::Kind::Items:
+        return AppError::Items { error.items_error()->failed };
+    case PlatformError::Kind::Missing:
+        return AppError::Missing { error.missing_error()->name };
+    case PlatformError::Kind::Stopped:
+        break;
+    }
+    auto const* stopped = error.stopped_error();
+    return AppError::Stopped { stopped->failed, stopped->partial };
+}
 
 } // namespace vumo::app

@@ -9,8 +9,10 @@
 #include "core/fs/io_error.h"
 #include "core/json/reader.h"
 #include "core/net/network_drives.h"
+#include "platform/error.h"
 #include "platform/item_failure.h"
 #include "platform/os_error.h"
+#include "platform/platform_error.h"
 
 #include <fmt/format.h>
 
@@ -115,6 +117,10 @@ public:
         std::string text;
     };
     struct NotOnRemote { };
+    // An environment variable the operation needs is not set.
+    struct VariableMissing {
+        std::string name;
+    };
     struct Eject {
         EjectFailure failure;
     };
@@ -125,7 +131,7 @@ public:
     using Case = std::variant<Os, Io, Path, OpenBlocked, DefaultAppIsSelf, Unsupported, Text, Items, Stopped, Lines,
         Missing, ClipboardBusy, ClipboardEmpty, ClipboardTooLarge, ClipboardLock, GlobalMemory, MenuThreadStart,
         MenuThreadGone, MenuThreadNoReply, MenuExpired, HostGone, HostBlocked, HostTimeout, Host, Encode, Network,
-        Remote, NotOnRemote, Eject, Verify>;
+        Remote, NotOnRemote, VariableMissing, Eject, Verify>;
 
     template<class T>
     requires std::is_constructible_v<Case, T&&> AppError(T&& value)
@@ -145,6 +151,13 @@ public:
 private:
     Case m_case;
 };
+
+// What a platform service's failure is to the views: a failed call keeps its code and wording, an
+// I/O error its kind, and the file-operation engine's failures their items.
+AppError convert_platform_error(PlatformError const& error);
+// The same of an Error: an OS call's code and text, a facility this Windows lacks as Unsupported,
+// anything else as an I/O error of its kind.
+AppError app_error_from(Error const& error);
 
 // The text of an error in the current language, looked up anew on every call.
 std::string format_app_error(AppError const& error);

@@ -15,6 +15,8 @@
 
 namespace vumo::app {
 
+class AppError;
+
 // Below a roaming profile folder (APPDATA): the autostart shortcut, the Start-menu shortcut, and
 // the folders that hold the user's taskbar pins and the shell's own pins of running programs.
 std::string startup_shortcut_path(std::string_view base);
@@ -55,9 +57,9 @@ bool taskbar_pins_need_id(std::optional<std::string> const& given_id, std::strin
 Result<void> write_shortcut(std::string_view link_path, bool on, std::string_view arguments, std::string_view app_id);
 
 // The autostart shortcut (started with "--background") and the Start-menu shortcut below APPDATA;
-// NotFound when APPDATA is not set.
-Result<void> set_autostart(bool on, std::string_view app_id);
-Result<void> set_start_menu_shortcut(bool on, std::string_view app_id);
+// VariableMissing when APPDATA is not set.
+Result<void, AppError> set_autostart(bool on, std::string_view app_id);
+Result<void, AppError> set_start_menu_shortcut(bool on, std::string_view app_id);
 
 // Whether two paths name one file: both resolved to their final form (as given when either cannot
 // be), then compared case-blind.
@@ -71,6 +73,6 @@ bool shortcut_is_ours(std::string_view program, std::string_view link);
 // pins of running programs, and the Start-menu shortcut) the ID and drops their transient
 // arguments, then tells the shell. The number of shortcuts changed; a shortcut that cannot be
 // changed is logged and passed over. Fails only when APPDATA is not set or COM cannot be used.
-Result<size_t> give_taskbar_pins_app_id(std::string_view app_id);
+Result<size_t, AppError> give_taskbar_pins_app_id(std::string_view app_id);
 
 } // namespace vumo::app

@@ -1,5 +1,6 @@
 #include "app/platform/shortcuts.h"
 
+#include "app/app_error.h"
 #include "app/start/start_steps.h"
 
 #include "app/settings/legacy_tools.h"
@@ -39,11 +40,11 @@ constexpr int link_text_units = 32'768;
 constexpr PROPERTYKEY app_id_key
     = { { 0x9F4C2855, 0x9F79, 0x4B39, { 0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3 } }, 5 };
 
-Result<std::string> roaming_folder()
+Result<std::string, AppError> roaming_folder()
 {
     auto appdata = environment_variable("APPDATA");
     if (!appdata)
-        return Error::from_kind(ErrorKind::NotFound, "environment variable APPDATA is not present");
+        return AppError(AppError::VariableMissing { "APPDATA" });
     return *appdata;
 }
 
@@ -89,11 +90,13 @@ Result<void> create_shortcut(std::string_view link_path, std::string_view argume
     return {};
 }
 
-Result<void> shortcut_below_roaming(
+Result<void, AppError> shortcut_below_roaming(
     bool on, std::string (*path_below)(std::string_view), std::string_view arguments, std::string_view app_id)
 {
     auto const base = VUMO_TRY(roaming_folder());
-    return write_shortcut(path_below(base), on, arguments, app_id);
+    if (auto written = write_shortcut(path_below(base), on, arguments, app_id); !written)
+        return app_error_from(written.error());
+    return {};
 }
 
 // The app ID a link carries, empty when it has none or it cannot be read as text.
@@ -197,17 +200,17 @@ Result<void> write_shortcut(std::string_view link_path, bool on, std::string_vie
     return {};
 }
 
-Result<void> set_autostart(bool on, std::string_view app_id)
+Result<void, AppError> set_autostart(bool on, std::string_view app_id)
 {
     return shortcut_below_roaming(on, startup_shortcut_path, "--background", app_id);
 }
 
-Result<void> set_start_menu_shortcut(bool on, std::string_view app_id)
+Result<void, AppError> set_start_menu_shortcut(bool on, std::string_view app_id)
 {
     return shortcut_below_roaming(on, start_menu_shortcut_path, "", app_id);
 }
 
-Result<size_t> give_taskbar_pins_app_id(std::string_view app_id)
+Result<size_t, AppError> give_taskbar_pins_app_id(std::string_view app_id)
 {
     auto const base = VUMO_TRY(roaming_folder());
     std::vector<std::string> candidates = windows::collect_folder_files(taskbar_pins_folder(base), false);
@@ -221,7 +224,7 @@ Result<size_t> give_taskbar_pins_app_id(std::string_view app_id)
     std::string const exe_key = core::location_lookup_key(executable_path());
     ComApartment const com;
     if (!com.usable())
-        return com_failure(com.result(), "CoInitializeEx");
+        return app_error_from(com_failure(com.result(), "CoInitializeEx"));
     std::vector<std::string> changed;
     size_t failed = 0;
     for (auto const& path : candidates) {

@@ -1,5 +1,6 @@
 #include "app/start/start_services.h"
 
+#include "app/app_error.h"
 #include "app/platform/shortcuts.h"
 #include "app/settings/settings.h"
 #include "app/start/app_start.h"

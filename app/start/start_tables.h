@@ -2,11 +2,11 @@
 
 // The tables through which views reach the file system, the operating system and saved
 // passwords, built once at start and handed to every window: the file-system table in its local
-// form and its remote form (over the remote hub), the platform table in its Windows form and its
-// remote form (over the hub and the Windows form), and the credential table over Windows' generic
-// credentials. The views' operations join these tables with their own features; what the start
-// needs of them now is the taskbar identity of the process.
+// form and its remote form (over the remote hub), the platform (app/platform/app_platform.h) in its
+// Windows form and the remote form in front of it, and the credential table over Windows' generic
+// credentials. Views are handed the remote forms.
 
+#include "app/platform/app_platform.h"
 #include "platform/error.h"
 
 #include <filesystem>
@@ -21,13 +21,6 @@ public:
     virtual ~FileSystemTable() = default;
     // Whether the table reaches remote locations (through the hub) rather than local ones.
     virtual bool remote() const = 0;
-};
-
-class AppPlatform {
-public:
-    virtual ~AppPlatform() = default;
-    // The process's AppUserModelID, when it has one.
-    virtual std::optional<std::string> app_user_model_id() const = 0;
 };
 
 // A secret saved under a target name, for one user.

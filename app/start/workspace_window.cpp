@@ -66,7 +66,8 @@ WindowServices application_window_services(gui::App& app)
     if (app.has_global<StartTablesGlobal>()) {
         auto const& tables = app.global<StartTablesGlobal>().tables;
         services.file_system = tables.local_files;
-        services.platform = tables.windows;
+        // Views get the remote form, so that items on servers never reach Windows calls.
+        services.platform = tables.remote;
     }
     if (app.has_global<RemoteHubGlobal>())
         services.remote_hub = app.global<RemoteHubGlobal>().hub;

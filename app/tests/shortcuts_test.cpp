@@ -1,10 +1,12 @@
 #include "app/platform/shortcuts.h"
+#include "app/app_error.h"
 #include "app/settings/legacy_tools.h"
 #include "core/location/remote_address.h"
 #include "core/model/upper_case.h"
 #include "platform/com_ptr.h"
 #include "platform/data_folders.h"
 #include "platform/environment.h"
+#include "platform/testing/locale_guard.h"
 #include "platform/testing/log_capture.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/utf.h"
@@ -191,14 +193,14 @@ TEST(ShortcutFiles, AShortcutIsOursWhenItStartsTheProgramOrIsNotThere)
 TEST(ShortcutFiles, WithoutTheRoamingFolderNothingIsWritten)
 {
     test::EnvVarGuard appdata("APPDATA", std::nullopt);
+    test::LocaleGuard english("en");
     for (auto const& result : { set_autostart(true, app_id), set_start_menu_shortcut(true, app_id) }) {
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().kind(), ErrorKind::NotFound);
-        EXPECT_NE(result.error().to_string().find("APPDATA"), std::string::npos);
+        EXPECT_EQ(result.error().message(), "The environment variable APPDATA isn't set");
     }
     auto const pins = give_taskbar_pins_app_id(app_id);
     ASSERT_FALSE(pins);
-    EXPECT_EQ(pins.error().kind(), ErrorKind::NotFound);
+    EXPECT_EQ(pins.error().message(), "The environment variable APPDATA isn't set");
 }
 
 TEST(ShortcutFiles, PinsToTheProgramGetItsIdAndLoseTransientArguments)
@@ -217,7 +219,7 @@ TEST(ShortcutFiles, PinsToTheProgramGetItsIdAndLoseTransientArguments)
     uint64_t const other_time = file_time(other);
 
     auto const changed = give_taskbar_pins_app_id(app_id);
-    ASSERT_TRUE(changed) << changed.error().to_string();
+    ASSERT_TRUE(changed) << changed.error().message();
     // This system keeps no readable ID in a shortcut, so both pins to the program count as
     // changed; the other program's shortcut is not even opened for writing.
     EXPECT_EQ(*changed, 2u);

@@ -1,0 +1,78 @@
+#include "app/platform/app_platform.h"
+
+#include "core/location/remote_address.h"
+#include "core/net/network_path.h"
+
+#include <algorithm>
+
+namespace vumo::app {
+
+namespace {
+
+// A path is on a server when it parses as a remote address; text that is not well-formed UTF-8
+// does not parse, so it stays local.
+bool on_server(std::string_view path) { return core::parse_remote_address(path, core::PercentDecode::No).has_value(); }
+
+bool any_on_server(std::vector<std::string> const& paths) { return std::ranges::any_of(paths, on_server); }
+
+// Stands in front of the Windows form: an item on a server never reaches a Windows call.
+class RemoteShell final : public AppPlatform {
+public:
+    explicit RemoteShell(std::shared_ptr<AppPlatform> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+
+    std::vector<FolderSpace> folder_spaces(std::vector<std::string> const& paths) const override
+    {
+        return m_inner->folder_spaces(paths);
+    }
+    std::string expand_path_text(std::string_view text) const override { return m_inner->expand_path_text(text); }
+    std::string format_time(FileTimeCount time) const override { return m_inner->format_time(time); }
+    std::string relative_time(FileTimeCount time) const override { return m_inner->relative_time(time); }
+    bool items_local_unelevated(std::vector<std::string> const& paths) const override
+    {
+        return !any_on_server(paths) && m_inner->items_local_unelevated(paths);
+    }
+    std::optional<LocalTime> local_time_of(FileTimeCount time) const override { return m_inner->local_time_of(time); }
+    Result<void, AppError> set_autostart(bool on) const override { return m_inner->set_autostart(on); }
+    Result<void, AppError> set_start_menu_shortcut(bool on) const override
+    {
+        return m_inner->set_start_menu_shortcut(on);
+    }
+    std::optional<std::string> app_user_model_id() const override { return m_inner->app_user_model_id(); }
+    Result<size_t, AppError> give_taskbar_pins_app_id() const override { return m_inner->give_taskbar_pins_app_id(); }
+
+private:
+    std::shared_ptr<AppPlatform> m_inner;
+};
+
+} // namespace
+
+bool items_local_unelevated_with(LocalPathFacts const& facts, std::vector<std::string> const& paths)
+{
+    if (facts.process_elevated())
+        return false;
+    for (auto const& path : paths) {
+        if (on_server(path))
+            return false;
+        switch (core::network_path_class(path)) {
+        case core::NetworkPathClass::Network:
+            return false;
+        case core::NetworkPathClass::AskDrive:
+            if (facts.drive_is_remote(path[0]))
+                return false;
+            break;
+        case core::NetworkPathClass::Local:
+            break;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<AppPlatform> remote_shell(std::shared_ptr<AppPlatform> inner)
+{
+    return std::make_shared<RemoteShell>(std::move(inner));
+}
+
+} // namespace vumo::app

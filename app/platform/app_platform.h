@@ -1,0 +1,92 @@
+#pragma once
+
+// The application's one way to Windows and the shell for the items of a location. Views and
+// services hold the shared handle the start built and never call Windows for these themselves.
+// There are two forms: the Windows form does the work with Windows calls, and the remote form
+// stands in front of it, so that an item on a server never reaches a Windows call that cannot
+// handle it. Every operation may be called from any thread; most block for the length of their
+// Windows calls, so views call them from background threads. The interface holds no lock.
+//
+// The operations are listed in one fixed order; each says what the remote form does with it:
+// "forwarded" (unchanged), "refused" (NotOnRemote when any path is on a server), "empty" (none or
+// false for a path on a server), or its own handling.
+
+#include "app/app_error.h"
+#include "app/platform/time_texts.h"
+#include "platform/error.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vumo::app {
+
+struct FolderSpace {
+    std::string path;
+    uint64_t free = 0; // bytes free to the calling user
+    uint64_t total = 0;
+    friend bool operator==(FolderSpace const&, FolderSpace const&) = default;
+};
+
+class AppPlatform {
+public:
+    virtual ~AppPlatform() = default;
+
+    // Free and total bytes of each folder whose volume answers, in the given order; the others
+    // are left out, and no dialog asks for a disk. Forwarded.
+    virtual std::vector<FolderSpace> folder_spaces(std::vector<std::string> const& paths) const = 0;
+
+    // A typed path with a leading "~" and environment variables expanded. Forwarded.
+    virtual std::string expand_path_text(std::string_view text) const = 0;
+    // "2024-03-07 09:05" in local time; empty before 1970. Forwarded.
+    virtual std::string format_time(FileTimeCount time) const = 0;
+    // Today, yesterday, this year or the full date, in the current language. Forwarded.
+    virtual std::string relative_time(FileTimeCount time) const = 0;
+
+    // True when the process is not elevated and no path is on a server or a network location (a
+    // UNC path, or a path below a mapped network drive): then the program's own engine may work
+    // on the items without the copy engine's elevation and network handling. False for any path
+    // on a server.
+    virtual bool items_local_unelevated(std::vector<std::string> const& paths) const = 0;
+
+    // The calendar fields of a file time in the current zone; none before 1970. Forwarded.
+    virtual std::optional<LocalTime> local_time_of(FileTimeCount time) const = 0;
+
+    // The autostart shortcut (started with "--background") written or removed. Forwarded.
+    virtual Result<void, AppError> set_autostart(bool on) const = 0;
+    // The Start-menu shortcut written or removed. Forwarded.
+    virtual Result<void, AppError> set_start_menu_shortcut(bool on) const = 0;
+    // The AppUserModelID the process runs under, when it has one. Forwarded.
+    virtual std::optional<std::string> app_user_model_id() const = 0;
+    // The user's taskbar pins to this program given its app ID; how many were changed.
+    // Forwarded.
+    virtual Result<size_t, AppError> give_taskbar_pins_app_id() const = 0;
+};
+
+// What the Windows form asks the system about local paths: whether the process runs elevated
+// (asked once per process), and whether a drive letter's drive is a network drive.
+struct LocalPathFacts {
+    virtual ~LocalPathFacts() = default;
+    virtual bool process_elevated() const = 0;
+    virtual bool drive_is_remote(char letter) const = 0;
+};
+
+// The rule over those facts: false for the elevated process, for a path on a server, for a UNC
+// path (also in its verbatim form) and for a path on a network drive; true otherwise, also for no
+// paths. Device and verbatim drive paths are local.
+bool items_local_unelevated_with(LocalPathFacts const& facts, std::vector<std::string> const& paths);
+
+// The Windows form. `app_id` is the AppUserModelID the process runs under (none when it has none);
+// the shortcuts and pins are given the program's own app ID either way.
+std::shared_ptr<AppPlatform> windows_platform(std::optional<std::string> app_id);
+// The same over the given facts of local paths (for tests).
+std::shared_ptr<AppPlatform> windows_platform_with(
+    std::optional<std::string> app_id, std::shared_ptr<LocalPathFacts const> facts);
+
+// The remote form in front of `inner` (the Windows form).
+std::shared_ptr<AppPlatform> remote_shell(std::shared_ptr<AppPlatform> inner);
+
+} // namespace vumo::app

@@ -1,0 +1,87 @@
+#include "app/platform/app_platform.h"
+
+#include "app/platform/shortcuts.h"
+#include "app/platform/system_folders.h"
+#include "platform/windows/process.h"
+
+#include <windows.h>
+
+namespace vumo::app {
+
+namespace {
+
+class SystemPathFacts final : public LocalPathFacts {
+public:
+    // Elevation does not change while the process runs; an answer Windows cannot give counts as
+    // elevated, which only sends the items the copy engine's way.
+    bool process_elevated() const override
+    {
+        static bool const elevated = process_is_elevated(GetCurrentProcess()) != Elevation::NotElevated;
+        return elevated;
+    }
+    bool drive_is_remote(char letter) const override
+    {
+        wchar_t const root[] = { static_cast<wchar_t>(static_cast<unsigned char>(letter)), L':', L'\\', 0 };
+        return GetDriveTypeW(root) == DRIVE_REMOTE;
+    }
+};
+
+class WindowsPlatform final : public AppPlatform {
+public:
+    WindowsPlatform(std::optional<std::string> app_id, std::shared_ptr<LocalPathFacts const> facts)
+        : m_app_id(std::move(app_id))
+        , m_facts(std::move(facts))
+    {
+    }
+
+    std::vector<FolderSpace> folder_spaces(std::vector<std::string> const& paths) const override
+    {
+        std::vector<FolderSpace> spaces;
+        for (auto const& path : paths) {
+            if (auto const space = free_space(path))
+                spaces.push_back({ path, space->free, space->total });
+        }
+        return spaces;
+    }
+    std::string expand_path_text(std::string_view text) const override { return app::expand_path_text(text); }
+    std::string format_time(FileTimeCount time) const override { return app::format_time(time); }
+    std::string relative_time(FileTimeCount time) const override { return app::relative_time(time); }
+    bool items_local_unelevated(std::vector<std::string> const& paths) const override
+    {
+        return items_local_unelevated_with(*m_facts, paths);
+    }
+    std::optional<LocalTime> local_time_of(FileTimeCount time) const override
+    {
+        return local_time_of_filetime(time);
+    }
+    Result<void, AppError> set_autostart(bool on) const override { return app::set_autostart(on, program_app_id()); }
+    Result<void, AppError> set_start_menu_shortcut(bool on) const override
+    {
+        return app::set_start_menu_shortcut(on, program_app_id());
+    }
+    std::optional<std::string> app_user_model_id() const override { return m_app_id; }
+    Result<size_t, AppError> give_taskbar_pins_app_id() const override
+    {
+        return app::give_taskbar_pins_app_id(program_app_id());
+    }
+
+private:
+    std::optional<std::string> m_app_id;
+    std::shared_ptr<LocalPathFacts const> m_facts;
+};
+
+} // namespace
+
+std::shared_ptr<AppPlatform> windows_platform_with(
+    std::optional<std::string> app_id, std::shared_ptr<LocalPathFacts const> facts)
+{
+    return std::make_shared<WindowsPlatform>(std::move(app_id), std::move(facts));
+}
+
+std::shared_ptr<AppPlatform> windows_platform(std::optional<std::string> app_id)
+{
+    static auto const facts = std::make_shared<SystemPathFacts const>();
+    return windows_platform_with(std::move(app_id), facts);
+}
+
+} // namespace vumo::app

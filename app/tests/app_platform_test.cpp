@@ -1,0 +1,197 @@
+#include "app/platform/app_platform.h"
+#include "platform/testing/locale_guard.h"
+#include "platform/testing/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace vumo;
+using namespace vumo::app;
+
+namespace {
+
+struct FakePathFacts final : LocalPathFacts {
+    bool elevated = false;
+    std::string remote_letters = "Z";
+    bool process_elevated() const override { return elevated; }
+    bool drive_is_remote(char letter) const override
+    {
+        return remote_letters.find(char(std::toupper(static_cast<unsigned char>(letter)))) != std::string::npos;
+    }
+};
+
+// An inner platform that notes each operation that reaches it.
+class RecordingPlatform final : public AppPlatform {
+public:
+    mutable std::vector<std::string> reached;
+
+    std::vector<FolderSpace> folder_spaces(std::vector<std::string> const& paths) const override
+    {
+        note("folder_spaces");
+        return { { paths.empty() ? "" : paths[0], 1, 2 } };
+    }
+    std::string expand_path_text(std::string_view text) const override
+    {
+        note("expand_path_text");
+        return std::string(text);
+    }
+    std::string format_time(FileTimeCount) const override
+    {
+        note("format_time");
+        return "t";
+    }
+    std::string relative_time(FileTimeCount) const override
+    {
+        note("relative_time");
+        return "r";
+    }
+    bool items_local_unelevated(std::vector<std::string> const&) const override
+    {
+        note("items_local_unelevated");
+        return true;
+    }
+    std::optional<LocalTime> local_time_of(FileTimeCount) const override
+    {
+        note("local_time_of");
+        return LocalTime {};
+    }
+    Result<void, AppError> set_autostart(bool) const override
+    {
+        note("set_autostart");
+        return {};
+    }
+    Result<void, AppError> set_start_menu_shortcut(bool) const override
+    {
+        note("set_start_menu_shortcut");
+        return {};
+    }
+    std::optional<std::string> app_user_model_id() const override
+    {
+        note("app_user_model_id");
+        return "id";
+    }
+    Result<size_t, AppError> give_taskbar_pins_app_id() const override
+    {
+        note("give_taskbar_pins_app_id");
+        return 0;
+    }
+
+private:
+    void note(std::string name) const { reached.push_back(std::move(name)); }
+};
+
+std::string const sftp = "sftp://host/home/me/a.txt";
+
+} // namespace
+
+TEST(AppPlatform, ItemsAreLocalAndUnelevatedOnlyAwayFromNetworksAndServers)
+{
+    struct {
+        char const* name;
+        bool elevated;
+        std::vector<std::string> paths;
+        bool local;
+    } const cases[] = {
+        { "no items", false, {}, true },
+        { "no items, elevated", true, {}, false },
+        { "a local file", false, { "C:\\a.txt" }, true },
+        { "a local file, elevated", true, { "C:\\a.txt" }, false },
+        { "a network drive", false, { "C:\\a.txt", "Z:\\share\\b.txt" }, false },
+        { "a network drive in lower case", false, { "z:\\b.txt" }, false },
+        { "a UNC path", false, { "\\\\server\\share\\a.txt" }, false },
+        { "a verbatim UNC path", false, { "\\\\?\\UNC\\server\\share\\a.txt" }, false },
+        { "a verbatim drive path", false, { "\\\\?\\C:\\a.txt" }, true },
+        { "a device path", false, { "\\\\.\\C:\\a.txt" }, true },
+        { "an item on a server", false, { "C:\\a.txt", sftp }, false },
+        { "a path that is not UTF-8", false, { "C:\\a\xFF.txt" }, true },
+        { "a relative path", false, { "a.txt" }, true },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePathFacts facts;
+        facts.elevated = c.elevated;
+        EXPECT_EQ(items_local_unelevated_with(facts, c.paths), c.local);
+    }
+}
+
+TEST(AppPlatform, TheRemoteFormKeepsItemsOnServersFromTheWindowsForm)
+{
+    struct Row {
+        char const* name;
+        std::function<void(AppPlatform const&)> call;
+        bool reaches_inner;
+    };
+    std::vector<std::string> const local = { "C:\\a.txt" };
+    std::vector<std::string> const mixed = { "C:\\a.txt", sftp };
+    Row const rows[] = {
+        { "folder_spaces", [&](AppPlatform const& p) { EXPECT_EQ(p.folder_spaces(mixed).size(), 1u); }, true },
+        { "expand_path_text", [](AppPlatform const& p) { EXPECT_EQ(p.expand_path_text(sftp), sftp); }, true },
+        { "format_time", [](AppPlatform const& p) { EXPECT_EQ(p.format_time(0), "t"); }, true },
+        { "relative_time", [](AppPlatform const& p) { EXPECT_EQ(p.relative_time(0), "r"); }, true },
+        { "items_local_unelevated",
+            [&](AppPlatform const& p) { EXPECT_TRUE(p.items_local_unelevated(local)); }, true },
+        { "items_local_unelevated",
+            [&](AppPlatform const& p) { EXPECT_FALSE(p.items_local_unelevated(mixed)); }, false },
+        { "local_time_of", [](AppPlatform const& p) { EXPECT_TRUE(p.local_time_of(0)); }, true },
+        { "set_autostart", [](AppPlatform const& p) { EXPECT_TRUE(p.set_autostart(true)); }, true },
+        { "set_start_menu_shortcut", [](AppPlatform const& p) { EXPECT_TRUE(p.set_start_menu_shortcut(false)); },
+            true },
+        { "app_user_model_id", [](AppPlatform const& p) { EXPECT_EQ(p.app_user_model_id(), "id"); }, true },
+        { "give_taskbar_pins_app_id", [](AppPlatform const& p) { EXPECT_TRUE(p.give_taskbar_pins_app_id()); },
+            true },
+    };
+    for (auto const& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto const inner = std::make_shared<RecordingPlatform>();
+        auto const shell = remote_shell(inner);
+        row.call(*shell);
+        if (row.reaches_inner)
+            EXPECT_EQ(inner->reached, std::vector<std::string> { row.name });
+        else
+            EXPECT_TRUE(inner->reached.empty());
+    }
+}
+
+TEST(AppPlatform, FolderSpacesLeaveOutWhatDoesNotAnswer)
+{
+    test::TempDir folder;
+    auto const platform = windows_platform(std::nullopt);
+    auto const spaces = platform->folder_spaces({ folder.path(), "1:", folder.path() + "\\" });
+    ASSERT_EQ(spaces.size(), 2u);
+    EXPECT_EQ(spaces[0].path, folder.path());
+    EXPECT_EQ(spaces[1].path, folder.path() + "\\");
+    for (auto const& space : spaces) {
+        EXPECT_GT(space.total, 0u);
+        EXPECT_LE(space.free, space.total);
+    }
+}
+
+TEST(AppPlatform, PlatformFailuresKeepWhatTheUserIsShown)
+{
+    test::LocaleGuard english("en");
+    struct {
+        char const* name;
+        PlatformError error;
+        std::string text;
+    } const cases[] = {
+        { "a failed call", PlatformError::os(OsError { -2147024891, "Access is denied." }), "Access is denied." },
+        { "an I/O error", PlatformError::io(Error::from_kind(ErrorKind::NotFound, "read a.txt")), "read a.txt" },
+        { "a path", PlatformError::path("C:\\a.txt", OsError { 5, "Access is denied." }),
+            "C:\\a.txt: Access is denied." },
+        { "a missing item", PlatformError::missing("report.docx"), "Can't undo: report.docx is no longer there" },
+        { "failed items", PlatformError::items({ ItemFailure { "C:\\a", FailureReason::Other, "gone", {} } }), "C:\\a: gone" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(convert_platform_error(c.error).message(), c.text);
+    }
+    auto const unsupported = convert_platform_error(PlatformError::unsupported());
+    EXPECT_TRUE(std::holds_alternative<AppError::Unsupported>(unsupported.which()));
+    auto const os = app_error_from(Error::from_win32(5, "DeleteFileW"));
+    ASSERT_TRUE(std::holds_alternative<OsError>(os.which()));
+    EXPECT_EQ(std::get<OsError>(os.which()).code, hresult_from_win32(5));
+}
