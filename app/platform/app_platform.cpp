@@ -23,6 +23,38 @@ public:
     {
     }
 
+    std::optional<ItemSize> size_on_disk(std::string_view path) const override
+    {
+        if (on_server(path))
+            return std::nullopt;
+        return m_inner->size_on_disk(path);
+    }
+    Result<void, AppError> change_attributes(
+        std::vector<std::string> const& paths, uint32_t set, uint32_t clear) const override
+    {
+        if (any_on_server(paths))
+            return AppError(AppError::NotOnRemote {});
+        return m_inner->change_attributes(paths, set, clear);
+    }
+    std::optional<std::string> associated_app_name(std::string_view path) const override
+    {
+        if (on_server(path))
+            return std::nullopt;
+        return m_inner->associated_app_name(path);
+    }
+    std::optional<VolumeFacts> volume_facts(std::string_view root) const override
+    {
+        if (on_server(root))
+            return std::nullopt;
+        return m_inner->volume_facts(root);
+    }
+    bool has_zone_mark(std::string_view path) const override { return !on_server(path) && m_inner->has_zone_mark(path); }
+    Result<void, AppError> remove_zone_mark(std::string_view path) const override
+    {
+        if (on_server(path))
+            return AppError(AppError::NotOnRemote {});
+        return m_inner->remove_zone_mark(path);
+    }
     std::vector<FolderSpace> folder_spaces(std::vector<std::string> const& paths) const override
     {
         return m_inner->folder_spaces(paths);

@@ -12,6 +12,7 @@
 // false for a path on a server), or its own handling.
 
 #include "app/app_error.h"
+#include "app/platform/item_facts.h"
 #include "app/platform/time_texts.h"
 #include "platform/error.h"
 
@@ -34,6 +35,20 @@ struct FolderSpace {
 class AppPlatform {
 public:
     virtual ~AppPlatform() = default;
+
+    // The logical size and the size on disk of one item; none for an item on a server.
+    virtual std::optional<ItemSize> size_on_disk(std::string_view path) const = 0;
+    // Refused for items on servers.
+    virtual Result<void, AppError> change_attributes(
+        std::vector<std::string> const& paths, uint32_t set, uint32_t clear) const = 0;
+    // Empty for an item on a server.
+    virtual std::optional<std::string> associated_app_name(std::string_view path) const = 0;
+    // Empty for a root on a server.
+    virtual std::optional<VolumeFacts> volume_facts(std::string_view root) const = 0;
+    // False for an item on a server.
+    virtual bool has_zone_mark(std::string_view path) const = 0;
+    // Refused for an item on a server.
+    virtual Result<void, AppError> remove_zone_mark(std::string_view path) const = 0;
 
     // Free and total bytes of each folder whose volume answers, in the given order; the others
     // are left out, and no dialog asks for a disk. Forwarded.

@@ -34,6 +34,22 @@ public:
     {
     }
 
+    std::optional<ItemSize> size_on_disk(std::string_view path) const override { return app::size_on_disk(path); }
+    Result<void, AppError> change_attributes(
+        std::vector<std::string> const& paths, uint32_t set, uint32_t clear) const override
+    {
+        return app::change_attributes(paths, set, clear);
+    }
+    std::optional<std::string> associated_app_name(std::string_view path) const override
+    {
+        return app::associated_app_name(path);
+    }
+    std::optional<VolumeFacts> volume_facts(std::string_view root) const override { return app::volume_facts(root); }
+    bool has_zone_mark(std::string_view path) const override { return app::has_zone_mark(path); }
+    Result<void, AppError> remove_zone_mark(std::string_view path) const override
+    {
+        return app::remove_zone_mark(path);
+    }
     std::vector<FolderSpace> folder_spaces(std::vector<std::string> const& paths) const override
     {
         std::vector<FolderSpace> spaces;

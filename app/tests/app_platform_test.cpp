@@ -29,6 +29,36 @@ class RecordingPlatform final : public AppPlatform {
 public:
     mutable std::vector<std::string> reached;
 
+    std::optional<ItemSize> size_on_disk(std::string_view) const override
+    {
+        note("size_on_disk");
+        return ItemSize {};
+    }
+    Result<void, AppError> change_attributes(std::vector<std::string> const&, uint32_t, uint32_t) const override
+    {
+        note("change_attributes");
+        return {};
+    }
+    std::optional<std::string> associated_app_name(std::string_view) const override
+    {
+        note("associated_app_name");
+        return "Notes";
+    }
+    std::optional<VolumeFacts> volume_facts(std::string_view) const override
+    {
+        note("volume_facts");
+        return VolumeFacts {};
+    }
+    bool has_zone_mark(std::string_view) const override
+    {
+        note("has_zone_mark");
+        return true;
+    }
+    Result<void, AppError> remove_zone_mark(std::string_view) const override
+    {
+        note("remove_zone_mark");
+        return {};
+    }
     std::vector<FolderSpace> folder_spaces(std::vector<std::string> const& paths) const override
     {
         note("folder_spaces");
@@ -127,7 +157,24 @@ TEST(AppPlatform, TheRemoteFormKeepsItemsOnServersFromTheWindowsForm)
     };
     std::vector<std::string> const local = { "C:\\a.txt" };
     std::vector<std::string> const mixed = { "C:\\a.txt", sftp };
+    auto const refused = [](Result<void, AppError> const& result) {
+        return !result && std::holds_alternative<AppError::NotOnRemote>(result.error().which());
+    };
     Row const rows[] = {
+        { "size_on_disk", [](AppPlatform const& p) { EXPECT_TRUE(p.size_on_disk("C:\\a.txt")); }, true },
+        { "size_on_disk", [](AppPlatform const& p) { EXPECT_FALSE(p.size_on_disk(sftp)); }, false },
+        { "change_attributes", [&](AppPlatform const& p) { EXPECT_TRUE(p.change_attributes(local, 2, 0)); }, true },
+        { "change_attributes", [&](AppPlatform const& p) { EXPECT_TRUE(refused(p.change_attributes(mixed, 2, 0))); },
+            false },
+        { "associated_app_name", [](AppPlatform const& p) { EXPECT_EQ(p.associated_app_name("C:\\a.txt"), "Notes"); },
+            true },
+        { "associated_app_name", [](AppPlatform const& p) { EXPECT_FALSE(p.associated_app_name(sftp)); }, false },
+        { "volume_facts", [](AppPlatform const& p) { EXPECT_TRUE(p.volume_facts("C:\\")); }, true },
+        { "volume_facts", [](AppPlatform const& p) { EXPECT_FALSE(p.volume_facts("sftp://host/")); }, false },
+        { "has_zone_mark", [](AppPlatform const& p) { EXPECT_TRUE(p.has_zone_mark("C:\\a.txt")); }, true },
+        { "has_zone_mark", [](AppPlatform const& p) { EXPECT_FALSE(p.has_zone_mark(sftp)); }, false },
+        { "remove_zone_mark", [](AppPlatform const& p) { EXPECT_TRUE(p.remove_zone_mark("C:\\a.txt")); }, true },
+        { "remove_zone_mark", [&](AppPlatform const& p) { EXPECT_TRUE(refused(p.remove_zone_mark(sftp))); }, false },
         { "folder_spaces", [&](AppPlatform const& p) { EXPECT_EQ(p.folder_spaces(mixed).size(), 1u); }, true },
         { "expand_path_text", [](AppPlatform const& p) { EXPECT_EQ(p.expand_path_text(sftp), sftp); }, true },
         { "format_time", [](AppPlatform const& p) { EXPECT_EQ(p.format_time(0), "t"); }, true },
