@@ -53,6 +53,10 @@ private:
 void let_loose(Thread thread);
 // Starts a thread and lets it loose at once; the error when it cannot start.
 Result<void> spawn_loose(std::string name, Thread::Body body, size_t stack_size = Thread::default_stack_size);
+// The one way to start a short-lived named thread for a piece of work that may block: the thread
+// is let loose like the above. When it cannot start, "failed to spawn thread NAME: ERROR" is
+// logged and the result is false; the caller goes on without the work.
+bool spawn_named_thread(std::string name, Thread::Body body, size_t stack_size = Thread::default_stack_size);
 // The loose threads kept now, the ended ones not yet joined included.
 size_t loose_thread_count();
 

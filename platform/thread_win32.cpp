@@ -1,7 +1,10 @@
 #include "platform/handle.h"
 #include "platform/locked.h"
+#include "platform/log.h"
 #include "platform/thread.h"
 #include "platform/utf.h"
+
+#include <fmt/format.h>
 
 #include <windows.h>
 
@@ -171,6 +174,15 @@ Result<void> spawn_loose(std::string name, Thread::Body body, size_t stack_size)
         stack_size));
     let_loose(std::move(thread));
     return {};
+}
+
+bool spawn_named_thread(std::string name, Thread::Body body, size_t stack_size)
+{
+    if (auto started = spawn_loose(name, std::move(body), stack_size); !started) {
+        VUMO_LOG_ERROR("vumo_platform", "failed to spawn thread {}: {}", name, started.error());
+        return false;
+    }
+    return true;
 }
 
 size_t loose_thread_count()

@@ -76,12 +76,10 @@ void bring_native_window_to_front(void* window, std::optional<uint32_t> requeste
         requester.reset();
     // The thread is let loose: the steps end on their own within about 1.2 s and nothing waits
     // for their outcome.
-    auto started = spawn_loose("to-front", [hwnd, requester](std::stop_token) {
+    (void)spawn_named_thread("to-front", [hwnd, requester](std::stop_token) {
         Win32Foreground control(hwnd);
         run_to_front(control, requester);
     });
-    if (!started)
-        VUMO_LOG_WARN(log_target, "cannot start the to-front thread: {}", started.error());
 }
 
 bool restore_window_place(void* window, SavedPlace const& place, float scale)

@@ -96,3 +96,10 @@ TEST(Thread, MovedThreadsAreJoinedOnce)
     empty = std::move(b);
     EXPECT_FALSE(empty.joinable());
 }
+
+TEST(Thread, NamedThreadsRunLooseUnderTheirNames)
+{
+    auto [tx, rx] = channel<std::string>();
+    ASSERT_TRUE(spawn_named_thread("op-size", [tx = tx](std::stop_token) { tx.send(current_thread_name()); }));
+    EXPECT_EQ(rx.recv_for(5s).value(), "op-size");
+}
