@@ -67,6 +67,10 @@ public:
         return !any_on_server(paths) && m_inner->items_local_unelevated(paths);
     }
     std::optional<LocalTime> local_time_of(FileTimeCount time) const override { return m_inner->local_time_of(time); }
+    std::string decode_ansi_text(std::span<uint8_t const> bytes) const override
+    {
+        return m_inner->decode_ansi_text(bytes);
+    }
     Result<void, AppError> set_autostart(bool on) const override { return m_inner->set_autostart(on); }
     Result<void, AppError> set_start_menu_shortcut(bool on) const override
     {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,9 @@ public:
 
     // The calendar fields of a file time in the current zone; none before 1970. Forwarded.
     virtual std::optional<LocalTime> local_time_of(FileTimeCount time) const = 0;
+
+    // Bytes in the system's ANSI code page as text. Forwarded.
+    virtual std::string decode_ansi_text(std::span<uint8_t const> bytes) const = 0;
 
     // The autostart shortcut (started with "--background") written or removed. Forwarded.
     virtual Result<void, AppError> set_autostart(bool on) const = 0;

@@ -1,5 +1,7 @@
 #include "app/platform/item_facts.h"
 
+#include "app/platform/shell_lookups.h"
+
 #include "core/fs/io_error.h"
 #include "platform/handle.h"
 #include "platform/os_error.h"
@@ -7,9 +9,6 @@
 
 #include <windows.h>
 
-#include <shlwapi.h>
-
-#include <algorithm>
 
 namespace vumo::app {
 
@@ -75,20 +74,7 @@ Result<void, AppError> change_attributes(std::vector<std::string> const& paths, 
 
 std::optional<std::string> associated_app_name(std::string_view path)
 {
-    auto const extension = name_extension(path);
-    if (!extension)
-        return std::nullopt;
-    std::wstring const type = L"." + to_wide_nul(*extension);
-    wchar_t name[260] {};
-    DWORD length = 260;
-    if (FAILED(AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_FRIENDLYAPPNAME, type.c_str(), nullptr, name, &length)))
-        return std::nullopt;
-    // The length counts the terminator.
-    DWORD const units = length == 0 ? 0 : std::min<DWORD>(length - 1, 260);
-    std::string text = to_utf8(std::wstring_view(name, units));
-    if (text.empty())
-        return std::nullopt;
-    return text;
+    return associated_text(path, AssociatedText::FriendlyAppName);
 }
 
 std::optional<VolumeFacts> volume_facts(std::string_view root)

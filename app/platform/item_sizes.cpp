@@ -1,8 +1,12 @@
 #include "app/platform/item_sizes.h"
 
+#include "core/fs/local_paths.h"
 #include "core/fs/windows_file_system.h"
 #include "platform/data_folders.h"
 #include "core/model/entry.h"
+#include "platform/thread.h"
+
+#include <algorithm>
 
 namespace vumo::app {
 
@@ -52,6 +56,24 @@ bool sum_item_sizes_with(core::FileSystem const& fs, SizeJob const& job, SizeWal
     if (job.total)
         job.total->store(total, std::memory_order_release);
     return true;
+}
+
+bool needs_size_count(SizeCountRequest const& request)
+{
+    if (!request.destination)
+        return true;
+    auto const volume = core::volume_key(*request.destination);
+    return std::ranges::any_of(
+        request.items, [&](std::string const& item) { return core::volume_key(item) != volume; });
+}
+
+void start_size_count(SizeCountRequest request, std::shared_ptr<std::atomic<uint64_t>> total)
+{
+    if (!needs_size_count(request))
+        return;
+    (void)spawn_named_thread("op-size", [job = SizeJob { std::move(request.items), std::move(total) }](std::stop_token) mutable {
+        sum_item_sizes(std::move(job));
+    });
 }
 
 } // namespace vumo::app

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,21 @@ void sum_item_sizes(SizeJob job);
 
 // The walk over any file system: whether it completed (and published its total).
 bool sum_item_sizes_with(core::FileSystem const& fs, SizeJob const& job, SizeWalkLimits const& limits = {});
+
+// A file operation whose total is to be counted: its items, and where they go when they go
+// somewhere.
+struct SizeCountRequest {
+    std::vector<std::string> items;
+    std::optional<std::string> destination;
+};
+
+// Items that stay on their volume (every item's volume is the destination's, letters compared
+// without case) are moved by renaming, which takes no time worth a total; everything else is
+// counted.
+bool needs_size_count(SizeCountRequest const& request);
+
+// Counts on the thread "op-size" when the request needs it; the total is left as it is
+// otherwise, and when the thread cannot start.
+void start_size_count(SizeCountRequest request, std::shared_ptr<std::atomic<uint64_t>> total);
 
 } // namespace vumo::app

@@ -1,5 +1,6 @@
 #include "app/platform/app_platform.h"
 
+#include "app/platform/shell_lookups.h"
 #include "app/platform/shortcuts.h"
 #include "app/platform/system_folders.h"
 #include "platform/windows/process.h"
@@ -69,6 +70,10 @@ public:
     std::optional<LocalTime> local_time_of(FileTimeCount time) const override
     {
         return local_time_of_filetime(time);
+    }
+    std::string decode_ansi_text(std::span<uint8_t const> bytes) const override
+    {
+        return app::decode_ansi_text(bytes);
     }
     Result<void, AppError> set_autostart(bool on) const override { return app::set_autostart(on, program_app_id()); }
     Result<void, AppError> set_start_menu_shortcut(bool on) const override

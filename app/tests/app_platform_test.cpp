@@ -89,6 +89,11 @@ public:
         note("local_time_of");
         return LocalTime {};
     }
+    std::string decode_ansi_text(std::span<uint8_t const>) const override
+    {
+        note("decode_ansi_text");
+        return "text";
+    }
     Result<void, AppError> set_autostart(bool) const override
     {
         note("set_autostart");
@@ -184,6 +189,7 @@ TEST(AppPlatform, TheRemoteFormKeepsItemsOnServersFromTheWindowsForm)
         { "items_local_unelevated",
             [&](AppPlatform const& p) { EXPECT_FALSE(p.items_local_unelevated(mixed)); }, false },
         { "local_time_of", [](AppPlatform const& p) { EXPECT_TRUE(p.local_time_of(0)); }, true },
+        { "decode_ansi_text", [](AppPlatform const& p) { EXPECT_EQ(p.decode_ansi_text({}), "text"); }, true },
         { "set_autostart", [](AppPlatform const& p) { EXPECT_TRUE(p.set_autostart(true)); }, true },
         { "set_start_menu_shortcut", [](AppPlatform const& p) { EXPECT_TRUE(p.set_start_menu_shortcut(false)); },
             true },

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 using namespace vumo;
 using namespace vumo::app;
@@ -123,6 +125,44 @@ TEST(ItemSizes, AWalkCutShortPublishesNothing)
     job = job_of({ "C:\\big" });
     EXPECT_FALSE(sum_item_sizes_with(fs, job, limits));
     EXPECT_EQ(job.total->load(), untouched);
+}
+
+TEST(ItemSizes, OnlyOperationsThatLeaveTheirVolumeAreCounted)
+{
+    struct {
+        char const* name;
+        SizeCountRequest request;
+        bool counted;
+    } const cases[] = {
+        { "items alone", { { "D:\\a", "D:\\b" }, std::nullopt }, true },
+        { "no items alone", { {}, std::nullopt }, true },
+        { "a move within the drive, in another letter case", { { "D:\\a", "d:\\b\\c" }, "d:\\target" }, false },
+        { "a move to another drive", { { "D:\\a" }, "E:\\target" }, true },
+        { "one item of two from elsewhere", { { "D:\\a", "E:\\b" }, "D:\\target" }, true },
+        { "a share", { { "\\\\server\\Share\\a" }, "\\\\SERVER\\share\\b" }, false },
+        { "another share of the server", { { "\\\\server\\one\\a" }, "\\\\server\\two" }, true },
+        { "a verbatim path to its plain drive", { { "\\\\?\\D:\\a" }, "D:\\b" }, true },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(needs_size_count(c.request), c.counted);
+    }
+}
+
+TEST(ItemSizes, ACountStartedOnItsThreadFillsTheTotal)
+{
+    test::TempDir dir;
+    dir.write_file("sub\\a.bin", std::string(300, 'a'));
+    constexpr uint64_t untouched = ~uint64_t(0);
+    auto const total = std::make_shared<std::atomic<uint64_t>>(untouched);
+    start_size_count({ { dir.join("sub") }, dir.join("elsewhere") }, total);
+    EXPECT_EQ(total->load(), untouched); // the same volume: nothing was started
+
+    start_size_count({ { dir.join("sub") }, std::nullopt }, total);
+    // The count has no end signal but its total; a long limit keeps a loaded machine from failing it.
+    for (int i = 0; i < 3000 && total->load() == untouched; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(total->load(), 300u);
 }
 
 TEST(SystemFolders, TheListFollowsTheVariablesThatAreSet)
