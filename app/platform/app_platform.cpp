@@ -67,6 +67,27 @@ public:
         return !any_on_server(paths) && m_inner->items_local_unelevated(paths);
     }
     std::optional<LocalTime> local_time_of(FileTimeCount time) const override { return m_inner->local_time_of(time); }
+    Result<void, AppError> open_terminal_here(std::string_view command, std::string_view folder) const override
+    {
+        if (on_server(folder))
+            return AppError(AppError::NotOnRemote {});
+        return m_inner->open_terminal_here(command, folder);
+    }
+    Result<void, AppError> start_program(
+        std::string_view program, std::vector<std::string> const& arguments) const override
+    {
+        return m_inner->start_program(program, arguments);
+    }
+    Result<void, AppError> run_with_shell(std::string_view file, std::vector<std::string> const& arguments) const override
+    {
+        if (on_server(file))
+            return AppError(AppError::NotOnRemote {});
+        return m_inner->run_with_shell(file, arguments);
+    }
+    Result<void, AppError> send_to_pipe(std::string_view pipe, std::span<uint8_t const> message) const override
+    {
+        return m_inner->send_to_pipe(pipe, message);
+    }
     std::string decode_ansi_text(std::span<uint8_t const> bytes) const override
     {
         return m_inner->decode_ansi_text(bytes);

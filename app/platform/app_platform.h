@@ -68,6 +68,18 @@ public:
     // on a server.
     virtual bool items_local_unelevated(std::vector<std::string> const& paths) const = 0;
 
+    // The terminal command (as the settings hold it) started in a folder. Refused for a folder on
+    // a server.
+    virtual Result<void, AppError> open_terminal_here(std::string_view command, std::string_view folder) const = 0;
+    // A program started with arguments, not waited for. Forwarded.
+    virtual Result<void, AppError> start_program(
+        std::string_view program, std::vector<std::string> const& arguments) const = 0;
+    // A file run through the shell in its folder. Refused for a file on a server.
+    virtual Result<void, AppError> run_with_shell(
+        std::string_view file, std::vector<std::string> const& arguments) const = 0;
+    // A message written into another program's named pipe. Forwarded.
+    virtual Result<void, AppError> send_to_pipe(std::string_view pipe, std::span<uint8_t const> message) const = 0;
+
     // The calendar fields of a file time in the current zone; none before 1970. Forwarded.
     virtual std::optional<LocalTime> local_time_of(FileTimeCount time) const = 0;
 

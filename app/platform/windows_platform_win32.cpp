@@ -1,5 +1,6 @@
 #include "app/platform/app_platform.h"
 
+#include "app/platform/program_starts.h"
 #include "app/platform/shell_lookups.h"
 #include "app/platform/shortcuts.h"
 #include "app/platform/system_folders.h"
@@ -70,6 +71,23 @@ public:
     std::optional<LocalTime> local_time_of(FileTimeCount time) const override
     {
         return local_time_of_filetime(time);
+    }
+    Result<void, AppError> open_terminal_here(std::string_view command, std::string_view folder) const override
+    {
+        return app::open_terminal_here(command, folder);
+    }
+    Result<void, AppError> start_program(
+        std::string_view program, std::vector<std::string> const& arguments) const override
+    {
+        return app::start_program(program, arguments);
+    }
+    Result<void, AppError> run_with_shell(std::string_view file, std::vector<std::string> const& arguments) const override
+    {
+        return app::run_with_shell(file, arguments);
+    }
+    Result<void, AppError> send_to_pipe(std::string_view pipe, std::span<uint8_t const> message) const override
+    {
+        return app::send_to_pipe(pipe, message);
     }
     std::string decode_ansi_text(std::span<uint8_t const> bytes) const override
     {

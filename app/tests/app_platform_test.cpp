@@ -89,6 +89,26 @@ public:
         note("local_time_of");
         return LocalTime {};
     }
+    Result<void, AppError> open_terminal_here(std::string_view, std::string_view) const override
+    {
+        note("open_terminal_here");
+        return {};
+    }
+    Result<void, AppError> start_program(std::string_view, std::vector<std::string> const&) const override
+    {
+        note("start_program");
+        return {};
+    }
+    Result<void, AppError> run_with_shell(std::string_view, std::vector<std::string> const&) const override
+    {
+        note("run_with_shell");
+        return {};
+    }
+    Result<void, AppError> send_to_pipe(std::string_view, std::span<uint8_t const>) const override
+    {
+        note("send_to_pipe");
+        return {};
+    }
     std::string decode_ansi_text(std::span<uint8_t const>) const override
     {
         note("decode_ansi_text");
@@ -189,6 +209,14 @@ TEST(AppPlatform, TheRemoteFormKeepsItemsOnServersFromTheWindowsForm)
         { "items_local_unelevated",
             [&](AppPlatform const& p) { EXPECT_FALSE(p.items_local_unelevated(mixed)); }, false },
         { "local_time_of", [](AppPlatform const& p) { EXPECT_TRUE(p.local_time_of(0)); }, true },
+        { "open_terminal_here", [](AppPlatform const& p) { EXPECT_TRUE(p.open_terminal_here("cmd", "C:\\")); }, true },
+        { "open_terminal_here",
+            [&](AppPlatform const& p) { EXPECT_TRUE(refused(p.open_terminal_here("cmd", "sftp://host/home"))); },
+            false },
+        { "start_program", [](AppPlatform const& p) { EXPECT_TRUE(p.start_program("cmd.exe", { sftp })); }, true },
+        { "run_with_shell", [](AppPlatform const& p) { EXPECT_TRUE(p.run_with_shell("C:\\a.bat", { sftp })); }, true },
+        { "run_with_shell", [&](AppPlatform const& p) { EXPECT_TRUE(refused(p.run_with_shell(sftp, {}))); }, false },
+        { "send_to_pipe", [](AppPlatform const& p) { EXPECT_TRUE(p.send_to_pipe("\\\\.\\pipe\\x", {})); }, true },
         { "decode_ansi_text", [](AppPlatform const& p) { EXPECT_EQ(p.decode_ansi_text({}), "text"); }, true },
         { "set_autostart", [](AppPlatform const& p) { EXPECT_TRUE(p.set_autostart(true)); }, true },
         { "set_start_menu_shortcut", [](AppPlatform const& p) { EXPECT_TRUE(p.set_start_menu_shortcut(false)); },
