@@ -59,6 +59,7 @@ vumo_native_library(ui
 vumo_native_library(app
   SOURCES
     app/external/external_command.cpp
+    app/platform/program_starts.cpp
     app/platform/shortcuts.cpp app/start/start_options.cpp
     app/settings/atomic_write.cpp app/settings/internal/read_helpers.cpp app/settings/legacy_tools.cpp
     app/settings/session.cpp app/settings/session_json.cpp app/settings/settings.cpp

@@ -5,7 +5,6 @@
 // named pipe. None of them waits for the program it starts. The texts these calls build are plain
 // logic here; the calls themselves are in program_starts_win32.cpp.
 
-#include "app/app_error.h"
 #include "platform/error.h"
 
 #include <chrono>
@@ -17,6 +16,8 @@
 #include <vector>
 
 namespace vumo::app {
+
+class AppError;
 
 // A terminal command as the settings hold it: a program and the rest. A program in double quotes
 // may hold blanks; otherwise it ends at the first white space.

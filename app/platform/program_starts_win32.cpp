@@ -1,5 +1,7 @@
 #include "app/platform/program_starts.h"
 
+#include "app/app_error.h"
+
 #include "core/fs/io_error.h"
 #include "core/fs/local_paths.h"
 #include "platform/com_ptr.h"

@@ -1,4 +1,5 @@
 #include "app/platform/program_starts.h"
+#include "app/app_error.h"
 #include "platform/handle.h"
 #include "platform/utf.h"
 
