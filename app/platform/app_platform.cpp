@@ -67,6 +67,13 @@ public:
         return !any_on_server(paths) && m_inner->items_local_unelevated(paths);
     }
     std::optional<LocalTime> local_time_of(FileTimeCount time) const override { return m_inner->local_time_of(time); }
+    bool pointer_over_other_window(void* window) const override { return m_inner->pointer_over_other_window(window); }
+    bool escape_key_down() const override { return m_inner->escape_key_down(); }
+    std::optional<PointerSpot> window_under_pointer() const override { return m_inner->window_under_pointer(); }
+    Result<void, AppError> forget_recent_item(std::string_view path) const override
+    {
+        return m_inner->forget_recent_item(path);
+    }
     Result<void, AppError> open_terminal_here(std::string_view command, std::string_view folder) const override
     {
         if (on_server(folder))

@@ -13,6 +13,7 @@
 
 #include "app/app_error.h"
 #include "app/platform/item_facts.h"
+#include "app/platform/pointer_and_recent.h"
 #include "app/platform/time_texts.h"
 #include "platform/error.h"
 
@@ -67,6 +68,16 @@ public:
     // on the items without the copy engine's elevation and network handling. False for any path
     // on a server.
     virtual bool items_local_unelevated(std::vector<std::string> const& paths) const = 0;
+
+    // During a drag: whether the pointer is over another top-level window than `window`, whether
+    // Esc is down, and the top-level window under the pointer with the pointer in its client
+    // coordinates. Forwarded.
+    virtual bool pointer_over_other_window(void* window) const = 0;
+    virtual bool escape_key_down() const = 0;
+    virtual std::optional<PointerSpot> window_under_pointer() const = 0;
+
+    // The Recent-items shortcuts to the path deleted. Forwarded.
+    virtual Result<void, AppError> forget_recent_item(std::string_view path) const = 0;
 
     // The terminal command (as the settings hold it) started in a folder. Refused for a folder on
     // a server.

@@ -72,6 +72,13 @@ public:
     {
         return local_time_of_filetime(time);
     }
+    bool pointer_over_other_window(void* window) const override { return app::pointer_over_other_window(window); }
+    bool escape_key_down() const override { return app::escape_key_down(); }
+    std::optional<PointerSpot> window_under_pointer() const override { return app::window_under_pointer(); }
+    Result<void, AppError> forget_recent_item(std::string_view path) const override
+    {
+        return app::forget_recent_item(path);
+    }
     Result<void, AppError> open_terminal_here(std::string_view command, std::string_view folder) const override
     {
         return app::open_terminal_here(command, folder);

@@ -89,6 +89,26 @@ public:
         note("local_time_of");
         return LocalTime {};
     }
+    bool pointer_over_other_window(void*) const override
+    {
+        note("pointer_over_other_window");
+        return true;
+    }
+    bool escape_key_down() const override
+    {
+        note("escape_key_down");
+        return true;
+    }
+    std::optional<PointerSpot> window_under_pointer() const override
+    {
+        note("window_under_pointer");
+        return PointerSpot {};
+    }
+    Result<void, AppError> forget_recent_item(std::string_view) const override
+    {
+        note("forget_recent_item");
+        return {};
+    }
     Result<void, AppError> open_terminal_here(std::string_view, std::string_view) const override
     {
         note("open_terminal_here");
@@ -209,6 +229,11 @@ TEST(AppPlatform, TheRemoteFormKeepsItemsOnServersFromTheWindowsForm)
         { "items_local_unelevated",
             [&](AppPlatform const& p) { EXPECT_FALSE(p.items_local_unelevated(mixed)); }, false },
         { "local_time_of", [](AppPlatform const& p) { EXPECT_TRUE(p.local_time_of(0)); }, true },
+        { "pointer_over_other_window", [](AppPlatform const& p) { EXPECT_TRUE(p.pointer_over_other_window(nullptr)); },
+            true },
+        { "escape_key_down", [](AppPlatform const& p) { EXPECT_TRUE(p.escape_key_down()); }, true },
+        { "window_under_pointer", [](AppPlatform const& p) { EXPECT_TRUE(p.window_under_pointer()); }, true },
+        { "forget_recent_item", [](AppPlatform const& p) { EXPECT_TRUE(p.forget_recent_item(sftp)); }, true },
         { "open_terminal_here", [](AppPlatform const& p) { EXPECT_TRUE(p.open_terminal_here("cmd", "C:\\")); }, true },
         { "open_terminal_here",
             [&](AppPlatform const& p) { EXPECT_TRUE(refused(p.open_terminal_here("cmd", "sftp://host/home"))); },
