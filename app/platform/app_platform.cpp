@@ -74,6 +74,27 @@ public:
     {
         return m_inner->forget_recent_item(path);
     }
+    bool is_external_drive(std::string_view root) const override
+    {
+        return !on_server(root) && m_inner->is_external_drive(root);
+    }
+    bool is_optical_drive(std::string_view path) const override
+    {
+        return !on_server(path) && m_inner->is_optical_drive(path);
+    }
+    OpticalMedia optical_media_state(std::string_view root) const override
+    {
+        if (on_server(root))
+            return OpticalMedia::NotOptical;
+        return m_inner->optical_media_state(root);
+    }
+    Result<void, AppError> format_drive(std::string_view path, void* owner) const override
+    {
+        if (on_server(path))
+            return AppError(AppError::NotOnRemote {});
+        return m_inner->format_drive(path, owner);
+    }
+    Result<void, AppError> eject(std::string_view path) const override { return m_inner->eject(path); }
     Result<void, AppError> open_terminal_here(std::string_view command, std::string_view folder) const override
     {
         if (on_server(folder))

@@ -12,6 +12,7 @@
 // false for a path on a server), or its own handling.
 
 #include "app/app_error.h"
+#include "app/platform/drives.h"
 #include "app/platform/item_facts.h"
 #include "app/platform/pointer_and_recent.h"
 #include "app/platform/time_texts.h"
@@ -78,6 +79,20 @@ public:
 
     // The Recent-items shortcuts to the path deleted. Forwarded.
     virtual Result<void, AppError> forget_recent_item(std::string_view path) const = 0;
+
+    // Whether a drive root stands for a removable or optical drive or a disk on an external bus.
+    // False for a path on a server.
+    virtual bool is_external_drive(std::string_view root) const = 0;
+    // Whether the path's drive is an optical drive. False for a path on a server.
+    virtual bool is_optical_drive(std::string_view path) const = 0;
+    // Whether an optical drive holds a disc, and whether it is blank. Not optical for a path on a
+    // server.
+    virtual OpticalMedia optical_media_state(std::string_view root) const = 0;
+    // The system's format dialog for the drive, owned by `owner` when it is given. Refused for a
+    // path on a server.
+    virtual Result<void, AppError> format_drive(std::string_view path, void* owner) const = 0;
+    // Ejects the drive. Forwarded.
+    virtual Result<void, AppError> eject(std::string_view path) const = 0;
 
     // The terminal command (as the settings hold it) started in a folder. Refused for a folder on
     // a server.

@@ -79,6 +79,14 @@ public:
     {
         return app::forget_recent_item(path);
     }
+    bool is_external_drive(std::string_view root) const override { return app::is_external_drive(root); }
+    bool is_optical_drive(std::string_view path) const override { return app::is_optical_drive(path); }
+    OpticalMedia optical_media_state(std::string_view root) const override { return app::optical_media_state(root); }
+    Result<void, AppError> format_drive(std::string_view path, void* owner) const override
+    {
+        return app::format_drive(path, owner);
+    }
+    Result<void, AppError> eject(std::string_view path) const override { return app::eject(path); }
     Result<void, AppError> open_terminal_here(std::string_view command, std::string_view folder) const override
     {
         return app::open_terminal_here(command, folder);

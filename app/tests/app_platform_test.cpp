@@ -109,6 +109,31 @@ public:
         note("forget_recent_item");
         return {};
     }
+    bool is_external_drive(std::string_view) const override
+    {
+        note("is_external_drive");
+        return true;
+    }
+    bool is_optical_drive(std::string_view) const override
+    {
+        note("is_optical_drive");
+        return true;
+    }
+    OpticalMedia optical_media_state(std::string_view) const override
+    {
+        note("optical_media_state");
+        return OpticalMedia::Disc;
+    }
+    Result<void, AppError> format_drive(std::string_view, void*) const override
+    {
+        note("format_drive");
+        return {};
+    }
+    Result<void, AppError> eject(std::string_view) const override
+    {
+        note("eject");
+        return {};
+    }
     Result<void, AppError> open_terminal_here(std::string_view, std::string_view) const override
     {
         note("open_terminal_here");
@@ -234,6 +259,17 @@ TEST(AppPlatform, TheRemoteFormKeepsItemsOnServersFromTheWindowsForm)
         { "escape_key_down", [](AppPlatform const& p) { EXPECT_TRUE(p.escape_key_down()); }, true },
         { "window_under_pointer", [](AppPlatform const& p) { EXPECT_TRUE(p.window_under_pointer()); }, true },
         { "forget_recent_item", [](AppPlatform const& p) { EXPECT_TRUE(p.forget_recent_item(sftp)); }, true },
+        { "is_external_drive", [](AppPlatform const& p) { EXPECT_TRUE(p.is_external_drive("E:")); }, true },
+        { "is_external_drive", [](AppPlatform const& p) { EXPECT_FALSE(p.is_external_drive("sftp://host/")); }, false },
+        { "is_optical_drive", [](AppPlatform const& p) { EXPECT_TRUE(p.is_optical_drive("E:\\a")); }, true },
+        { "is_optical_drive", [](AppPlatform const& p) { EXPECT_FALSE(p.is_optical_drive(sftp)); }, false },
+        { "optical_media_state",
+            [](AppPlatform const& p) { EXPECT_EQ(p.optical_media_state("E:"), OpticalMedia::Disc); }, true },
+        { "optical_media_state",
+            [](AppPlatform const& p) { EXPECT_EQ(p.optical_media_state(sftp), OpticalMedia::NotOptical); }, false },
+        { "format_drive", [](AppPlatform const& p) { EXPECT_TRUE(p.format_drive("E:", nullptr)); }, true },
+        { "format_drive", [&](AppPlatform const& p) { EXPECT_TRUE(refused(p.format_drive(sftp, nullptr))); }, false },
+        { "eject", [](AppPlatform const& p) { EXPECT_TRUE(p.eject("E:\\")); }, true },
         { "open_terminal_here", [](AppPlatform const& p) { EXPECT_TRUE(p.open_terminal_here("cmd", "C:\\")); }, true },
         { "open_terminal_here",
             [&](AppPlatform const& p) { EXPECT_TRUE(refused(p.open_terminal_here("cmd", "sftp://host/home"))); },
