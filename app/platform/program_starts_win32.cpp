@@ -122,11 +122,12 @@ Result<void, AppError> send_to_pipe(std::string_view pipe, std::span<uint8_t con
         DWORD const code = GetLastError();
         if (code != ERROR_PIPE_BUSY)
             return io_error(code);
-        auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        auto const now = std::chrono::steady_clock::now();
+        if (now >= deadline)
             return AppError(AppError::Io { core::IoError::from_kind(core::IoErrorKind::Other, "the pipe stayed busy") });
-        (void)WaitNamedPipeW(name.c_str(), left.count() <= 1 ? DWORD(NMPWAIT_NOWAIT) : DWORD(left.count()));
+        // Rounded up: what is left cut down to whole milliseconds would give up before the limit.
+        auto const left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        (void)WaitNamedPipeW(name.c_str(), DWORD(left.count()));
     }
 }
 
