@@ -26,6 +26,9 @@ public:
     // The device is made now, so that a system without Direct3D shows at once; the swap chain
     // follows at the first frame, sized to it.
     static Result<std::unique_ptr<WindowTarget>> create(HWND window);
+    ~WindowTarget() override;
+    WindowTarget(WindowTarget const&) = delete;
+    WindowTarget& operator=(WindowTarget const&) = delete;
 
     ID2D1Factory* factory() const override { return m_factory.get(); }
     Result<ID2D1RenderTarget*> begin_frame(DeviceSize size) override;

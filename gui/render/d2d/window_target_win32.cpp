@@ -76,8 +76,20 @@ Result<void> WindowTarget::make_device()
     return {};
 }
 
+WindowTarget::~WindowTarget() { drop_device(); }
+
 void WindowTarget::drop_device()
 {
+    // A flip-model swap chain is destroyed late, once the device has done the work queued for it.
+    // Unbound and flushed first, so that it is gone before a new device makes a swap chain on the
+    // same window: two at once on one window is what Windows forbids, and under Wine the old
+    // device's last work then races the new one for the window.
+    if (m_context)
+        m_context->SetTarget(nullptr);
+    if (m_d3d_context) {
+        m_d3d_context->ClearState();
+        m_d3d_context->Flush();
+    }
     m_target_bitmap.reset();
     m_swap_chain.reset();
     m_context.reset();
