@@ -1,8 +1,10 @@
 // The DirectWrite text system on the fonts this machine has: families resolved before shaping,
 // glyph records mapped back to UTF-8 bytes, carets and hits that round-trip on mixed scripts,
-// right-to-left runs, truncation, wrapping, and font features.
+// right-to-left runs, truncation, wrapping, and font features; lines shaped while the system
+// collection is still being built.
 
 #include "gui/text/dwrite_text_system.h"
+#include "platform/latch.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vumo::gui {
@@ -264,6 +267,91 @@ TEST_F(DWriteText, StylesSplitRunsAndFeaturesReachTheShaper)
     ShapedLine const varied = shape("0123", 20, proportional);
     EXPECT_NE(glyphs_of(equal), glyphs_of(varied));
     EXPECT_NE(equal.width, varied.width);
+}
+
+// Before the system collection is there, plain text is shaped with the faces GDI names: the lines
+// must come out as they will once the collection is there, or the first frame would shift when
+// it comes. Text those faces cannot show waits for the collection rather than showing boxes.
+TEST(DWriteTextEarly, LinesBeforeTheCollectionMatchLinesAfterIt)
+{
+    Latch release(1);
+    Latch ready(1);
+    auto early = DWriteTextSystem::create(DWriteTextSystem::BackgroundFonts {
+        .on_ready = [&] { ready.count_down(); },
+        .before_build_for_testing = [&] { release.wait(); },
+    });
+    ASSERT_TRUE(early) << early.error().to_string();
+    auto settled = DWriteTextSystem::create();
+    ASSERT_TRUE(settled) << settled.error().to_string();
+
+    FontSpec ui; // the UI font, as views ask for it
+    FontSpec missing { SharedString("Segoe UI Variable Text"), FontWeight::Normal, false, { FontFeature::on("tnum") } };
+    FontSpec bold { SharedString(), FontWeight::Bold, false, {} };
+    struct {
+        char const* text;
+        std::vector<FontSpec> styles; // one per equal share of the text's bytes
+    } const cases[] = {
+        { "Files and folders", { ui } },
+        { "Report 2024 final.txt", { missing } },
+        { "12,345 KB  café", { missing, bold } },
+        { "Name", { bold } },
+        { "", { ui } },
+    };
+    auto runs_of = [](std::string_view text, std::vector<FontSpec> const& styles) {
+        std::vector<TextRun> runs;
+        size_t const share = text.size() / styles.size();
+        for (size_t i = 0; i < styles.size(); ++i) {
+            TextRun run;
+            run.len_bytes = static_cast<uint32_t>(i + 1 < styles.size() ? share : text.size() - share * i);
+            run.font = styles[i];
+            runs.push_back(run);
+        }
+        return runs;
+    };
+    auto expect_same = [](ShapedLine const& a, ShapedLine const& b) {
+        EXPECT_NEAR(a.width, b.width, 0.01f);
+        EXPECT_NEAR(a.ascent, b.ascent, 0.01f);
+        EXPECT_NEAR(a.descent, b.descent, 0.01f);
+        ASSERT_EQ(a.runs.size(), b.runs.size());
+        for (size_t r = 0; r < a.runs.size(); ++r) {
+            EXPECT_EQ(a.runs[r].run_index, b.runs[r].run_index);
+            ASSERT_EQ(a.runs[r].glyphs.size(), b.runs[r].glyphs.size());
+            for (size_t g = 0; g < a.runs[r].glyphs.size(); ++g) {
+                EXPECT_EQ(a.runs[r].glyphs[g].glyph, b.runs[r].glyphs[g].glyph);
+                EXPECT_EQ(a.runs[r].glyphs[g].byte, b.runs[r].glyphs[g].byte);
+                EXPECT_NEAR(a.runs[r].glyphs[g].x, b.runs[r].glyphs[g].x, 0.01f);
+            }
+        }
+    };
+
+    // The collection is held back: these lines can only come from the early faces.
+    std::vector<ShapedLine> before;
+    for (auto const& c : cases) {
+        auto const runs = runs_of(c.text, c.styles);
+        before.push_back((*early)->shape_line(c.text, 15, runs));
+    }
+    EXPECT_EQ((*early)->resolve(missing).family, (*settled)->resolve(missing).family);
+    EXPECT_EQ((*early)->generation(), 0u);
+
+    // Chinese text is not in the UI face: shaping it waits for the collection, here on a thread of
+    // its own while this one lets the collection be built.
+    ShapedLine chinese;
+    std::thread waiting([&] { chinese = (*early)->shape_line("\u6587\u6863", 15, runs_of("\u6587\u6863", { ui })); });
+    release.count_down();
+    waiting.join();
+    ready.wait();
+    EXPECT_EQ((*early)->generation(), 1u);
+    ASSERT_FALSE(chinese.runs.empty());
+    for (auto const& run : chinese.runs)
+        for (auto const& glyph : run.glyphs)
+            EXPECT_NE(glyph.glyph, 0u) << "a missing glyph: the line did not wait for the fallback fonts";
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        auto const runs = runs_of(cases[i].text, cases[i].styles);
+        expect_same(before[i], (*settled)->shape_line(cases[i].text, 15, runs));
+        expect_same((*early)->shape_line(cases[i].text, 15, runs), (*settled)->shape_line(cases[i].text, 15, runs));
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "gui/text/dwrite_text_system.h"
+#include "gui/text/gdi_faces_win32.h"
 #include "gui/text/utf16_text.h"
 #include "platform/com_ptr.h"
 #include "platform/log.h"
+#include "platform/thread.h"
 #include "platform/utf.h"
 
 #include <fmt/format.h>
@@ -12,8 +14,10 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <cwctype>
 #include <unordered_map>
 
 namespace vumo::gui {
@@ -211,13 +215,175 @@ struct FaceMetrics {
     float descent = 0.2f;
 };
 
+FaceMetrics face_metrics(IDWriteFontFace& face)
+{
+    FaceMetrics result;
+    DWRITE_FONT_METRICS m {};
+    face.GetMetrics(&m);
+    if (m.designUnitsPerEm > 0) {
+        result.ascent = static_cast<float>(m.ascent) / m.designUnitsPerEm;
+        result.descent = static_cast<float>(m.descent) / m.designUnitsPerEm;
+    }
+    return result;
+}
+
+// One line of left-to-right text for the text analyzer's script analysis, and the script runs it
+// reports. Both live on the stack of one call, so reference counts are not kept.
+class ScriptAnalysis final : public IDWriteTextAnalysisSource, public IDWriteTextAnalysisSink {
+public:
+    struct Run {
+        uint32_t start;
+        uint32_t length;
+        DWRITE_SCRIPT_ANALYSIS script;
+    };
+
+    ScriptAnalysis(std::wstring const& units, wchar_t const* locale)
+        : m_units(units)
+        , m_locale(locale)
+    {
+    }
+    std::vector<Run> runs;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
+    {
+        if (riid == __uuidof(IUnknown) || riid == __uuidof(IDWriteTextAnalysisSource)) {
+            *out = static_cast<IDWriteTextAnalysisSource*>(this);
+            return S_OK;
+        }
+        if (riid == __uuidof(IDWriteTextAnalysisSink)) {
+            *out = static_cast<IDWriteTextAnalysisSink*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE GetTextAtPosition(UINT32 position, WCHAR const** text, UINT32* length) override
+    {
+        bool const inside = position < m_units.size();
+        *text = inside ? m_units.data() + position : nullptr;
+        *length = inside ? static_cast<UINT32>(m_units.size() - position) : 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTextBeforePosition(UINT32 position, WCHAR const** text, UINT32* length) override
+    {
+        bool const inside = position > 0 && position <= m_units.size();
+        *text = inside ? m_units.data() : nullptr;
+        *length = inside ? position : 0;
+        return S_OK;
+    }
+    DWRITE_READING_DIRECTION STDMETHODCALLTYPE GetParagraphReadingDirection() override
+    {
+        return DWRITE_READING_DIRECTION_LEFT_TO_RIGHT;
+    }
+    HRESULT STDMETHODCALLTYPE GetLocaleName(UINT32 position, UINT32* length, WCHAR const** locale) override
+    {
+        *length = static_cast<UINT32>(m_units.size() - std::min<size_t>(position, m_units.size()));
+        *locale = m_locale;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetNumberSubstitution(
+        UINT32 position, UINT32* length, IDWriteNumberSubstitution** substitution) override
+    {
+        *length = static_cast<UINT32>(m_units.size() - std::min<size_t>(position, m_units.size()));
+        *substitution = nullptr;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE SetScriptAnalysis(
+        UINT32 position, UINT32 length, DWRITE_SCRIPT_ANALYSIS const* script) override
+    {
+        runs.push_back({ position, length, *script });
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetLineBreakpoints(UINT32, UINT32, DWRITE_LINE_BREAKPOINT const*) override
+    {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetBidiLevel(UINT32, UINT32, UINT8, UINT8) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetNumberSubstitution(UINT32, UINT32, IDWriteNumberSubstitution*) override
+    {
+        return S_OK;
+    }
+
+private:
+    std::wstring const& m_units;
+    wchar_t const* m_locale;
+};
+
+// Characters that make a line more than a plain left-to-right run of glyphs: controls (tabs and
+// line feeds take a layout's rules) and right-to-left letters and marks, which need bidi levels.
+bool needs_layout(char32_t c)
+{
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+        return true;
+    return (c >= 0x0590 && c < 0x0900) || (c >= 0xFB1D && c < 0xFE00) || (c >= 0xFE70 && c < 0xFF00)
+        || (c >= 0x10800 && c < 0x11000) || (c >= 0x1E800 && c < 0x1F000) || c == 0x200E || c == 0x200F
+        || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 } // namespace
 
 struct DWriteTextSystem::Impl {
     ComPtr<IDWriteFactory> factory;
+    // Null until the system collection is built and adopted (see ensure_fonts).
     ComPtr<IDWriteFontCollection> fonts;
     std::wstring locale = L"en-us";
     std::wstring ui_font;
+
+    // The system collection built on the thread "font-collection": `built` says the thread has
+    // written `built_fonts` and `built_result`, which only the UI thread reads after that.
+    std::optional<Thread> fonts_thread;
+    std::atomic<bool> built { false };
+    ComPtr<IDWriteFontCollection> built_fonts;
+    HRESULT built_result = S_OK;
+    uint64_t generation = 0;
+    // Shaping before the collection is there: faces GDI names, and the analyzer that shapes with them.
+    std::optional<GdiFaces> gdi_faces;
+    bool gdi_faces_tried = false;
+    ComPtr<IDWriteTextAnalyzer> analyzer;
+    std::unordered_map<std::string, std::optional<std::wstring>> early_families;
+
+    // The thread writes members declared above and below its own: it ends before any goes.
+    ~Impl()
+    {
+        if (fonts_thread)
+            fonts_thread->join();
+    }
+
+    // Adopts the system collection once it is built, waiting for it when asked; false while it is
+    // not there (or could not be built, which is logged once).
+    bool ensure_fonts(bool wait)
+    {
+        if (fonts)
+            return true;
+        if (!fonts_thread)
+            return false;
+        if (!wait && !built.load(std::memory_order_acquire))
+            return false;
+        fonts_thread->join();
+        fonts_thread.reset();
+        if (FAILED(built_result)) {
+            VUMO_LOG_ERROR(log_target, "{}", Error::from_hresult(built_result, "GetSystemFontCollection"));
+            return false;
+        }
+        fonts = std::move(built_fonts);
+        resolved.clear();
+        metrics.clear();
+        formats.clear();
+        ++generation;
+        return true;
+    }
+
+    // The family a style's request comes to before the collection is there, as resolve_family
+    // will resolve it: the family itself when GDI has it, else the first of the UI font and the
+    // fallbacks that GDI has. None when GDI has none of them.
+    std::optional<std::wstring> early_family(SharedString const& requested);
+    std::optional<ShapedLine> shape_early(std::string_view text, float font_size, ShapedLine line);
+    void add_runs(ShapedLine& line, std::vector<CaptureRenderer::Run>& runs, Utf16Text const& utf16);
+    static uint32_t style_index(ShapedLine const& line, uint32_t byte);
 
     std::unordered_map<std::string, SharedString> resolved;
     std::unordered_map<std::string, FaceMetrics> metrics;
@@ -226,8 +392,10 @@ struct DWriteTextSystem::Impl {
     std::unordered_map<IDWriteFontFace*, FontId> face_ids;
     std::unordered_map<std::string, FontId> identity_ids;
 
-    bool has_family(std::wstring const& name) const
+    bool has_family(std::wstring const& name)
     {
+        if (!ensure_fonts(true))
+            return false;
         UINT32 index = 0;
         BOOL exists = FALSE;
         return SUCCEEDED(fonts->FindFamilyName(name.c_str(), &index, &exists)) && exists;
@@ -249,7 +417,7 @@ struct DWriteTextSystem::Impl {
                     result = SharedString(to_utf8(name));
                     break;
                 }
-            if (result.view().empty() && fonts->GetFontFamilyCount() > 0) {
+            if (result.view().empty() && fonts && fonts->GetFontFamilyCount() > 0) {
                 auto const names = family_names();
                 if (!names.empty())
                     result = names.front();
@@ -262,9 +430,11 @@ struct DWriteTextSystem::Impl {
         return result;
     }
 
-    std::vector<SharedString> family_names() const
+    std::vector<SharedString> family_names()
     {
         std::vector<SharedString> names;
+        if (!ensure_fonts(true))
+            return names;
         UINT32 const count = fonts->GetFontFamilyCount();
         for (UINT32 i = 0; i < count; ++i) {
             ComPtr<IDWriteFontFamily> family;
@@ -306,7 +476,7 @@ struct DWriteTextSystem::Impl {
         BOOL exists = FALSE;
         ComPtr<IDWriteFontFamily> family;
         ComPtr<IDWriteFont> font;
-        if (SUCCEEDED(fonts->FindFamilyName(wide(spec.family.view()).c_str(), &index, &exists)) && exists
+        if (ensure_fonts(true) && SUCCEEDED(fonts->FindFamilyName(wide(spec.family.view()).c_str(), &index, &exists)) && exists
             && SUCCEEDED(fonts->GetFontFamily(index, family.put()))
             && SUCCEEDED(family->GetFirstMatchingFont(
                 to_dwrite(spec.weight), DWRITE_FONT_STRETCH_NORMAL, to_dwrite_style(spec.italic), font.put()))) {
@@ -372,6 +542,8 @@ struct DWriteTextSystem::Impl {
             primary.italic ? 1 : 0, std::bit_cast<uint32_t>(font_size));
         if (auto it = formats.find(key); it != formats.end())
             return it->second;
+        if (!ensure_fonts(true))
+            return {};
         ComPtr<IDWriteTextFormat> format;
         HRESULT const hr
             = factory->CreateTextFormat(wide(primary.family.view()).c_str(), fonts.get(), to_dwrite(primary.weight),
@@ -452,6 +624,13 @@ ShapedLine DWriteTextSystem::Impl::shape(std::string_view text, float font_size,
     else
         line.styles = slice_runs(runs, 0, text.size());
 
+    // Until the system collection is there, plain text is shaped with the faces GDI names; other
+    // text waits for the collection.
+    if (!ensure_fonts(false)) {
+        if (auto early = shape_early(text, font_size, line))
+            return std::move(*early);
+    }
+
     FontSpec primary = line.styles.empty() ? FontSpec {} : line.styles.front().font;
     primary.family = resolve_family(primary.family);
     FaceMetrics const m = metrics_of(primary);
@@ -474,22 +653,29 @@ ShapedLine DWriteTextSystem::Impl::shape(std::string_view text, float font_size,
     DWRITE_TEXT_METRICS metrics {};
     if (SUCCEEDED(layout->GetMetrics(&metrics)))
         line.width = metrics.widthIncludingTrailingWhitespace;
+    add_runs(line, capture.runs, utf16);
+    add_undrawn_trailing_clusters(line, *layout, utf16, [&](uint32_t byte) { return style_index(line, byte); });
+    return line;
+}
 
-    // The end byte of each style, to split DirectWrite's runs where our styles change.
-    std::vector<size_t> style_ends;
+uint32_t DWriteTextSystem::Impl::style_index(ShapedLine const& line, uint32_t byte)
+{
     size_t end = 0;
-    for (auto const& style : line.styles)
-        style_ends.push_back(end += style.len_bytes);
-    auto style_of = [&](uint32_t byte) {
-        auto const it = std::upper_bound(style_ends.begin(), style_ends.end(), byte);
-        return static_cast<uint32_t>(std::min<size_t>(
-            static_cast<size_t>(it - style_ends.begin()), style_ends.empty() ? 0 : style_ends.size() - 1));
-    };
+    for (size_t i = 0; i < line.styles.size(); ++i) {
+        end += line.styles[i].len_bytes;
+        if (byte < end)
+            return static_cast<uint32_t>(i);
+    }
+    return static_cast<uint32_t>(line.styles.empty() ? 0 : line.styles.size() - 1);
+}
 
-    // DirectWrite draws runs in visual order; lines keep them in logical order.
-    std::stable_sort(capture.runs.begin(), capture.runs.end(),
+// Glyph runs of a layout (in visual order) or of the early shaping, into the line's runs in
+// logical order, split where the line's styles change.
+void DWriteTextSystem::Impl::add_runs(ShapedLine& line, std::vector<CaptureRenderer::Run>& runs, Utf16Text const& utf16)
+{
+    std::stable_sort(runs.begin(), runs.end(),
         [](CaptureRenderer::Run const& a, CaptureRenderer::Run const& b) { return a.text_position < b.text_position; });
-    for (auto const& run : capture.runs) {
+    for (auto const& run : runs) {
         FontId const font = id_of(run.face.get());
         auto positions = cluster_positions(run);
         if (!run.cluster_map.empty())
@@ -512,7 +698,7 @@ ShapedLine DWriteTextSystem::Impl::shape(std::string_view text, float font_size,
                 glyph.offset_x = run.offsets[g].advanceOffset;
             }
             glyph.offset_y = -run.offsets[g].ascenderOffset;
-            uint32_t const style = style_of(glyph.byte);
+            uint32_t const style = style_index(line, glyph.byte);
             if (!current.glyphs.empty() && current.run_index != style) {
                 line.runs.push_back(std::move(current));
                 current = ShapedRun {};
@@ -527,7 +713,150 @@ ShapedLine DWriteTextSystem::Impl::shape(std::string_view text, float font_size,
         if (!current.glyphs.empty())
             line.runs.push_back(std::move(current));
     }
-    add_undrawn_trailing_clusters(line, *layout, utf16, style_of);
+}
+
+std::optional<std::wstring> DWriteTextSystem::Impl::early_family(SharedString const& requested)
+{
+    std::string const key(requested.view());
+    if (auto it = early_families.find(key); it != early_families.end())
+        return it->second;
+    if (!gdi_faces_tried) {
+        gdi_faces_tried = true;
+        gdi_faces = GdiFaces::open(*factory);
+    }
+    std::optional<std::wstring> result;
+    if (gdi_faces) {
+        std::wstring const asked = wide(requested.view());
+        if (!asked.empty() && gdi_faces->has_family(asked)) {
+            result = asked;
+        } else if (!ui_font.empty() && gdi_faces->has_family(ui_font)) {
+            result = ui_font;
+        } else {
+            for (wchar_t const* name : fallback_families)
+                if (gdi_faces->has_family(name)) {
+                    result = name;
+                    break;
+                }
+        }
+    }
+    early_families.emplace(key, result);
+    return result;
+}
+
+std::optional<ShapedLine> DWriteTextSystem::Impl::shape_early(std::string_view text, float font_size, ShapedLine line)
+{
+    // Each style's face, as the collection will resolve it.
+    std::vector<IDWriteFontFace*> faces;
+    for (auto const& style : line.styles) {
+        auto const family = early_family(style.font.family);
+        IDWriteFontFace* const face = family ? gdi_faces->face(*family, style.font.weight, style.font.italic) : nullptr;
+        if (!face)
+            return std::nullopt;
+        faces.push_back(face);
+    }
+    IDWriteFontFace* primary = nullptr;
+    if (!faces.empty()) {
+        primary = faces.front();
+    } else if (auto const family = early_family(SharedString())) {
+        primary = gdi_faces->face(*family, FontWeight::Normal, false);
+    }
+    if (!primary)
+        return std::nullopt;
+    FaceMetrics const m = face_metrics(*primary);
+    line.ascent = m.ascent * font_size;
+    line.descent = m.descent * font_size;
+    if (text.empty())
+        return line;
+
+    // Only plain text, every character of it in its style's face: anything else takes a layout.
+    Utf16Text const utf16 = to_utf16_text(text);
+    uint32_t const length = static_cast<uint32_t>(utf16.units.size());
+    std::vector<uint32_t> style_starts; // in units
+    size_t byte = 0;
+    for (auto const& style : line.styles) {
+        style_starts.push_back(utf16.unit_of_byte(byte));
+        byte += style.len_bytes;
+    }
+    for (auto const& [c, unit] : code_points(utf16.units, 0, length)) {
+        if (needs_layout(c))
+            return std::nullopt;
+        auto const style = static_cast<size_t>(
+            std::upper_bound(style_starts.begin(), style_starts.end(), unit) - style_starts.begin() - 1);
+        UINT32 const code_point = c;
+        UINT16 glyph = 0;
+        if (FAILED(faces[style]->GetGlyphIndices(&code_point, 1, &glyph)) || glyph == 0)
+            return std::nullopt;
+    }
+
+    if (!analyzer && FAILED(factory->CreateTextAnalyzer(analyzer.put())))
+        return std::nullopt;
+    ScriptAnalysis analysis(utf16.units, locale.c_str());
+    if (FAILED(analyzer->AnalyzeScript(&analysis, 0, length, &analysis)) || analysis.runs.empty())
+        return std::nullopt;
+    std::sort(analysis.runs.begin(), analysis.runs.end(),
+        [](ScriptAnalysis::Run const& a, ScriptAnalysis::Run const& b) { return a.start < b.start; });
+
+    // One glyph run for each stretch of one style and one script.
+    std::vector<CaptureRenderer::Run> runs;
+    float pen = 0;
+    size_t script = 0;
+    for (size_t style = 0; style < line.styles.size(); ++style) {
+        uint32_t const style_end = style + 1 < style_starts.size() ? style_starts[style + 1] : length;
+        std::vector<DWRITE_FONT_FEATURE> features;
+        for (auto const& feature : line.styles[style].font.features) {
+            auto const& t = feature.tag;
+            features.push_back({ static_cast<DWRITE_FONT_FEATURE_TAG>(DWRITE_MAKE_OPENTYPE_TAG(t[0], t[1], t[2], t[3])),
+                feature.value });
+        }
+        DWRITE_TYPOGRAPHIC_FEATURES typographic { features.data(), static_cast<UINT32>(features.size()) };
+        DWRITE_TYPOGRAPHIC_FEATURES const* feature_list = &typographic;
+        for (uint32_t start = style_starts[style]; start < style_end;) {
+            while (script + 1 < analysis.runs.size() && analysis.runs[script].start + analysis.runs[script].length <= start)
+                ++script;
+            auto const& script_run = analysis.runs[script];
+            uint32_t const end = std::min(style_end, std::max(start + 1, script_run.start + script_run.length));
+            UINT32 const count = end - start;
+            CaptureRenderer::Run run;
+            faces[style]->AddRef();
+            run.face = ComPtr<IDWriteFontFace>::adopt(faces[style]);
+            run.origin_x = pen;
+            run.origin_y = 0;
+            run.em_size = font_size;
+            run.bidi_level = 0;
+            run.text_position = start;
+            run.cluster_map.resize(count);
+            std::vector<DWRITE_SHAPING_TEXT_PROPERTIES> text_properties(count);
+            std::vector<DWRITE_SHAPING_GLYPH_PROPERTIES> glyph_properties;
+            UINT32 glyphs = 0;
+            HRESULT hr = E_NOT_SUFFICIENT_BUFFER;
+            UINT32 const feature_count = features.empty() ? 0 : 1;
+            for (UINT32 room = count * 3 / 2 + 16; hr == E_NOT_SUFFICIENT_BUFFER && room < 8 * count + 64; room *= 2) {
+                run.glyphs.resize(room);
+                glyph_properties.resize(room);
+                hr = analyzer->GetGlyphs(utf16.units.data() + start, count, faces[style], FALSE, FALSE,
+                    &script_run.script, locale.c_str(), nullptr, feature_count ? &feature_list : nullptr,
+                    feature_count ? &count : nullptr, feature_count, room, run.cluster_map.data(),
+                    text_properties.data(), run.glyphs.data(), glyph_properties.data(), &glyphs);
+            }
+            if (FAILED(hr))
+                return std::nullopt;
+            run.glyphs.resize(glyphs);
+            run.advances.resize(glyphs);
+            run.offsets.resize(glyphs);
+            hr = analyzer->GetGlyphPlacements(utf16.units.data() + start, run.cluster_map.data(),
+                text_properties.data(), count, run.glyphs.data(), glyph_properties.data(), glyphs, faces[style],
+                font_size, FALSE, FALSE, &script_run.script, locale.c_str(), feature_count ? &feature_list : nullptr,
+                feature_count ? &count : nullptr, feature_count, run.advances.data(), run.offsets.data());
+            if (FAILED(hr))
+                return std::nullopt;
+            for (float advance : run.advances)
+                pen += advance;
+            runs.push_back(std::move(run));
+            start = end;
+        }
+    }
+    line.width = pen;
+    add_runs(line, runs, utf16);
     return line;
 }
 
@@ -589,16 +918,34 @@ void DWriteTextSystem::Impl::add_undrawn_trailing_clusters(
     }
 }
 
-Result<std::unique_ptr<DWriteTextSystem>> DWriteTextSystem::create()
+Result<std::unique_ptr<DWriteTextSystem>> DWriteTextSystem::create() { return create(std::nullopt); }
+
+Result<std::unique_ptr<DWriteTextSystem>> DWriteTextSystem::create(std::optional<BackgroundFonts> background)
 {
     auto impl = std::make_unique<Impl>();
     HRESULT hr = DWriteCreateFactory(
         DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory), reinterpret_cast<IUnknown**>(impl->factory.put()));
     if (FAILED(hr))
         return Error::from_hresult(hr, "DWriteCreateFactory");
-    hr = impl->factory->GetSystemFontCollection(impl->fonts.put(), FALSE);
-    if (FAILED(hr))
-        return Error::from_hresult(hr, "GetSystemFontCollection");
+    if (!background) {
+        hr = impl->factory->GetSystemFontCollection(impl->fonts.put(), FALSE);
+        if (FAILED(hr))
+            return Error::from_hresult(hr, "GetSystemFontCollection");
+    } else {
+        // The factory is shared and free-threaded; the thread writes only its own results.
+        Impl* const state = impl.get();
+        auto thread = Thread::spawn("font-collection", [state, fonts = std::move(*background)](std::stop_token) {
+            if (fonts.before_build_for_testing)
+                fonts.before_build_for_testing();
+            state->built_result = state->factory->GetSystemFontCollection(state->built_fonts.put(), FALSE);
+            state->built.store(true, std::memory_order_release);
+            if (fonts.on_ready)
+                fonts.on_ready();
+        });
+        if (!thread)
+            return thread.error();
+        impl->fonts_thread = std::move(*thread);
+    }
 
     wchar_t locale[LOCALE_NAME_MAX_LENGTH] {};
     if (GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH) > 0)
@@ -682,8 +1029,20 @@ WrappedText DWriteTextSystem::layout(std::string_view text, float font_size, std
 FontSpec DWriteTextSystem::resolve(FontSpec const& spec)
 {
     FontSpec result = spec;
+    if (!m_impl->ensure_fonts(false)) {
+        if (auto const family = m_impl->early_family(spec.family)) {
+            result.family = SharedString(to_utf8(*family));
+            return result;
+        }
+    }
     result.family = m_impl->resolve_family(spec.family);
     return result;
+}
+
+uint64_t DWriteTextSystem::generation()
+{
+    m_impl->ensure_fonts(false);
+    return m_impl->generation;
 }
 
 std::vector<SharedString> DWriteTextSystem::font_families() { return m_impl->family_names(); }

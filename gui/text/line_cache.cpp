@@ -25,8 +25,18 @@ bool LineCache::Equal::operator()(KeyView const& a, KeyView const& b) const
         && std::equal(a.runs.begin(), a.runs.end(), b.runs.begin(), b.runs.end());
 }
 
+void LineCache::follow_generation()
+{
+    if (uint64_t const generation = m_text_system.generation(); generation != m_generation) {
+        m_generation = generation;
+        m_current.clear();
+        m_previous.clear();
+    }
+}
+
 std::shared_ptr<ShapedLine const> LineCache::lookup(KeyView const& key)
 {
+    follow_generation();
     if (auto hit = m_current.find(key); hit != m_current.end())
         return hit->second;
     if (auto hit = m_previous.find(key); hit != m_previous.end()) {

@@ -2,7 +2,8 @@
 
 // Shaped lines kept for two frames. Views rebuild their text every frame, but mostly the same
 // text: a line shaped in this frame or the one before comes from the cache, and lines unused for
-// a whole frame are dropped. Truncated forms are cached beside their lines, by width.
+// a whole frame are dropped. Truncated forms are cached beside their lines, by width. A new
+// generation of the text system drops them all.
 //
 // UI thread only.
 
@@ -65,9 +66,11 @@ private:
 
     static KeyView view(Key const& key) { return { key.text, key.font_size, key.runs, key.max_width }; }
     std::shared_ptr<ShapedLine const> lookup(KeyView const& key);
+    void follow_generation();
     void store(KeyView const& key, std::shared_ptr<ShapedLine const> line);
 
     TextSystem& m_text_system;
+    uint64_t m_generation = 0;
     Map m_current;
     Map m_previous;
 };

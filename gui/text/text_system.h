@@ -174,6 +174,9 @@ public:
     virtual std::vector<SharedString> font_families() { return {}; }
     // The language (a BCP 47 tag such as "ja-JP") that picks glyph forms and fallback fonts.
     virtual void set_font_locale(std::string locale) { (void)locale; }
+    // Changes when lines shaped before may come out otherwise now (the system's fonts became
+    // available): whoever keeps shaped lines shapes them again.
+    virtual uint64_t generation() { return 0; }
 
     // The line cut at a cluster boundary so that the kept text, without trailing spaces, and the
     // ellipsis fit `max_width`; the ellipsis takes the style of the last kept character. A line

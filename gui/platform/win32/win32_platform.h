@@ -94,6 +94,8 @@ private:
     UniqueEvent m_wake_event;
     std::atomic<bool> m_wake_pending = false;
     std::unique_ptr<TextSystem> m_text_system;
+    // The text system's generation the windows were last drawn with.
+    uint64_t m_text_generation = 0;
     RendererKind m_renderer;
     TextBitmapCache m_text_bitmap_cache;
     bool m_quit_when_last_window_closes;

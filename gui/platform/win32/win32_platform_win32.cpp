@@ -30,12 +30,20 @@ DWORD wait_ms(std::optional<Instant> deadline, Instant now)
 
 Result<std::unique_ptr<Win32Platform>> Win32Platform::create(Win32PlatformOptions options)
 {
-    if (!options.text_system)
-        options.text_system = VUMO_TRY(DWriteTextSystem::create());
     // Auto-reset: each wait consumes one wake.
     UniqueEvent event(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     if (!event)
         return Error::from_win32(GetLastError(), "CreateEventW");
+    if (!options.text_system) {
+        // The first window need not wait for the system's fonts: they are gathered beside the
+        // start, and their arrival wakes the loop (see run_once). The event outlives the text
+        // system, whose destructor waits for that thread.
+        HANDLE const wake = event.get();
+        options.text_system = VUMO_TRY(DWriteTextSystem::create(DWriteTextSystem::BackgroundFonts {
+            .on_ready = [wake] { SetEvent(wake); },
+            .before_build_for_testing = {},
+        }));
+    }
     make_process_dpi_aware();
     return std::unique_ptr<Win32Platform>(new Win32Platform(std::move(options), std::move(event)));
 }
@@ -124,6 +132,13 @@ void Win32Platform::run_once(LoopHandler& handler, Duration max_wait)
     while (handler.run_pending()) { }
     close_removed_windows();
     drop_destroyed_windows();
+    // Lines shaped before the system's fonts came are shaped again.
+    if (uint64_t const generation = m_text_system->generation(); generation != m_text_generation) {
+        m_text_generation = generation;
+        for (WindowId const id : windows())
+            if (auto* window = this->window(id))
+                window->window().refresh();
+    }
     draw_dirty_windows();
     // A window whose frame found nothing to show goes before it is ever shown.
     close_removed_windows();
