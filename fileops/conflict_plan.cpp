@@ -85,7 +85,7 @@ struct Walk {
                 for (auto const& [name_key, entry] : *existing_names)
                     names.insert(name_key);
                 std::sort(source_entries->begin(), source_entries->end(),
-                    [](core::Entry const& a, core::Entry const& b) { return a.folded_name.view() < b.folded_name.view(); });
+                    [](core::Entry const& a, core::Entry const& b) { return a.folded_name() < b.folded_name(); });
                 PlanEntry::Merge merge { source, {} };
                 for (auto const& child : *source_entries) {
                     if (stopped())

@@ -6,7 +6,7 @@ vumo_native_library(platform
   SOURCES
     platform/current_locale.cpp platform/data_folders.cpp platform/error.cpp platform/log.cpp
     platform/os_error.cpp platform/panic.cpp platform/platform_error.cpp platform/shared_string.cpp
-    platform/utf.cpp
+    platform/string_arena.cpp platform/utf.cpp
     platform/windows/http_url.cpp
   NATIVE fuzz/native/platform_native.cpp fuzz/native/thread_native.cpp
   DEPS fmt::fmt utf8proc::utf8proc Threads::Threads)
@@ -69,7 +69,7 @@ vumo_native_library(app
 
 vumo_native_test(platform
   SOURCES platform/tests/http_url_test.cpp platform/tests/shared_string_test.cpp
-    platform/tests/utf_test.cpp
+    platform/tests/string_arena_test.cpp platform/tests/utf_test.cpp
   DEPS vumo::platform)
 
 vumo_native_test(core

@@ -1,10 +1,10 @@
 #include "platform/shared_string.h"
 
 #include "platform/panic.h"
+#include "platform/string_arena.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
 
 namespace vumo {
@@ -13,7 +13,7 @@ SharedString::SharedString(std::string_view text)
 {
     if (text.empty())
         return;
-    VUMO_VERIFY(text.size() < std::numeric_limits<uint32_t>::max());
+    VUMO_VERIFY(text.size() <= max_size);
     void* memory = std::malloc(sizeof(Block) + text.size() + 1);
     if (!memory)
         throw std::bad_alloc();
@@ -54,8 +54,12 @@ SharedString::~SharedString() { release(); }
 void SharedString::release() noexcept
 {
     if (m_block && m_block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        m_block->~Block();
-        std::free(m_block);
+        if (m_block->in_chunk()) {
+            StringArena::release_block(m_block);
+        } else {
+            m_block->~Block();
+            std::free(m_block);
+        }
     }
     m_block = nullptr;
 }
@@ -72,7 +76,7 @@ std::string_view OnceSharedString::view_of(uintptr_t state) noexcept
     if (state <= empty_text)
         return {};
     auto* block = reinterpret_cast<SharedString::Block*>(state);
-    return std::string_view(block->bytes(), block->size);
+    return std::string_view(block->bytes(), block->length());
 }
 
 uintptr_t OnceSharedString::share(uintptr_t state) noexcept

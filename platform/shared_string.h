@@ -14,9 +14,12 @@
 
 namespace vumo {
 
+class StringArena;
+
 // Immutable UTF-8 text shared by reference count: copying a SharedString copies a pointer, so
 // entries, listings and caches can hold the same names without copying them. The bytes are
-// always followed by a NUL, so c_str() is free. The empty text owns no memory.
+// always followed by a NUL, so c_str() is free. The empty text owns no memory. A text is a heap
+// block of its own, or lies in a chunk of a StringArena (platform/string_arena.h).
 class SharedString {
 public:
     SharedString() = default;
@@ -41,12 +44,12 @@ public:
 
     std::string_view view() const
     {
-        return m_block ? std::string_view(m_block->bytes(), m_block->size) : std::string_view();
+        return m_block ? std::string_view(m_block->bytes(), m_block->length()) : std::string_view();
     }
     operator std::string_view() const { return view(); }
     char const* c_str() const { return m_block ? m_block->bytes() : ""; }
     char const* data() const { return c_str(); }
-    size_t size() const { return m_block ? m_block->size : 0; }
+    size_t size() const { return m_block ? m_block->length() : 0; }
     bool empty() const { return size() == 0; }
     std::string to_string() const { return std::string(view()); }
 
@@ -71,14 +74,30 @@ public:
         return a.view() <=> std::string_view(b);
     }
 
+    // The longest text a SharedString holds.
+    static constexpr size_t max_size = 0x7FFF'FFFF;
+
 private:
     friend class OnceSharedString;
+    friend class StringArena;
     struct Block {
+        // The top bit of `size` marks a block inside an arena's chunk.
+        static constexpr uint32_t in_chunk_bit = 0x8000'0000;
+
         std::atomic<uint32_t> refs;
         uint32_t size;
         // The text and its NUL follow the header in the same allocation.
         char* bytes() { return reinterpret_cast<char*>(this + 1); }
+        uint32_t length() const { return size & ~in_chunk_bit; }
+        bool in_chunk() const { return (size & in_chunk_bit) != 0; }
     };
+    // Takes over a block whose count already includes this value.
+    static SharedString adopt(Block* block)
+    {
+        SharedString text;
+        text.m_block = block;
+        return text;
+    }
     void release() noexcept;
 
     Block* m_block = nullptr;

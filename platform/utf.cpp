@@ -149,6 +149,13 @@ std::string from_utf16(std::wstring_view text, bool keep_lone_surrogates)
 std::wstring to_wide_nul(std::string_view text)
 {
     std::wstring out;
+    assign_wide(out, text);
+    return out;
+}
+
+void assign_wide(std::wstring& out, std::string_view text)
+{
+    out.clear();
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         char32_t const cp = decode_utf8(text, i, Surrogates::Allow).value_or(replacement);
@@ -159,7 +166,6 @@ std::wstring to_wide_nul(std::string_view text)
             out += static_cast<wchar_t>(cp);
         }
     }
-    return out;
 }
 
 std::string to_utf8(std::wstring_view text) { return from_utf16(text, false); }

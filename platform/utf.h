@@ -16,6 +16,8 @@ namespace vumo {
 // U+FFFD. The result is NUL-terminated like every std::wstring, ready for a Windows call that
 // takes a NUL-terminated wide string. Embedded NULs are not looked for. Never fails.
 std::wstring to_wide_nul(std::string_view text);
+// The same into `out`, replacing what it held: a caller converting many texts keeps one buffer.
+void assign_wide(std::wstring& out, std::string_view text);
 
 // UTF-16 to UTF-8 for display and storage: unpaired surrogates become U+FFFD.
 std::string to_utf8(std::wstring_view text);

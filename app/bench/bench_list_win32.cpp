@@ -11,6 +11,7 @@
 #include <psapi.h>
 
 #include <chrono>
+#include <span>
 #include <vector>
 
 namespace vumo::app {
@@ -22,13 +23,29 @@ double milliseconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::optional<uint64_t> peak_working_set()
+enum class WorkingSet : uint8_t { Now, Peak };
+
+std::optional<uint64_t> working_set(WorkingSet which)
 {
     PROCESS_MEMORY_COUNTERS counters {};
     counters.cb = sizeof counters;
     if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
         return std::nullopt;
-    return counters.PeakWorkingSetSize;
+    return which == WorkingSet::Peak ? counters.PeakWorkingSetSize : counters.WorkingSetSize;
+}
+
+// FNV-1a over the names in order, each followed by a NUL: equal digests, equal orders.
+uint64_t order_digest(std::span<core::Entry const> entries)
+{
+    uint64_t digest = 14695981039346656037u;
+    for (auto const& entry : entries) {
+        for (char const c : entry.name.view()) {
+            digest ^= static_cast<uint8_t>(c);
+            digest *= 1099511628211u;
+        }
+        digest *= 1099511628211u;
+    }
+    return digest;
 }
 
 } // namespace
@@ -36,6 +53,7 @@ std::optional<uint64_t> peak_working_set()
 core::IoResult<ListBenchReport> measure_listing(std::string const& folder)
 {
     ListBenchReport report;
+    report.start_working_set_bytes = working_set(WorkingSet::Now);
     std::vector<core::Entry> entries;
     auto const t0 = std::chrono::steady_clock::now();
     auto reader = VUMO_TRY(core::local_file_system()->read_dir(folder));
@@ -48,16 +66,24 @@ core::IoResult<ListBenchReport> measure_listing(std::string const& folder)
     report.sort_ms = milliseconds_since(t1);
 
     report.items = entries.size();
-    report.peak_working_set_bytes = peak_working_set();
+    report.peak_working_set_bytes = working_set(WorkingSet::Peak);
+    report.order_digest = order_digest(entries);
     return report;
 }
 
 core::IoResult<ListBenchReport> run_list_bench(std::optional<std::string> folder)
 {
     bool const temporary = !folder;
-    // The fixture removes a temporary folder itself when it cannot fill it.
-    auto const prepared = VUMO_TRY(prepare_list_fixture(std::move(folder)));
+    auto const prepared = VUMO_TRY(list_fixture_folder(std::move(folder)));
+    // The measured listing counts the folder too: only one that holds too few is filled and
+    // listed again.
     auto report = measure_listing(prepared);
+    if (report && report->items < fixture_entry_count) {
+        if (auto filled = fill_list_fixture(prepared, report->items); filled)
+            report = measure_listing(prepared);
+        else
+            report = filled.error();
+    }
     if (temporary)
         remove_folder_trees({ prepared });
     return report;

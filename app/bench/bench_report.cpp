@@ -23,14 +23,17 @@ std::string BenchError::to_string() const
 
 std::string list_bench_text(std::string_view version, ListBenchReport const& report)
 {
-    auto const peak = report.peak_working_set_bytes ? fmt::format("{}", *report.peak_working_set_bytes) : "-1";
+    auto const bytes = [](std::optional<uint64_t> value) { return value ? fmt::format("{}", *value) : "-1"; };
     return fmt::format("== vumo bench list {}\n"
                        "items: {}\n"
                        "list_enumerate_ms: {:.1f}\n"
                        "list_sort_ms: {:.1f}\n"
                        "list_total_ms: {:.1f}\n"
-                       "peak_working_set_bytes: {}\n",
-        version, report.items, report.enumerate_ms, report.sort_ms, report.enumerate_ms + report.sort_ms, peak);
+                       "peak_working_set_bytes: {}\n"
+                       "start_working_set_bytes: {}\n"
+                       "order_digest: {:016x}\n",
+        version, report.items, report.enumerate_ms, report.sort_ms, report.enumerate_ms + report.sort_ms,
+        bytes(report.peak_working_set_bytes), bytes(report.start_working_set_bytes), report.order_digest);
 }
 
 std::string frame_stats(std::span<double const> samples)

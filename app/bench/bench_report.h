@@ -32,8 +32,12 @@ struct ListBenchReport {
     uint64_t items = 0;
     double enumerate_ms = 0;
     double sort_ms = 0;
-    // None when the process's memory counters could not be read.
+    // None when the process's memory counters could not be read: the peak, and the working set
+    // before the listing began.
     std::optional<uint64_t> peak_working_set_bytes;
+    std::optional<uint64_t> start_working_set_bytes;
+    // A digest of the names in sorted order, which a program sorting the same way must match.
+    uint64_t order_digest = 0;
 };
 
 // "== vumo bench list <version>" and one "name: value" line per figure, every line ending with a

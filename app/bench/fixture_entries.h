@@ -26,9 +26,15 @@ constexpr bool fixture_entry_is_folder(uint64_t i) { return i % 10 == 0; }
 // file. The first failure ends the call and is returned; what was created stays.
 core::IoResult<void> create_fixture_entries(std::string_view folder, uint64_t start, uint64_t end, uint64_t existing);
 
-// The benchmark's set-up: the folder given, else "vumo-bench-list-<process id>" in the temporary
-// folder, created with its parents and filled by four workers until it holds 100,000 items. On a
-// failure a default folder is removed again; the error is returned.
+// The benchmark's folder: the folder given, else "vumo-bench-list-<process id>" in the temporary
+// folder, created with its parents.
+core::IoResult<std::string> list_fixture_folder(std::optional<std::string> folder);
+
+// Fills the folder, which holds `existing` items, by four workers until it holds 100,000 items.
+core::IoResult<void> fill_list_fixture(std::string const& folder, uint64_t existing);
+
+// Both, counting the folder's items in between. On a failure a default folder is removed again;
+// the error is returned.
 core::IoResult<std::string> prepare_list_fixture(std::optional<std::string> folder);
 
 } // namespace vumo::app

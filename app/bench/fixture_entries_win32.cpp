@@ -79,9 +79,8 @@ core::IoResult<void> create_fixture_entries(std::string_view folder, uint64_t st
     return {};
 }
 
-core::IoResult<std::string> prepare_list_fixture(std::optional<std::string> given)
+core::IoResult<std::string> list_fixture_folder(std::optional<std::string> given)
 {
-    bool const is_default = !given;
     std::string folder;
     if (given) {
         folder = std::move(*given);
@@ -91,25 +90,36 @@ core::IoResult<std::string> prepare_list_fixture(std::optional<std::string> give
         folder = join_path(
             to_wtf8(std::wstring_view(temp, length)), fmt::format("vumo-bench-list-{}", GetCurrentProcessId()));
     }
+    VUMO_TRY(create_folders(to_wide_nul(folder).c_str()));
+    return folder;
+}
 
-    auto fill = [&]() -> core::IoResult<void> {
-        VUMO_TRY(create_folders(to_wide_nul(folder).c_str()));
-        auto const count = VUMO_TRY(count_items(folder));
-        if (count >= fixture_entry_count)
-            return {};
-        uint64_t const end = fixture_entry_count - count;
-        std::vector<std::optional<core::IoResult<void>>> results(fixture_workers);
-        {
-            std::vector<std::jthread> workers;
-            for (uint64_t w = 0; w < fixture_workers; ++w)
-                workers.emplace_back([&, w] { results[w] = create_fixture_entries(folder, w, end, count); });
-        }
-        for (auto& result : results) {
-            if (!result)
-                return core::IoError::from_kind(core::IoErrorKind::Other, "a file writer panicked");
-            VUMO_TRY(std::move(*result));
-        }
+core::IoResult<void> fill_list_fixture(std::string const& folder, uint64_t existing)
+{
+    if (existing >= fixture_entry_count)
         return {};
+    uint64_t const end = fixture_entry_count - existing;
+    std::vector<std::optional<core::IoResult<void>>> results(fixture_workers);
+    {
+        std::vector<std::jthread> workers;
+        for (uint64_t w = 0; w < fixture_workers; ++w)
+            workers.emplace_back([&, w] { results[w] = create_fixture_entries(folder, w, end, existing); });
+    }
+    for (auto& result : results) {
+        if (!result)
+            return core::IoError::from_kind(core::IoErrorKind::Other, "a file writer panicked");
+        VUMO_TRY(std::move(*result));
+    }
+    return {};
+}
+
+core::IoResult<std::string> prepare_list_fixture(std::optional<std::string> given)
+{
+    bool const is_default = !given;
+    auto const folder = VUMO_TRY(list_fixture_folder(std::move(given)));
+    auto fill = [&]() -> core::IoResult<void> {
+        auto const count = VUMO_TRY(count_items(folder));
+        return fill_list_fixture(folder, count);
     };
     auto filled = fill();
     if (!filled) {

@@ -10,6 +10,7 @@
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/os_error.h"
+#include "platform/string_arena.h"
 #include "platform/utf.h"
 
 #include <windows.h>
@@ -106,7 +107,7 @@ public:
                 }
             }
             if (!is_dot_entry(find_name(m_data)))
-                return IoResult<Entry>(entry_from_find_data(m_data, m_fast));
+                return IoResult<Entry>(entry_from_file_facts(find_facts(m_data, m_fast), &m_arena));
         }
         return std::nullopt;
     }
@@ -117,6 +118,8 @@ private:
     DirectoryCalls const* m_calls;
     bool m_fast;
     bool m_first_pending = true;
+    // The listing's texts: a folder's names are made and dropped together.
+    StringArena m_arena;
 };
 
 IoResult<std::unique_ptr<EntryReader>> plain_read_dir(std::string_view pattern, DirectoryCalls const& calls)

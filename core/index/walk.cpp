@@ -192,16 +192,16 @@ void walk_unlisted_roots(GlobalIndex& index, WalkJobQueue& jobs, uint64_t pendin
         if (settings.skip_build_dirs) {
             siblings.clear();
             for (auto const& item : result.items)
-                siblings.emplace_back(item.folded_name.view());
+                siblings.emplace_back(item.folded_name());
         }
         for (auto const& item : result.items) {
             auto const added = add_item(index, folder, item);
             if (!added.added || listing_kind_of(item.kind) != ListingKind::Folder)
                 continue;
             auto path = join_path(result.path, item.name.view());
-            bool const summarised = (settings.skip_build_dirs && is_build_output_folder(item.folded_name, siblings))
+            bool const summarised = (settings.skip_build_dirs && is_build_output_folder(item.folded_name(), siblings))
                 || is_excluded_location(settings.excluded_paths, path);
-            if (is_skipped_system_name(item.folded_name) || holds_no_data_here(item.attributes) || summarised
+            if (is_skipped_system_name(item.folded_name()) || holds_no_data_here(item.attributes) || summarised
                 || cancel.load(std::memory_order_relaxed)) {
                 mark_not_indexed(index, added.entry);
                 continue;

@@ -20,11 +20,11 @@ OnceCell<bool> g_locale_collation;
 std::atomic<int> g_forced_switch { -1 };
 std::atomic<ScopedCollationForTesting::SortKeySource> g_forced_source { nullptr };
 
-std::optional<SharedString> sort_key_of(std::string_view text)
+std::optional<SharedString> sort_key_of(std::string_view text, StringArena* arena)
 {
     if (auto const source = g_forced_source.load(std::memory_order_acquire))
         return source(text);
-    return locale_sort_key(text);
+    return locale_sort_key(text, arena);
 }
 
 constexpr size_t parallel_threshold = 4096;
@@ -41,27 +41,27 @@ SharedString fallback_collation_key(std::string_view text)
     return SharedString(key);
 }
 
-SharedString locale_collation_key(std::string_view text)
+SharedString locale_collation_key(std::string_view text, StringArena* arena)
 {
-    if (auto key = sort_key_of(text))
+    if (auto key = sort_key_of(text, arena))
         return std::move(*key);
     return fallback_collation_key(text);
 }
 
-SharedString entry_collation_key(Entry const& entry)
+SharedString entry_collation_key(Entry const& entry, StringArena* arena)
 {
-    return locale_collation_key(entry.display_name ? entry.display_name->view() : entry.name.view());
+    return locale_collation_key(entry.display_name ? entry.display_name->view() : entry.name.view(), arena);
 }
 
-std::string_view ensure_collation_key(Entry const& entry)
+std::string_view ensure_collation_key(Entry const& entry, StringArena* arena)
 {
-    return entry.collation_key.get_or_init([&] { return entry_collation_key(entry); });
+    return entry.collation_key.get_or_init([&] { return entry_collation_key(entry, arena); });
 }
 
-void ensure_collation_keys(std::span<Entry const> entries)
+void ensure_collation_keys(std::span<Entry const> entries, StringArena& arena)
 {
     for (Entry const& entry : entries)
-        ensure_collation_key(entry);
+        ensure_collation_key(entry, &arena);
 }
 
 bool locale_collation_on()
@@ -90,7 +90,8 @@ void collate_names(std::span<Entry const> entries)
         return;
     CollationPlan const plan = plan_collation(entries.size(), logical_processor_count());
     if (plan.workers == 0) {
-        ensure_collation_keys(entries);
+        StringArena arena;
+        ensure_collation_keys(entries, arena);
         return;
     }
     // All workers start before any is waited for; a chunk whose worker cannot start is done here
@@ -100,7 +101,12 @@ void collate_names(std::span<Entry const> entries)
     for (size_t start = 0; start < entries.size(); start += plan.chunk) {
         auto const chunk = entries.subspan(start, std::min(plan.chunk, entries.size() - start));
         auto worker = Thread::spawn(
-            std::string(), [chunk](std::stop_token) { ensure_collation_keys(chunk); }, default_stack_size);
+            std::string(),
+            [chunk](std::stop_token) {
+                StringArena arena;
+                ensure_collation_keys(chunk, arena);
+            },
+            default_stack_size);
         if (worker) {
             workers.push_back(std::move(*worker));
         } else {
@@ -108,8 +114,9 @@ void collate_names(std::span<Entry const> entries)
             left_over.push_back(chunk);
         }
     }
+    StringArena arena;
     for (auto chunk : left_over)
-        ensure_collation_keys(chunk);
+        ensure_collation_keys(chunk, arena);
     for (auto& worker : workers)
         worker.join();
 }

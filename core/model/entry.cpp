@@ -2,6 +2,7 @@
 
 #include "core/model/file_attributes.h"
 #include "core/model/lower_case.h"
+#include "platform/string_arena.h"
 #include "platform/utf.h"
 
 #include <algorithm>
@@ -10,13 +11,11 @@
 
 namespace vumo::core {
 
-Entry new_entry(
-    std::string_view name, EntryKind kind, uint64_t size, std::optional<FileTime> modified, uint32_t attributes)
+Entry new_entry(std::string_view name, EntryKind kind, uint64_t size, std::optional<FileTime> modified,
+    uint32_t attributes, StringArena* arena)
 {
     Entry entry;
-    entry.name = SharedString(name);
-    // Most names are already lower case; they are stored once.
-    entry.folded_name = changes_under_lower(name) ? SharedString(to_lower(name)) : entry.name;
+    entry.name = arena ? arena->make(name) : SharedString(name);
     entry.kind = kind;
     entry.size = size;
     entry.attributes = attributes;
@@ -29,7 +28,7 @@ Entry entry_with_display_name(Entry const& entry, std::optional<SharedString> di
 {
     Entry copy;
     copy.name = entry.name;
-    copy.folded_name = entry.folded_name;
+    copy.m_folded_name = entry.m_folded_name;
     copy.display_name = std::move(display_name);
     copy.size = entry.size;
     copy.attributes = entry.attributes;
@@ -38,6 +37,12 @@ Entry entry_with_display_name(Entry const& entry, std::optional<SharedString> di
     copy.created = entry.created;
     copy.m_name_digest = entry.m_name_digest;
     return copy;
+}
+
+std::string_view Entry::folded_name() const
+{
+    // Most names are already lower case; they are stored once.
+    return m_folded_name.get_or_init([&] { return changes_under_lower(name) ? SharedString(to_lower(name)) : name; });
 }
 
 uint32_t name_digest(std::string_view name)
@@ -54,7 +59,7 @@ std::string_view entry_extension(Entry const& entry)
 {
     if (entry.kind.is_folder_like())
         return {};
-    std::string_view name = entry.folded_name.view();
+    std::string_view name = entry.folded_name();
     if (auto const slash = name.rfind('\\'); slash != std::string_view::npos)
         name.remove_prefix(slash + 1);
     auto const dot = name.rfind('.');
@@ -102,11 +107,11 @@ EntryKind entry_kind_from_attributes(uint32_t attributes, uint32_t reparse_tag)
     return is_directory ? EntryKind::folder() : EntryKind::file();
 }
 
-Entry entry_from_file_facts(FileFacts const& facts)
+Entry entry_from_file_facts(FileFacts const& facts, StringArena* arena)
 {
     EntryKind const kind = entry_kind_from_attributes(facts.attributes, facts.reparse_tag);
-    Entry entry
-        = new_entry(to_utf8(facts.name), kind, kind.is_file() ? facts.size : 0, facts.modified, facts.attributes);
+    Entry entry = new_entry(
+        to_utf8(facts.name), kind, kind.is_file() ? facts.size : 0, facts.modified, facts.attributes, arena);
     entry.created = facts.created;
     return entry;
 }

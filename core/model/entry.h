@@ -2,19 +2,61 @@
 
 // One listed item: a file, a folder or a link, as a folder listing, a change batch or a search
 // result holds it. Entries are values: a copy shares the texts (nothing is allocated) and copies
-// the numbers. They are built on listing and watch threads and read anywhere.
+// the numbers; the texts made on first need (the folded name, the collation key) are shared when
+// the copy is made after them. They are built on listing and watch threads and read anywhere.
 
 #include "core/index/file_kinds.h"
 #include "platform/shared_string.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
+
+namespace vumo {
+class StringArena;
+} // namespace vumo
 
 namespace vumo::core {
 
 // Windows file time: signed count of 100-nanosecond intervals since 1601-01-01 UTC.
 using FileTime = int64_t;
+
+// std::optional<FileTime> in eight bytes instead of sixteen, for the times every listed item
+// carries: the one value no file time takes, INT64_MIN (as a Windows FILETIME, 2^63, which
+// Windows refuses), stands for none. It converts to and from std::optional<FileTime>.
+class OptionalFileTime {
+public:
+    constexpr OptionalFileTime() = default;
+    constexpr OptionalFileTime(std::nullopt_t) { }
+    constexpr OptionalFileTime(FileTime time)
+        : m_value(time)
+    {
+    }
+    constexpr OptionalFileTime(std::optional<FileTime> time)
+        : m_value(time.value_or(none))
+    {
+    }
+    constexpr operator std::optional<FileTime>() const
+    {
+        return has_value() ? std::optional<FileTime>(m_value) : std::nullopt;
+    }
+
+    constexpr bool has_value() const { return m_value != none; }
+    constexpr explicit operator bool() const { return has_value(); }
+    constexpr FileTime operator*() const { return m_value; }
+    constexpr FileTime value_or(FileTime fallback) const { return has_value() ? m_value : fallback; }
+    constexpr void reset() { m_value = none; }
+
+    friend constexpr bool operator==(OptionalFileTime, OptionalFileTime) = default;
+    // Spelled out so that neither std::optional's own comparisons nor a conversion decide.
+    friend constexpr bool operator==(OptionalFileTime a, std::optional<FileTime> b) { return a == OptionalFileTime(b); }
+    friend constexpr bool operator==(OptionalFileTime a, FileTime b) { return a.has_value() && a.m_value == b; }
+
+private:
+    static constexpr FileTime none = INT64_MIN;
+    FileTime m_value = none;
+};
 
 // A folder, a file, or a link (symbolic link or junction) that carries the folder attribute or
 // not. A link to a file counts as a file for extensions and type names; a link to a folder as a
@@ -56,26 +98,29 @@ struct Entry {
     // The name as its creator gave it: the bare name of a folder's item, or a relative path with
     // backslashes, whose last component is the bare name.
     SharedString name;
-    // `name` under the full Unicode lower-case mapping; the very same text as `name` when that
-    // mapping changes nothing.
-    SharedString folded_name;
     // Shown and sorted in place of `name`, such as a folder's localised name.
     std::optional<SharedString> display_name;
     uint64_t size = 0; // bytes; 0 for folders and links
     uint32_t attributes = 0; // Windows file attribute bits
     EntryKind kind;
-    std::optional<FileTime> modified;
-    std::optional<FileTime> created;
+    OptionalFileTime modified;
+    OptionalFileTime created;
     // The locale collation key, made once on first need (see core/model/collate.h).
     OnceSharedString collation_key;
+
+    // `name` under the full Unicode lower-case mapping, made on first need (a large listing is
+    // mostly never asked for it); the very same text as `name` when that mapping changes nothing.
+    // Valid while the entry lives.
+    std::string_view folded_name() const;
 
     // name_digest of `name` as new_entry made it, 0 when unknown. Passes over a large listing
     // compare it before reading the name, which lies elsewhere in memory.
     uint32_t name_digest() const { return m_name_digest; }
 
 private:
-    friend Entry new_entry(std::string_view, EntryKind, uint64_t, std::optional<FileTime>, uint32_t);
+    friend Entry new_entry(std::string_view, EntryKind, uint64_t, std::optional<FileTime>, uint32_t, StringArena*);
     friend Entry entry_with_display_name(Entry const&, std::optional<SharedString>);
+    OnceSharedString m_folded_name;
     uint32_t m_name_digest = 0;
 };
 
@@ -84,8 +129,10 @@ private:
 uint32_t name_digest(std::string_view name);
 
 // `size` must be 0 for folders and links. The display name and the created time start absent.
-Entry new_entry(
-    std::string_view name, EntryKind kind, uint64_t size, std::optional<FileTime> modified, uint32_t attributes);
+// With an arena the texts are made there (platform/string_arena.h), as a listing makes the entries
+// of a folder.
+Entry new_entry(std::string_view name, EntryKind kind, uint64_t size, std::optional<FileTime> modified,
+    uint32_t attributes, StringArena* arena = nullptr);
 
 // A copy that shares the texts, with another display name (none removes it) and no collation key.
 Entry entry_with_display_name(Entry const& entry, std::optional<SharedString> display_name);
@@ -122,7 +169,7 @@ struct FileFacts {
 };
 
 // An entry from enumeration facts: unpaired surrogates of the name become U+FFFD, the kind comes
-// from entry_kind_from_attributes, and folders and links get size 0.
-Entry entry_from_file_facts(FileFacts const& facts);
+// from entry_kind_from_attributes, and folders and links get size 0. Texts as new_entry makes them.
+Entry entry_from_file_facts(FileFacts const& facts, StringArena* arena = nullptr);
 
 } // namespace vumo::core

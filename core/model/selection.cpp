@@ -130,7 +130,7 @@ bool Selection::respell_selection(std::span<Entry const> items)
     by_folded.reserve(items.size());
     for (auto const& item : items) {
         exact.insert(item.name.view());
-        by_folded.try_emplace(item.folded_name.view(), &item.name);
+        by_folded.try_emplace(item.folded_name(), &item.name);
     }
     auto const new_spelling = [&](SharedString const& name) -> SharedString const* {
         if (exact.contains(name.view()))

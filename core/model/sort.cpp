@@ -291,7 +291,7 @@ void sort_by_name(SortSettings const& settings, std::span<Entry> entries, TypeKe
         else if (entry.display_name)
             text = folded_display_names.emplace_back(to_lower(*entry.display_name));
         else
-            text = entry.folded_name;
+            text = entry.folded_name();
         bool const later_group = !settings.folders_mixed && entry.kind.is_folder_like() != folders_first;
         items.push_back({ by_locale ? bytes_prefix(text) : natural_prefix(text), text.data(),
             static_cast<uint32_t>(text.size()), static_cast<uint32_t>(i), later_group });
@@ -494,7 +494,7 @@ std::strong_ordering compare_names(Entry const& a, Entry const& b)
     } else {
         // Only display names are folded here; names carry their folded form.
         std::string folded_display_a, folded_display_b;
-        std::string_view text_a = a.folded_name, text_b = b.folded_name;
+        std::string_view text_a = a.folded_name(), text_b = b.folded_name();
         if (a.display_name)
             text_a = folded_display_a = to_lower(*a.display_name);
         if (b.display_name)

@@ -37,7 +37,7 @@ std::optional<size_t> typeahead_find(std::span<Entry const> entries, std::string
                 return shown.starts_with(query);
             return to_lower(shown).starts_with(query);
         }
-        return std::string_view(entry.folded_name).starts_with(query);
+        return std::string_view(entry.folded_name()).starts_with(query);
     });
 }
 

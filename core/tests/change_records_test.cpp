@@ -246,7 +246,7 @@ TEST(ExtendedChangeRecords, CarryTheItemsFactsWhereTheyCan)
     EXPECT_EQ(first.created, FileTime(5));
     EXPECT_EQ(first.modified, FileTime(7));
     EXPECT_EQ(first.attributes, 0x20u);
-    EXPECT_EQ(first.folded_name, "report.pdf");
+    EXPECT_EQ(first.folded_name(), "report.pdf");
     auto const& negative = *(*changes)[10].entry;
     EXPECT_FALSE(negative.created);
     EXPECT_FALSE(negative.modified);

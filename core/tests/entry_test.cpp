@@ -45,23 +45,32 @@ TEST(LowerCase, MapsEveryCharacterWithoutLocale)
     }
 }
 
-TEST(Entry, StoresALowerCaseNameOnceAndFoldsOthers)
+TEST(Entry, StoresALowerCaseNameOnceAndFoldsOthersOnFirstNeed)
 {
     Entry const lower = new_entry("report.pdf", EntryKind::file(), 10, 5, attr::archive);
-    EXPECT_TRUE(lower.folded_name.shares_with(lower.name));
+    EXPECT_EQ(lower.folded_name().data(), lower.name.data());
 
     Entry const mixed = new_entry("Report.PDF", EntryKind::file(), 10, 5, attr::archive);
+    Entry const early_copy = mixed;
     EXPECT_EQ(mixed.name, "Report.PDF");
-    EXPECT_EQ(mixed.folded_name, "report.pdf");
-    EXPECT_FALSE(mixed.folded_name.shares_with(mixed.name));
+    EXPECT_EQ(mixed.folded_name(), "report.pdf");
+    EXPECT_NE(mixed.folded_name().data(), mixed.name.data());
     EXPECT_EQ(entry_extension(mixed), "pdf");
     EXPECT_FALSE(mixed.display_name);
     EXPECT_FALSE(mixed.created);
     EXPECT_FALSE(mixed.collation_key.has_value());
 
+    // A copy made after the folding shares the folded text; one made before folds for itself.
     Entry const copy = mixed;
     EXPECT_TRUE(copy.name.shares_with(mixed.name));
-    EXPECT_TRUE(copy.folded_name.shares_with(mixed.folded_name));
+    EXPECT_EQ(copy.folded_name().data(), mixed.folded_name().data());
+    EXPECT_EQ(early_copy.folded_name(), "report.pdf");
+
+    // An entry made by hand folds its name too.
+    Entry bare;
+    bare.name = SharedString("Bare.TXT");
+    EXPECT_EQ(bare.folded_name(), "bare.txt");
+    EXPECT_EQ(entry_extension(bare), "txt");
 }
 
 TEST(Entry, ExtensionComesFromTheLastComponentAndOnlyForFileLikeKinds)
@@ -92,9 +101,9 @@ TEST(Entry, ExtensionComesFromTheLastComponentAndOnlyForFileLikeKinds)
         EXPECT_EQ(entry_extension(entry), c.extension);
         // The extension is a view into the entry's own folded text, never a copy.
         if (!c.extension.empty()) {
-            auto const* begin = entry.folded_name.data();
+            auto const* begin = entry.folded_name().data();
             EXPECT_GE(entry_extension(entry).data(), begin);
-            EXPECT_LE(entry_extension(entry).data() + c.extension.size(), begin + entry.folded_name.size());
+            EXPECT_LE(entry_extension(entry).data() + c.extension.size(), begin + entry.folded_name().size());
         }
     }
 }
@@ -198,7 +207,7 @@ TEST(Entry, FromFileFactsReplacesBadUtf16AndZeroesSizesOfFoldersAndLinks)
     Entry const link = entry_from_file_facts(facts);
     EXPECT_EQ(link.kind, EntryKind::link(false));
     EXPECT_EQ(link.size, 0u);
-    EXPECT_EQ(link.folded_name, "link");
+    EXPECT_EQ(link.folded_name(), "link");
 
     facts.attributes = attr::directory;
     EXPECT_EQ(entry_from_file_facts(facts).size, 0u);
@@ -215,7 +224,7 @@ TEST(Entry, DisplayNameCopySharesTextsAndStartsWithoutKey)
 
     Entry const shown = entry_with_display_name(original, SharedString("Téléchargements"));
     EXPECT_TRUE(shown.name.shares_with(original.name));
-    EXPECT_TRUE(shown.folded_name.shares_with(original.folded_name));
+    EXPECT_EQ(shown.folded_name(), "downloads");
     EXPECT_EQ(shown.display_name, SharedString("Téléchargements"));
     EXPECT_EQ(shown.created, 3);
     EXPECT_EQ(shown.modified, 7);

@@ -132,7 +132,6 @@ TEST_F(ListingTest, EntriesMadeWithoutNewEntryAreStillFoundByName)
 {
     Entry bare;
     bare.name = SharedString("bare");
-    bare.folded_name = bare.name;
     ASSERT_EQ(bare.name_digest(), 0u);
     Listing listing = loaded_listing({ file("a"), bare, file("c") });
     ChangeBatch batch;

@@ -138,7 +138,7 @@ TEST(WindowsFileSystem, ListsFilesFoldersAndTheirFacts)
 
     auto const& hidden = listing.entries.at("Hidden.dat");
     EXPECT_EQ(hidden.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), unsigned(FILE_ATTRIBUTE_HIDDEN));
-    EXPECT_EQ(hidden.folded_name, "hidden.dat");
+    EXPECT_EQ(hidden.folded_name(), "hidden.dat");
     EXPECT_EQ(listing.entries.at("protected.sys").attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
         unsigned(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
 
@@ -214,7 +214,9 @@ TEST(WindowsFileSystem, EntriesFromFindRecords)
         data.nFileSizeHigh = 1;
         data.nFileSizeLow = 5;
         data.ftLastWriteTime = { 0x1234, 0x01D9 };
-        data.ftCreationTime = { 0, 0x80000000 };
+        // A time with the top bit set; not 2^63 itself, which an entry keeps as its "no time" (no
+        // Windows call takes or gives it as a time).
+        data.ftCreationTime = { 5, 0x80000000 };
         for (bool fast : { true, false }) {
             auto const entry = entry_from_find_data(data, fast);
             EXPECT_EQ(entry.kind, c.kind);
@@ -411,7 +413,7 @@ TEST(WindowsFileSystem, StatGivesTheItemsOwnFacts)
     auto const file = fs.stat(dir.join("Data.BIN"));
     ASSERT_TRUE(file);
     EXPECT_EQ(file->name, "Data.BIN");
-    EXPECT_EQ(file->folded_name, "data.bin");
+    EXPECT_EQ(file->folded_name(), "data.bin");
     EXPECT_TRUE(file->kind.is_file());
     EXPECT_EQ(file->size, 70000u);
     EXPECT_EQ(file->modified, write_time_of(dir.join("Data.BIN")));

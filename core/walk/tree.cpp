@@ -9,7 +9,7 @@ bool is_descendable_folder(Entry const& entry)
 {
     if (!entry.kind.is_folder())
         return false;
-    if (is_skipped_system_name(entry.folded_name))
+    if (is_skipped_system_name(entry.folded_name()))
         return false;
     uint32_t constexpr hidden_system = file_attribute::hidden | file_attribute::system;
     return (entry.attributes & hidden_system) != hidden_system;

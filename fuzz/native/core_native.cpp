@@ -9,7 +9,7 @@
 
 namespace vumo::core {
 
-std::optional<SharedString> locale_sort_key(std::string_view) { return std::nullopt; }
+std::optional<SharedString> locale_sort_key(std::string_view, StringArena*) { return std::nullopt; }
 
 size_t logical_processor_count() { return std::max(1u, std::thread::hardware_concurrency()); }
 

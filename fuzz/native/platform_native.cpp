@@ -1,5 +1,6 @@
 // The native build's versions of the platform calls that Windows answers in the program: the
-// environment, the running program's path, the local time of log lines, the console's colours and the system's error texts.
+// environment, the running program's path, the local time of log lines, the console's colours, the system's error texts
+// and the string arena's chunks.
 // Only what the portable code under test reaches for; never part of the program.
 
 #include "platform/data_folders.h"
@@ -33,6 +34,11 @@ std::string executable_path()
 std::optional<std::string> portable_data_dir_for(std::string_view) { return std::nullopt; }
 
 std::string system_message(int32_t hresult) { return fmt::format("system error {:#010x}", uint32_t(hresult)); }
+
+// 64 KiB aligned to 64 KiB, as Windows' allocation granularity gives them.
+void* allocate_string_chunk() { return std::aligned_alloc(64 * 1024, 64 * 1024); }
+
+void free_string_chunk(void* chunk) noexcept { std::free(chunk); }
 
 namespace log {
 
