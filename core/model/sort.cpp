@@ -146,20 +146,32 @@ void sort_plain(SortSettings const& settings, std::span<Entry> entries, TypeKeyC
     });
 }
 
-// Sorting a large listing by name is bound by memory: every comparison follows two entries to
-// their texts. So each entry first gets the leading 16 bytes of a byte string that compares, byte
-// by byte, exactly as its name does; most comparisons end on these in-register numbers, and only
-// ties look at the entries.
-using SortPrefix = unsigned __int128;
-constexpr size_t sort_prefix_bytes = sizeof(SortPrefix);
+// Sorting a large listing by name is bound by memory: every comparison that follows two entries
+// to their texts misses the cache twice. So each entry gets a 16-byte window of a byte string
+// that compares, byte by byte, exactly as its name does (its collation key, or its natural-order
+// bytes); most comparisons end on these in-register numbers. Entries whose windows tie take the
+// next 16 bytes, and so on; only texts equal to their end fall back to the full comparison.
+constexpr size_t window_bytes = 16;
+constexpr size_t max_depth = 16;
 
-class PrefixWriter {
+class WindowWriter {
 public:
-    bool full() const { return m_count == sort_prefix_bytes; }
+    explicit WindowWriter(size_t skip)
+        : m_skip(skip)
+    {
+    }
+    bool full() const { return m_count == window_bytes; }
     void put(uint8_t byte)
     {
-        if (!full())
-            m_value |= static_cast<SortPrefix>(byte) << (8 * (sort_prefix_bytes - 1 - m_count++));
+        if (m_skip > 0) {
+            --m_skip;
+            return;
+        }
+        if (full())
+            return;
+        auto& word = m_count < 8 ? m_high : m_low;
+        word |= static_cast<uint64_t>(byte) << (8 * (7 - m_count % 8));
+        ++m_count;
     }
     // Lengths keep their order as bytes: one byte below 255, else 255 and four big-endian bytes.
     void put_length(size_t length)
@@ -173,10 +185,16 @@ public:
         for (int shift = 24; shift >= 0; shift -= 8)
             put(static_cast<uint8_t>(wide >> shift));
     }
-    SortPrefix value() const { return m_value; } // unwritten bytes are 0, below every byte
+    // Unwritten bytes are 0, below every byte.
+    uint64_t high() const { return m_high; }
+    uint64_t low() const { return m_low; }
+    // Whether any byte of the text lies in the window.
+    bool reached() const { return m_count > 0; }
 
 private:
-    SortPrefix m_value = 0;
+    size_t m_skip;
+    uint64_t m_high = 0;
+    uint64_t m_low = 0;
     size_t m_count = 0;
 };
 
@@ -205,9 +223,8 @@ struct NaturalRanks {
 };
 constexpr NaturalRanks g_natural_ranks;
 
-SortPrefix natural_prefix(std::string_view text)
+void write_natural(std::string_view text, WindowWriter& out)
 {
-    PrefixWriter out;
     auto const is_digit = [](char c) { return c >= '0' && c <= '9'; };
     for (size_t i = 0; i < text.size() && !out.full();) {
         if (!is_digit(text[i])) {
@@ -227,92 +244,151 @@ SortPrefix natural_prefix(std::string_view text)
         out.put_length(end - i);
         i = end;
     }
-    return out.value();
 }
 
-SortPrefix bytes_prefix(std::string_view bytes)
+void write_bytes(std::string_view bytes, WindowWriter& out)
 {
-    PrefixWriter out;
     for (size_t i = 0; i < bytes.size() && !out.full(); ++i)
         out.put(static_cast<uint8_t>(bytes[i]));
-    return out.value();
 }
 
-// Puts entries[order[k]] at position k for every k, moving each entry once, and leaves
-// order[k] == k.
-void apply_order(std::span<Entry> entries, std::span<uint32_t> order)
+// One entry in the sort: the window of its bytes at the current depth, in the direction of the
+// sort (a descending sort compares complemented windows), its group and its index. Twenty bytes:
+// a large folder's items stay small, and no entry moves until the order is known.
+struct [[gnu::packed]] NameItem {
+    uint64_t high;
+    uint64_t low;
+    uint32_t index : 31;
+    uint32_t later_group : 1;
+
+    friend bool operator<(NameItem const& a, NameItem const& b)
+    {
+        if (a.later_group != b.later_group)
+            return b.later_group != 0;
+        if (a.high != b.high)
+            return a.high < b.high;
+        return a.low < b.low;
+    }
+    bool same_window(NameItem const& other) const
+    {
+        return later_group == other.later_group && high == other.high && low == other.low;
+    }
+};
+static_assert(sizeof(NameItem) == 20);
+
+// Puts entries[items[k].index] at position k for every k, moving each entry once, and leaves
+// items[k].index == k.
+void apply_order(std::span<Entry> entries, std::span<NameItem> items)
 {
     for (size_t start = 0; start < entries.size(); ++start) {
-        size_t source = order[start];
+        size_t source = items[start].index;
         if (source == start)
             continue;
         Entry held = std::move(entries[start]);
         size_t hole = start;
         while (source != start) {
             entries[hole] = std::move(entries[source]);
-            order[hole] = static_cast<uint32_t>(hole);
+            items[hole].index = static_cast<uint32_t>(hole) & 0x7FFF'FFFF;
             hole = source;
-            source = order[hole];
+            source = items[hole].index;
         }
         entries[hole] = std::move(held);
-        order[hole] = static_cast<uint32_t>(hole);
+        items[hole].index = static_cast<uint32_t>(hole) & 0x7FFF'FFFF;
     }
 }
 
-// Sorting by name: the folder group first (unless folders mix with files), then the prefixes in
-// the direction of the sort, then the texts the prefixes came from (held in the item, to spare a
-// visit to the entry); the full comparison settles only equal texts. Items are small and the
-// entries move once at the end: fresh memory is costly on a large folder.
+// Sorting by name: the folder group first (unless folders mix with files), then the names' bytes
+// window by window in the direction of the sort; the full comparison settles only equal texts.
+// Items are small and the entries move once at the end: fresh memory is costly on a large folder.
+class NameSort {
+public:
+    NameSort(SortSettings const& settings, std::span<Entry> entries, TypeKeyCache const& type_keys)
+        : m_settings(settings)
+        , m_entries(entries)
+        , m_type_keys(type_keys)
+        , m_by_locale(locale_collation_on())
+    {
+    }
+
+    void run()
+    {
+        bool const folders_first = m_settings.ascending || m_settings.folders_always_first;
+        std::vector<NameItem> items(m_entries.size());
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            items[i].index = static_cast<uint32_t>(i) & 0x7FFF'FFFF;
+            items[i].later_group = !m_settings.folders_mixed && m_entries[i].kind.is_folder_like() != folders_first;
+            fill(items[i], 0);
+        }
+        std::sort(items.begin(), items.end());
+        settle_ties(items, 1);
+        apply_order(m_entries, items);
+    }
+
+private:
+    // Writes the item's window at `depth` (0 for the first 16 bytes); false when the text ended
+    // before the window began.
+    bool fill(NameItem& item, size_t depth) const
+    {
+        Entry const& entry = m_entries[item.index];
+        WindowWriter out(depth * window_bytes);
+        if (m_by_locale) {
+            write_bytes(ensure_collation_key(entry), out);
+        } else if (entry.display_name) {
+            write_natural(to_lower(*entry.display_name), out);
+        } else {
+            write_natural(entry.folded_name(), out);
+        }
+        // Complemented windows compare the other way round; the unwritten bytes become 0xFF, so
+        // that a text that ends comes after the longer ones it begins.
+        item.high = m_settings.ascending ? out.high() : ~out.high();
+        item.low = m_settings.ascending ? out.low() : ~out.low();
+        return out.reached();
+    }
+
+    // Each run of equal windows in the sorted items is ordered by its next window, at `depth`;
+    // a run whose texts all ended, or that is still tied after max_depth windows (a bound on the
+    // recursion for long shared paths), is ordered by the full comparison.
+    void settle_ties(std::span<NameItem> items, size_t depth)
+    {
+        for (size_t start = 0; start < items.size();) {
+            size_t end = start + 1;
+            while (end < items.size() && items[end].same_window(items[start]))
+                ++end;
+            if (end - start > 1)
+                settle_run(items.subspan(start, end - start), depth);
+            start = end;
+        }
+    }
+
+    void settle_run(std::span<NameItem> run, size_t depth)
+    {
+        bool any_left = false;
+        if (depth < max_depth) {
+            for (NameItem& item : run)
+                any_left |= fill(item, depth);
+        }
+        if (!any_left) {
+            std::sort(run.begin(), run.end(), [&](NameItem const& a, NameItem const& b) {
+                Entry const& entry_a = m_entries[a.index];
+                Entry const& entry_b = m_entries[b.index];
+                return compare_entries(m_settings, entry_a, entry_b, entry_a.size, entry_b.size, 0, 0, m_type_keys)
+                    < 0;
+            });
+            return;
+        }
+        std::sort(run.begin(), run.end());
+        settle_ties(run, depth + 1);
+    }
+
+    SortSettings const& m_settings;
+    std::span<Entry> m_entries;
+    TypeKeyCache const& m_type_keys;
+    bool m_by_locale;
+};
+
 void sort_by_name(SortSettings const& settings, std::span<Entry> entries, TypeKeyCache const& type_keys)
 {
-    struct Item {
-        SortPrefix prefix;
-        char const* text;
-        uint32_t text_size;
-        uint32_t index : 31;
-        uint32_t later_group : 1;
-        std::string_view view() const { return std::string_view(text, text_size); }
-    };
-    bool const by_locale = locale_collation_on();
-    bool const folders_first = settings.ascending || settings.folders_always_first;
-    // Folded display names live here while the items look at them; room is made first, so that
-    // none moves.
-    std::vector<std::string> folded_display_names;
-    if (!by_locale)
-        folded_display_names.reserve(static_cast<size_t>(
-            std::count_if(entries.begin(), entries.end(), [](Entry const& entry) { return entry.display_name; })));
-    std::vector<Item> items;
-    items.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        Entry const& entry = entries[i];
-        std::string_view text;
-        if (by_locale)
-            text = ensure_collation_key(entry);
-        else if (entry.display_name)
-            text = folded_display_names.emplace_back(to_lower(*entry.display_name));
-        else
-            text = entry.folded_name();
-        bool const later_group = !settings.folders_mixed && entry.kind.is_folder_like() != folders_first;
-        items.push_back({ by_locale ? bytes_prefix(text) : natural_prefix(text), text.data(),
-            static_cast<uint32_t>(text.size()), static_cast<uint32_t>(i), later_group });
-    }
-    std::sort(items.begin(), items.end(), [&](Item const& a, Item const& b) {
-        if (a.later_group != b.later_group)
-            return b.later_group != 0;
-        if (a.prefix != b.prefix)
-            return settings.ascending ? a.prefix < b.prefix : a.prefix > b.prefix;
-        auto const by_text = by_locale ? compare_bytes(a.view(), b.view()) : natural_compare(a.view(), b.view());
-        if (by_text != 0)
-            return settings.ascending ? by_text < 0 : by_text > 0;
-        Entry const& entry_a = entries[a.index];
-        Entry const& entry_b = entries[b.index];
-        return compare_entries(settings, entry_a, entry_b, entry_a.size, entry_b.size, 0, 0, type_keys) < 0;
-    });
-    std::vector<uint32_t> order(items.size());
-    for (size_t k = 0; k < items.size(); ++k)
-        order[k] = items[k].index;
-    items = {};
-    apply_order(entries, order);
+    NameSort(settings, entries, type_keys).run();
 }
 
 } // namespace

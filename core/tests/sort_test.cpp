@@ -299,6 +299,8 @@ std::vector<Entry> tricky_names(std::mt19937& random, size_t count)
         for (int k = 0, n = 1 + static_cast<int>(random() % 8); k < n; ++k)
             name += pieces[random() % std::size(pieces)];
         name += "#" + std::to_string(i); // unique
+        if (random() % 50 == 0)
+            name.insert(0, 300, 'x'); // a lead longer than the sort's windows reach
         Entry entry = random() % 4 == 0 ? folder(name) : file(name, random() % 3);
         if (random() % 10 == 0)
             entry = entry_with_display_name(entry, SharedString(std::string(pieces[random() % std::size(pieces)])));
