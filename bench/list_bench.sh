@@ -52,6 +52,8 @@ for _ in $(seq "$runs"); do
     start=$(value start_working_set_bytes "$out")
     samples[$program,enumerate]+="$(value list_enumerate_ms "$out") "
     samples[$program,sort]+="$(value list_sort_ms "$out") "
+    samples[$program,keys]+="$(value list_sort_keys_ms "$out") "
+    samples[$program,order]+="$(awk -v s="$(value list_sort_ms "$out")" -v k="$(value list_sort_keys_ms "$out")" 'BEGIN { printf "%.1f", s - k }') "
     samples[$program,total]+="$(value list_total_ms "$out") "
     samples[$program,peak]+="$(awk -v b="$peak" 'BEGIN { printf "%.1f", b / 1048576 }') "
     samples[$program,entry]+="$(awk -v p="$peak" -v s="$start" -v n="$items" 'BEGIN { printf "%.0f", (p - s) / n }') "
@@ -63,7 +65,7 @@ median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END
 echo "list benchmark: $items entries in $folder, median of $runs runs each"
 echo "load average at the start: $load_start; at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-34s %10s %10s %7s\n' "" vumo floor ratio
-for row in "enumerate ms|enumerate" "sort ms|sort" "total ms|total" "peak working set MB|peak" \
+for row in "enumerate ms|enumerate" "sort ms|sort" "  of which keys ms|keys" "  of which order ms|order" "total ms|total" "peak working set MB|peak" \
     "bytes per entry (peak - start)|entry"; do
   label=${row%%|*}
   key=${row#*|}

@@ -167,6 +167,7 @@ int wmain(int argc, wchar_t** argv)
         item.key = uint32_t(at);
         item.key_length = uint16_t(written);
     }
+    double const keys_ms = milliseconds_since(t1);
     auto* const order = reinterpret_cast<uint32_t*>(g_items.grow(size_t(count) * sizeof(uint32_t)));
     for (uint32_t i = 0; i < count; ++i)
         order[i] = i;
@@ -192,10 +193,11 @@ int wmain(int argc, wchar_t** argv)
                 "items: %u\n"
                 "list_enumerate_ms: %.1f\n"
                 "list_sort_ms: %.1f\n"
+                "list_sort_keys_ms: %.1f\n"
                 "list_total_ms: %.1f\n"
                 "peak_working_set_bytes: %zu\n"
                 "start_working_set_bytes: %zu\n"
                 "order_digest: %016llx\n",
-        count, enumerate_ms, sort_ms, enumerate_ms + sort_ms, peak, base, static_cast<unsigned long long>(digest));
+        count, enumerate_ms, sort_ms, keys_ms, enumerate_ms + sort_ms, peak, base, static_cast<unsigned long long>(digest));
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/bench/bench_list.h"
 #include "app/bench/fixture_entries.h"
 #include "core/fs/windows_file_system.h"
+#include "core/model/collate.h"
 #include "core/model/entry.h"
 #include "core/model/sort.h"
 #include "platform/data_folders.h"
@@ -61,7 +62,10 @@ core::IoResult<ListBenchReport> measure_listing(std::string const& folder)
         entries.push_back(VUMO_TRY(std::move(*entry)));
     report.enumerate_ms = milliseconds_since(t0);
 
+    // As a folder's listing sorts: the keys first, then the order.
     auto const t1 = std::chrono::steady_clock::now();
+    core::collate_names(entries);
+    report.sort_keys_ms = milliseconds_since(t1);
     core::sort_entries(core::SortSettings {}, entries);
     report.sort_ms = milliseconds_since(t1);
 

@@ -28,11 +28,13 @@ std::string list_bench_text(std::string_view version, ListBenchReport const& rep
                        "items: {}\n"
                        "list_enumerate_ms: {:.1f}\n"
                        "list_sort_ms: {:.1f}\n"
+                       "list_sort_keys_ms: {:.1f}\n"
                        "list_total_ms: {:.1f}\n"
                        "peak_working_set_bytes: {}\n"
                        "start_working_set_bytes: {}\n"
                        "order_digest: {:016x}\n",
-        version, report.items, report.enumerate_ms, report.sort_ms, report.enumerate_ms + report.sort_ms,
+        version, report.items, report.enumerate_ms, report.sort_ms, report.sort_keys_ms,
+        report.enumerate_ms + report.sort_ms,
         bytes(report.peak_working_set_bytes), bytes(report.start_working_set_bytes), report.order_digest);
 }
 

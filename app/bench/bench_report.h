@@ -32,6 +32,8 @@ struct ListBenchReport {
     uint64_t items = 0;
     double enumerate_ms = 0;
     double sort_ms = 0;
+    // The part of sort_ms that made the collation keys, before the entries were ordered.
+    double sort_keys_ms = 0;
     // None when the process's memory counters could not be read: the peak, and the working set
     // before the listing began.
     std::optional<uint64_t> peak_working_set_bytes;

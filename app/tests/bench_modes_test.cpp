@@ -46,12 +46,13 @@ TEST(BenchReport, FrameStatsTakeNearestRankQuantiles)
 
 TEST(BenchReport, TextsAreExact)
 {
-    ListBenchReport report { 100'000, 1234.56, 78.04, 52'428'800, 9'437'184, 0x6d8856b2ecc0511b };
+    ListBenchReport report { 100'000, 1234.56, 78.04, 31.04, 52'428'800, 9'437'184, 0x6d8856b2ecc0511b };
     EXPECT_EQ(list_bench_text("0.12.1", report),
         "== vumo bench list 0.12.1\n"
         "items: 100000\n"
         "list_enumerate_ms: 1234.6\n"
         "list_sort_ms: 78.0\n"
+        "list_sort_keys_ms: 31.0\n"
         "list_total_ms: 1312.6\n"
         "peak_working_set_bytes: 52428800\n"
         "start_working_set_bytes: 9437184\n"
