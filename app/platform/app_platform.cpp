@@ -59,6 +59,10 @@ public:
     {
         return m_inner->folder_spaces(paths);
     }
+    bool opens_with_this_program(std::string_view path) const override
+    {
+        return m_inner->opens_with_this_program(path);
+    }
     std::string expand_path_text(std::string_view text) const override { return m_inner->expand_path_text(text); }
     std::string format_time(FileTimeCount time) const override { return m_inner->format_time(time); }
     std::string relative_time(FileTimeCount time) const override { return m_inner->relative_time(time); }

@@ -56,6 +56,9 @@ public:
     // Free and total bytes of each folder whose volume answers, in the given order; the others
     // are left out, and no dialog asks for a disk. Forwarded.
     virtual std::vector<FolderSpace> folder_spaces(std::vector<std::string> const& paths) const = 0;
+    // Whether the program registered for the item's type is this program, so that opening the
+    // item from here would only start another copy of it. Forwarded.
+    virtual bool opens_with_this_program(std::string_view path) const = 0;
 
     // A typed path with a leading "~" and environment variables expanded. Forwarded.
     virtual std::string expand_path_text(std::string_view text) const = 0;

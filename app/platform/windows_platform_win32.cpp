@@ -1,5 +1,6 @@
 #include "app/platform/app_platform.h"
 
+#include "app/platform/opening.h"
 #include "app/platform/program_starts.h"
 #include "app/platform/shell_lookups.h"
 #include "app/platform/shortcuts.h"
@@ -61,6 +62,7 @@ public:
         }
         return spaces;
     }
+    bool opens_with_this_program(std::string_view path) const override { return app::opens_with_this_program(path); }
     std::string expand_path_text(std::string_view text) const override { return app::expand_path_text(text); }
     std::string format_time(FileTimeCount time) const override { return app::format_time(time); }
     std::string relative_time(FileTimeCount time) const override { return app::relative_time(time); }

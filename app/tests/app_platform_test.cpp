@@ -64,6 +64,11 @@ public:
         note("folder_spaces");
         return { { paths.empty() ? "" : paths[0], 1, 2 } };
     }
+    bool opens_with_this_program(std::string_view) const override
+    {
+        note("opens_with_this_program");
+        return true;
+    }
     std::string expand_path_text(std::string_view text) const override
     {
         note("expand_path_text");
@@ -246,6 +251,8 @@ TEST(AppPlatform, TheRemoteFormKeepsItemsOnServersFromTheWindowsForm)
         { "remove_zone_mark", [](AppPlatform const& p) { EXPECT_TRUE(p.remove_zone_mark("C:\\a.txt")); }, true },
         { "remove_zone_mark", [&](AppPlatform const& p) { EXPECT_TRUE(refused(p.remove_zone_mark(sftp))); }, false },
         { "folder_spaces", [&](AppPlatform const& p) { EXPECT_EQ(p.folder_spaces(mixed).size(), 1u); }, true },
+        { "opens_with_this_program", [](AppPlatform const& p) { EXPECT_TRUE(p.opens_with_this_program(sftp)); },
+            true },
         { "expand_path_text", [](AppPlatform const& p) { EXPECT_EQ(p.expand_path_text(sftp), sftp); }, true },
         { "format_time", [](AppPlatform const& p) { EXPECT_EQ(p.format_time(0), "t"); }, true },
         { "relative_time", [](AppPlatform const& p) { EXPECT_EQ(p.relative_time(0), "r"); }, true },

@@ -6,9 +6,7 @@
 #include "core/location/remote_address.h"
 #include "gui/window/window.h"
 
-#include <algorithm>
 #include <atomic>
-#include <ranges>
 
 // The steps that code outside a window runs in it: the takeover's early marks and the regular
 // request that claims them, the automation interface's "open", the global hot key and the tray.
@@ -56,17 +54,6 @@ std::optional<Location> request_location(Explorer const& pane) { return current_
 bool same_request_place(std::optional<Location> const& location, std::string_view path)
 {
     return location && same_place(location->text, path);
-}
-
-// Whether `path` is `root` or lies under it, component by component as Windows compares names.
-bool is_at_or_under(std::string_view path, std::string_view root)
-{
-    auto const inner = core::folded_components(path);
-    auto const outer = core::folded_components(root);
-    if (outer.empty() || inner.size() < outer.size())
-        return false;
-    return std::ranges::equal(outer, inner | std::views::take(outer.size()),
-        [](core::FoldedComponent const& a, core::FoldedComponent const& b) { return a.folded == b.folded; });
 }
 
 // Takes the page away from the active pane, which shows its folder again.
@@ -252,7 +239,7 @@ bool Workspace::reload_under_location(WorkspaceCx& cx, std::string_view location
             if (page_tab_title(pane.id()))
                 continue;
             pane.explorer.update(cx, [&](Explorer& x, ExplorerCx& ecx) {
-                if (x.folder && !x.folderless && is_at_or_under(x.folder->text, location))
+                if (x.folder && !x.folderless && core::is_at_or_under(x.folder->text, location))
                     reload_if_showing(x, ecx, x.folder->text);
             });
         }

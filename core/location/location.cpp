@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <ranges>
 
 namespace vumo::core {
 
@@ -326,6 +327,16 @@ std::vector<FoldedComponent> folded_components(std::string_view path)
         out.push_back({ to_lower(internal::lossy_text(element.text)), std::string(element.text) });
     }
     return out;
+}
+
+bool is_at_or_under(std::string_view path, std::string_view root)
+{
+    auto const inner = folded_components(path);
+    auto const outer = folded_components(root);
+    if (outer.empty() || inner.size() < outer.size())
+        return false;
+    return std::ranges::equal(outer, inner | std::views::take(outer.size()),
+        [](FoldedComponent const& a, FoldedComponent const& b) { return a.folded == b.folded; });
 }
 
 std::string_view strip_surrounding_quotes(std::string_view text)

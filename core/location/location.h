@@ -75,6 +75,9 @@ std::optional<std::string> display_leaf_name(std::string_view path);
 // The components of the normalised location (the prefix as one), each with its folded form.
 std::vector<FoldedComponent> folded_components(std::string_view path);
 
+// Whether `path` is `root` or lies under it, component by component as Windows compares names.
+bool is_at_or_under(std::string_view path, std::string_view root);
+
 // The text without white space around it and, when it is wholly one quoted text, without its
 // quotes. A view into `text`.
 std::string_view strip_surrounding_quotes(std::string_view text);

@@ -263,6 +263,24 @@ TEST(Location, FoldedComponents)
     std::vector<FoldedComponent> const unc = { { "\\\\srv\\sh", "\\\\SRV\\Sh" }, { "d", "D" } };
     EXPECT_EQ(folded_components("\\\\SRV\\Sh\\D"), unc);
     EXPECT_TRUE(folded_components("").empty());
+
+    // Whether one path is another or lies below it is decided over these components.
+    struct {
+        char const* path;
+        char const* root;
+        bool under;
+    } const cases[] = {
+        { "C:\\Temp\\Vumo", "c:\\temp\\vumo", true },
+        { "C:\\Temp\\Vumo\\a\\b.txt", "C:\\Temp\\Vumo\\", true },
+        { "C:\\Temp\\x\\..\\Vumo\\a", "C:\\Temp\\Vumo", true },
+        { "C:\\Temp\\Vumo2\\a", "C:\\Temp\\Vumo", false },
+        { "C:\\Temp", "C:\\Temp\\Vumo", false },
+        { "D:\\Temp\\Vumo", "C:\\Temp\\Vumo", false },
+        { "\\\\srv\\share\\Vumo", "\\\\SRV\\Share", true },
+        { "C:\\Temp", "", false },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(is_at_or_under(c.path, c.root), c.under) << c.path << " " << c.root;
 }
 
 TEST(Location, StripSurroundingQuotes)
