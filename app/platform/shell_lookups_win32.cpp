@@ -55,8 +55,9 @@ std::optional<std::string> associated_text(std::string_view path, AssociatedText
     DWORD length = capacity;
     if (FAILED(AssocQueryStringW(ASSOCF_NONE, asked, type.c_str(), nullptr, text, &length)))
         return std::nullopt;
-    // The count includes the terminator.
-    DWORD const units = length == 0 ? 0 : std::min(length - 1, capacity);
+    // The count includes the terminator; Wine gives the whole buffer's size instead, so the text
+    // also ends at its first NUL.
+    size_t const units = wcsnlen(text, length == 0 ? 0 : std::min(length - 1, capacity));
     if (units == 0)
         return std::nullopt;
     return to_utf8(std::wstring_view(text, units));
