@@ -1,4 +1,5 @@
 #include "app/platform/opening.h"
+#include "app/platform/shell_lookups.h"
 #include "platform/environment.h"
 #include "platform/testing/classes_key.h"
 #include "platform/utf.h"
@@ -67,7 +68,8 @@ TEST(Opening, TheSystemsRegistrationsAndTemporaryFolderDecide)
     test::ClassesKey const other(L".vumoopenselsewhere", L"", nullptr, L"VumoTest.OpensElsewhere");
     ASSERT_TRUE(ours_command.ok() && ours.ok() && other_command.ok() && other.ok());
 
-    EXPECT_TRUE(opens_with_this_program("C:\\Docs\\a.vumoopenshere"));
+    EXPECT_TRUE(opens_with_this_program("C:\\Docs\\a.vumoopenshere"))
+        << own << " " << associated_text("a.vumoopenshere", AssociatedText::Executable).value_or("(none)");
     EXPECT_FALSE(opens_with_this_program("C:\\Docs\\a.vumoopenselsewhere"));
     EXPECT_FALSE(opens_with_this_program("C:\\Docs\\a.vumonothingregistered"));
     EXPECT_FALSE(opens_with_this_program("C:\\Docs\\no extension"));
