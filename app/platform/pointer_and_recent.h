@@ -29,7 +29,7 @@ struct PointerSpot {
 std::optional<PointerSpot> window_under_pointer();
 
 // Whether a Recent-items shortcut with this target is one to `path`: the target without a
-// verbatim prefix, compared with ASCII letters in either case. A name that is only ".lnk" is no
+// verbatim prefix, compared in lower case (the full Unicode mapping). A name that is only ".lnk" is no
 // shortcut.
 bool is_recent_shortcut_name(std::string_view name);
 bool recent_target_is(std::string_view target, std::string_view path);

@@ -1,5 +1,6 @@
 #include "app/platform/program_starts.h"
 
+#include "core/model/lower_case.h"
 #include "platform/os_error.h"
 #include "platform/utf.h"
 
@@ -15,18 +16,9 @@ std::string_view trim_start(std::string_view text)
     return text.substr(size_t(trimmed.data() - text.data()));
 }
 
-std::string ascii_lower(std::string_view text)
-{
-    std::string out(text);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return out;
-}
-
 std::string program_word(std::string_view program)
 {
-    std::string word = ascii_lower(program);
+    std::string word = core::to_lower(program);
     if (word.ends_with(".exe"))
         word.resize(word.size() - 4);
     return word;
@@ -90,7 +82,7 @@ std::optional<std::string> terminal_tab_parameters(TerminalCommand const& comman
 
 bool is_windows_terminal(std::string_view program)
 {
-    std::string const lower = ascii_lower(program);
+    std::string const lower = core::to_lower(program);
     return lower == "wt" || lower == "wt.exe";
 }
 

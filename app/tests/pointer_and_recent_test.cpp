@@ -44,7 +44,8 @@ TEST(RecentItems, ShortcutsAndTargetsAreToldByTheirText)
         { "C:\\Docs\\a.txt", "c:\\docs\\A.TXT", true },
         { "\\\\?\\C:\\Docs\\a.txt", "C:\\Docs\\a.txt", true },
         { "C:\\Docs\\a.txt", "C:\\Docs\\a.txt.bak", false },
-        { "C:\\Docs\\\xC3\x84.txt", "C:\\Docs\\\xC3\xA4.txt", false },
+        // The file system finds one file under both names, so the shortcut is the item's.
+        { "C:\\Docs\\\xC3\x84.txt", "C:\\Docs\\\xC3\xA4.txt", true },
     };
     for (auto const& c : targets)
         EXPECT_EQ(recent_target_is(c.target, c.path), c.same) << c.target << " " << c.path;
