@@ -24,7 +24,8 @@ vumo_native_library(core
     core/internal/windows_path.cpp core/internal/wtf8.cpp
     core/json/printer.cpp core/json/reader.cpp core/json/value.cpp
     core/archive/archive_error.cpp core/catalogue/catalogue.cpp core/catalogue/catalogue_blocks.cpp
-    core/folder_handler/folder_handler_error.cpp core/location/name_problem.cpp
+    core/folder_handler/folder_handler_error.cpp core/folder_handler/registry_access.cpp
+    core/location/name_problem.cpp
     core/watch/change_records.cpp core/watch/watch_paths.cpp
   NATIVE fuzz/native/core_native.cpp
   DEPS vumo::platform nlohmann_json::nlohmann_json)

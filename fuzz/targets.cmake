@@ -38,6 +38,7 @@ vumo_fuzz_target(recycle_record DEPS vumo::fileops)
 vumo_fuzz_target(external_commands DEPS vumo::app)
 vumo_fuzz_target(bin_usage_cache DEPS vumo::fileops)
 vumo_fuzz_target(terminal_command DEPS vumo::app)
+vumo_fuzz_target(reg_value_text DEPS vumo::core)
 
 # The list tools/fuzz and tools/test read.
 get_property(targets GLOBAL PROPERTY VUMO_FUZZ_TARGETS)

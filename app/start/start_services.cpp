@@ -1,6 +1,7 @@
 #include "app/start/start_services.h"
 
 #include "app/app_error.h"
+#include "app/platform/folder_handler.h"
 #include "app/platform/shortcuts.h"
 #include "app/settings/settings.h"
 #include "app/start/app_start.h"
@@ -64,14 +65,16 @@ std::optional<FolderHandler> StartServices::new_folder_handler(bool allowed)
         VUMO_LOG_INFO("vumo_app::platform::windows::folder_handler", "folder handler: disabled by the environment");
         return std::nullopt;
     }
-    return FolderHandler { .executable = executable_path(),
-        .backup_file = roaming_data_file("folder-handler-backup.json") };
+    std::string executable = executable_path();
+    auto backup_file = roaming_data_file("folder-handler-backup.json");
+    if (executable.empty() || !backup_file)
+        return std::nullopt;
+    return FolderHandler { .executable = std::move(executable), .backup_file = std::move(backup_file) };
 }
 
-void StartServices::write_folder_handler(FolderHandler const&, Receiver<FolderHandlerPair> pairs)
+void StartServices::write_folder_handler(FolderHandler const& registrar, Receiver<FolderHandlerPair> pairs)
 {
-    // Nothing is registered yet, so there is nothing to follow either.
-    while (pairs.recv()) { }
+    run_folder_handler(registrar, std::move(pairs));
 }
 
 void StartServices::watch_device_notices(DeviceNotifyContext context) { device_notify_thread(std::move(context)); }

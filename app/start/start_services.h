@@ -15,12 +15,20 @@
 #include "platform/error.h"
 #include "platform/windows/devnotify.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace vumo::core {
+class RegistryAccess;
+} // namespace vumo::core
+
 namespace vumo::app {
+
+class FolderHandlerWork;
 
 // Read once at start.
 struct StartEnvironment {
@@ -38,10 +46,22 @@ StartEnvironment read_start_environment();
 // VUMO_TAKEOVER_TEST_ROOT nor VUMO_NO_FOLDER_HANDLER is set.
 bool folder_handler_allowed(bool portable, bool takeover_test_root_set, bool no_folder_handler_set);
 
-// The folder-handler registrar: the executable and the backup file beside the settings file.
+// The folder-handler registrar: the executable and the backup file beside the settings file, and
+// what the "folder-handler" thread works through (app/platform/folder_handler.h).
 struct FolderHandler {
     std::string executable;
     std::optional<std::string> backup_file;
+    // The registry of the thread's reads and restores; none: the current user's.
+    core::RegistryAccess const* registry = nullptr;
+    // The registration's writes and backup; none: this build's (unbuilt_folder_handler_work).
+    std::shared_ptr<FolderHandlerWork> work;
+    // Whether a folder open through the program's COM class reaches this executable, when the
+    // start-up has a way to ask.
+    std::function<bool(std::string const&)> com_reaches;
+    // Whether a program file is there; none: the file system is asked.
+    std::function<bool(std::string const&)> program_exists;
+    // Where the take-over's turns are told (0 on at the start, 1 on again, 2 off), when anyone listens.
+    std::optional<Sender<uint8_t>> outcomes;
 };
 
 // What the "folder-handler" thread follows.

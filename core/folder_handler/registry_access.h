@@ -34,6 +34,10 @@ struct RegValue {
     friend bool operator==(RegValue const&, RegValue const&) = default;
 };
 
+// The text of a string value (REG_SZ or REG_EXPAND_SZ) up to its first NUL, whatever the writer
+// left after it; none for the other kinds.
+std::optional<std::string> reg_value_text(RegValue const& value);
+
 // A path below "Software\Classes\" (ASCII letters in any case) that names a key and holds no "..".
 bool is_classes_key_path(std::string_view path);
 

@@ -205,3 +205,34 @@ TEST(RegistryAccess, OsErrorsCarryTheSystemsMessage)
     EXPECT_FALSE(error.message.empty());
     EXPECT_EQ(to_os_error(nullptr, 0), (OsError { 0, {} }));
 }
+
+TEST(RegistryAccess, AStringValuesTextEndsAtItsFirstNul)
+{
+    using namespace std::string_view_literals;
+    auto const units = [](std::u16string_view text, uint32_t kind = REG_SZ) {
+        RegValue value { kind, {} };
+        for (char16_t unit : text) {
+            value.data.push_back(static_cast<uint8_t>(unit & 0xFF));
+            value.data.push_back(static_cast<uint8_t>(unit >> 8));
+        }
+        return value;
+    };
+    struct {
+        RegValue value;
+        std::optional<std::string> text;
+    } const cases[] = {
+        { units(u"\"C:\\a.exe\""sv), "\"C:\\a.exe\"" },
+        // What a writer left after its terminator is not text.
+        { units(u"abc\0\0junk"sv), "abc" },
+        { units(u"%TEMP%\\x"sv, REG_EXPAND_SZ), "%TEMP%\\x" },
+        { units(u"\u00c4 \U0001F600"sv), "\xC3\x84 \xF0\x9F\x98\x80" },
+        // A lone surrogate is kept as its WTF-8 form.
+        { units(u"a\xD800"sv), "a\xED\xA0\x80" },
+        { units(u""sv, REG_SZ), "" },
+        { { REG_SZ, { 'a', 0, 'b' } }, "a" },
+        { { REG_DWORD, { 1, 0, 0, 0 } }, std::nullopt },
+        { { REG_MULTI_SZ, { 'a', 0, 0, 0 } }, std::nullopt },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(reg_value_text(c.value), c.text) << c.value.data.size();
+}
