@@ -1,6 +1,7 @@
 #include "app/app_error.h"
 
 #include "app/i18n/translate.h"
+#include "app/ops/failure_text.h"
 #include "platform/utf.h"
 
 #include <fmt/format.h>
@@ -12,22 +13,6 @@ namespace {
 template<class... Fs> struct Overloaded : Fs... {
     using Fs::operator()...;
 };
-
-// FIXME: a plain stand-in for the file operations' own explanation of failed items: each item's
-// path with the system's wording, one sentence each.
-std::string explain_failure(std::vector<ItemFailure> const& failures)
-{
-    auto const gap = translate_or_key("fail.sentence_gap");
-    std::string out;
-    for (auto const& failure : failures) {
-        if (!out.empty())
-            out += gap;
-        out += failure.path;
-        if (!failure.detail.empty())
-            out += ": " + failure.detail;
-    }
-    return out;
-}
 
 std::string stopped_text(AppError::Stopped const& stopped)
 {

@@ -133,6 +133,30 @@ bool is_at_or_under(std::string_view a, std::string_view b)
     return key_b.back() == separator || key_a[key_b.size()] == separator;
 }
 
+bool same_path_components(std::string_view a, std::string_view b)
+{
+    if (a == b)
+        return true;
+    auto next = [](std::string_view& rest) {
+        while (!rest.empty() && core::is_path_separator(rest.front()))
+            rest.remove_prefix(1);
+        size_t end = 0;
+        while (end < rest.size() && !core::is_path_separator(rest[end]))
+            ++end;
+        auto const component = rest.substr(0, end);
+        rest.remove_prefix(end);
+        return component;
+    };
+    while (true) {
+        auto const x = next(a);
+        auto const y = next(b);
+        if (x != y)
+            return false;
+        if (x.empty())
+            return true;
+    }
+}
+
 std::optional<std::unordered_map<std::string, core::Entry>> list_by_name_key(
     core::FileSystem const& files, std::string_view folder)
 {

@@ -86,6 +86,10 @@ std::string name_key(std::string_view name);
 // Whether `a` lies at or under `b`, by location keys.
 bool is_at_or_under(std::string_view a, std::string_view b);
 
+// Whether two paths name the same components: "\\" and "/" and repeated separators do not
+// matter, letter case does.
+bool same_path_components(std::string_view a, std::string_view b);
+
 // The entries of a folder by name key (a later one of the same key replaces the earlier); none
 // when the folder cannot be listed or an entry fails.
 std::optional<std::unordered_map<std::string, core::Entry>> list_by_name_key(

@@ -332,7 +332,7 @@ TEST(AppPlatform, PlatformFailuresKeepWhatTheUserIsShown)
         { "a path", PlatformError::path("C:\\a.txt", OsError { 5, "Access is denied." }),
             "C:\\a.txt: Access is denied." },
         { "a missing item", PlatformError::missing("report.docx"), "Can't undo: report.docx is no longer there" },
-        { "failed items", PlatformError::items({ ItemFailure { "C:\\a", FailureReason::Other, "gone", {} } }), "C:\\a: gone" },
+        { "failed items", PlatformError::items({ ItemFailure { "C:\\a", FailureReason::Other, "gone", {} } }), "a: gone" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
