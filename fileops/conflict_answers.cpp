@@ -6,7 +6,10 @@
 #include "fileops/unique_name.h"
 #include "platform/utf.h"
 
+#include <algorithm>
 #include <chrono>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -115,12 +118,21 @@ std::optional<ConflictAnswers> answer_conflicts(std::shared_ptr<ConflictPlan con
 {
     if (plan->conflicts.empty())
         return ConflictAnswers {};
+    // A run again of a large copy brings as many remembered answers as conflicts: each conflict
+    // looks only among the answers of its own name, in their order.
+    std::unordered_map<std::string_view, std::vector<RememberedAnswer const*>> by_name;
+    for (auto const& answer : remembered)
+        by_name[answer.conflict.name].push_back(&answer);
     ConflictAnswers known;
     for (auto const& conflict : plan->conflicts) {
-        auto const answer = remembered_answer_for(conflict, remembered);
-        if (!answer)
+        auto const same_name = by_name.find(conflict.name);
+        if (same_name == by_name.end())
             break;
-        known.push_back(*answer);
+        auto const match = std::find_if(same_name->second.begin(), same_name->second.end(),
+            [&](RememberedAnswer const* answer) { return matches(answer->conflict, conflict); });
+        if (match == same_name->second.end())
+            break;
+        known.push_back((*match)->answer);
     }
     if (known.size() == plan->conflicts.size())
         return known;

@@ -1,6 +1,7 @@
 #include "fileops/conflict_plan.h"
 
 #include "core/fs/local_paths.h"
+#include "core/location/location.h"
 #include "core/location/remote_address.h"
 #include "core/model/entry.h"
 #include "core/model/lower_case.h"
@@ -32,10 +33,7 @@ std::string duration_text(std::chrono::steady_clock::duration elapsed)
     return fmt::format("{}ns", ns);
 }
 
-ConflictFacts facts_of(core::Entry const& entry)
-{
-    return { entry.size, entry.modified, entry.kind.is_folder_like() };
-}
+ConflictFacts facts_of(core::Entry const& entry) { return { entry.size, entry.modified, entry.kind.is_folder_like() }; }
 
 // The walk's state, handed down into merges.
 struct Walk {
@@ -62,7 +60,7 @@ struct Walk {
         bool mergeable = incoming.kind.is_folder() && existing.kind.is_folder_like();
         if (mergeable && existing.kind.is_link()) {
             auto const target = files.read_link(existing_path);
-            mergeable = target && !is_at_or_under(*target, source) && !is_at_or_under(source, *target);
+            mergeable = target && !core::is_at_or_under(*target, source) && !core::is_at_or_under(source, *target);
         }
         if (mergeable) {
             auto existing_names = list_by_name_key(files, existing_path);
@@ -114,23 +112,50 @@ struct Walk {
     }
 };
 
+// The facts of the sources. Opening an item costs far more than listing its folder (under Wine
+// some milliseconds each), so a folder holding many of the sources, as a whole selection does, is
+// listed once and its entries give their facts; a name the listing lacks is looked up alone.
+class SourceFacts {
+public:
+    SourceFacts(core::FileSystem const& files, std::vector<std::string> const& items)
+        : m_files(files)
+    {
+        for (auto const& item : items)
+            ++m_per_folder[core::location_lookup_key(core::parent_folder(item))];
+    }
+
+    std::optional<core::Entry> of(std::string const& item, std::string_view parent, std::string_view name)
+    {
+        std::string const key = core::location_lookup_key(parent);
+        if (m_per_folder[key] >= listed_from) {
+            auto [at, fresh] = m_listings.try_emplace(key);
+            if (fresh)
+                at->second = list_by_name_key(m_files, parent);
+            if (at->second) {
+                auto const found = at->second->find(name_key(name));
+                if (found != at->second->end() && found->second.name.view() == name)
+                    return found->second;
+            }
+        }
+        auto stat = m_files.stat(item);
+        if (!stat)
+            return std::nullopt;
+        return std::move(*stat);
+    }
+
+private:
+    static constexpr size_t listed_from = 64; // sources in one folder
+
+    core::FileSystem const& m_files;
+    std::unordered_map<std::string, size_t> m_per_folder;
+    std::unordered_map<std::string, std::optional<std::unordered_map<std::string, core::Entry>>> m_listings;
+};
+
 } // namespace
 
 std::string name_key(std::string_view name)
 {
     return core::to_lower(is_valid_utf8(name) ? std::string(name) : to_valid_utf8(name));
-}
-
-bool is_at_or_under(std::string_view a, std::string_view b)
-{
-    std::string const key_a = core::location_lookup_key(a);
-    std::string const key_b = core::location_lookup_key(b);
-    if (key_b.empty() || !key_a.starts_with(key_b))
-        return false;
-    if (key_a.size() == key_b.size())
-        return true;
-    char const separator = key_b.find('/') != std::string::npos && key_b.find('\\') == std::string::npos ? '/' : '\\';
-    return key_b.back() == separator || key_a[key_b.size()] == separator;
 }
 
 bool same_path_components(std::string_view a, std::string_view b)
@@ -188,7 +213,8 @@ std::optional<ConflictPlan> find_name_conflicts(
     ConflictPlan plan { {}, {}, request, {}, false };
     if ((tag != FileOpKind::Tag::Copy && tag != FileOpKind::Tag::Move) || !dest) {
         finish();
-        VUMO_LOG_INFO(log_target, "0 name conflicts found in {}", duration_text(std::chrono::steady_clock::now() - start));
+        VUMO_LOG_INFO(
+            log_target, "0 name conflicts found in {}", duration_text(std::chrono::steady_clock::now() - start));
         return plan;
     }
 
@@ -200,6 +226,7 @@ std::optional<ConflictPlan> find_name_conflicts(
     for (auto const& [key, entry] : listed)
         dest_names.insert(key);
     std::unordered_map<std::string, ConflictFacts> seen;
+    SourceFacts source_facts(files, request.items());
 
     for (auto const& item : request.items()) {
         if (walk.stopped()) {
@@ -215,11 +242,12 @@ std::optional<ConflictPlan> find_name_conflicts(
                 plan.entries.push_back({ PlanEntry::BesideOriginal { item, destination } });
             continue;
         }
-        auto const stat = files.stat(item);
+        auto const stat = source_facts.of(item, parent, name);
         ConflictFacts const facts = stat ? facts_of(*stat) : ConflictFacts {};
         std::string const key = name_key(name);
         if (auto const earlier = seen.find(key); earlier != seen.end()) {
-            plan.entries.push_back(walk.conflict({ item, facts, earlier->second, std::string(name), false }, destination));
+            plan.entries.push_back(
+                walk.conflict({ item, facts, earlier->second, std::string(name), false }, destination));
             continue;
         }
         seen.emplace(key, facts);

@@ -83,9 +83,6 @@ struct ConflictPlan {
 // A name's key: its full Unicode lower case.
 std::string name_key(std::string_view name);
 
-// Whether `a` lies at or under `b`, by location keys.
-bool is_at_or_under(std::string_view a, std::string_view b);
-
 // Whether two paths name the same components: "\\" and "/" and repeated separators do not
 // matter, letter case does.
 bool same_path_components(std::string_view a, std::string_view b);

@@ -3,6 +3,7 @@
 #include "app/app_error.h"
 #include "app/i18n/translate.h"
 #include "core/fs/local_paths.h"
+#include "core/location/location.h"
 #include "fileops/conflict_plan.h"
 #include "platform/utf.h"
 
@@ -24,7 +25,7 @@ std::string display_name(std::string_view path)
 
 bool strictly_contains(std::string_view source, std::string_view path)
 {
-    return fileops::is_at_or_under(path, source) && !fileops::same_path_components(path, source);
+    return core::is_at_or_under(path, source) && !fileops::same_path_components(path, source);
 }
 
 std::string_view single_key(FailureReason reason)
@@ -165,7 +166,7 @@ std::string summary(std::vector<ItemFailure> const& failures, std::vector<std::s
     std::unordered_set<std::string> seen;
     for (auto const& failure : failures) {
         auto const source = std::find_if(sources.begin(), sources.end(),
-            [&](std::string const& s) { return fileops::is_at_or_under(failure.path, s); });
+            [&](std::string const& s) { return core::is_at_or_under(failure.path, s); });
         std::string name = display_name(source == sources.end() ? failure.path : *source);
         if (name.empty() || looks_temporary(name) || !seen.insert(name).second)
             continue;

@@ -74,8 +74,9 @@ TEST(ConflictPlan, FoldersMergeToAnyDepth)
     for (auto const& conflict : plan.conflicts)
         names.push_back(conflict.name + (conflict.can_replace ? " (replace)" : ""));
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string> { "d\\e\\F.TXT (replace)", "d\\file-onto-folder",
-                         "d\\folder-onto-file", "d\\same.txt (replace)" }));
+    EXPECT_EQ(names,
+        (std::vector<std::string> {
+            "d\\e\\F.TXT (replace)", "d\\file-onto-folder", "d\\folder-onto-file", "d\\same.txt (replace)" }));
     ASSERT_EQ(plan.entries.size(), 1u);
     auto const* merge = std::get_if<PlanEntry::Merge>(&plan.entries[0].value);
     ASSERT_TRUE(merge);
@@ -84,6 +85,38 @@ TEST(ConflictPlan, FoldersMergeToAnyDepth)
         PlanEntry { PlanEntry::Plain { source + "\\new.txt", dest + "\\d" } });
     EXPECT_NE(plain, merge->children.end());
     EXPECT_TRUE(plan.taken.at(core::location_lookup_key(dest + "\\d")).contains("new.txt"));
+}
+
+TEST(ConflictPlan, AWholeSelectionTakesItsFactsFromOneListing)
+{
+    // Enough sources in one folder that the folder is listed for their facts instead of opening
+    // each: the facts must be the same, and a source the listing lacks is looked up alone.
+    ScratchFolder scratch(test::temp_folder());
+    std::string const src = scratch.join("src");
+    std::string const dest = scratch.join("dest");
+    std::vector<std::string> items;
+    for (int i = 0; i < 70; ++i) {
+        items.push_back(src + "\\" + std::to_string(i) + ".txt");
+        test::write_file(items.back(), std::string(static_cast<size_t>(i), 'x'));
+    }
+    items.push_back(src + "\\d");
+    test::write_file(src + "\\d\\inner.txt", "inner");
+    items.push_back(src + "\\vanished.txt");
+    test::write_file(dest + "\\7.txt", "old");
+    test::write_file(dest + "\\d\\inner.txt", "older");
+    test::write_file(dest + "\\vanished.txt", "there");
+
+    auto const plan = plan_of(copy_of(items, dest));
+    ASSERT_EQ(plan.conflicts.size(), 3u);
+    EXPECT_EQ(plan.conflicts[0].source, items[7]);
+    EXPECT_EQ(plan.conflicts[0].incoming.size, 7u);
+    EXPECT_TRUE(plan.conflicts[0].incoming.modified);
+    EXPECT_TRUE(plan.conflicts[0].can_replace);
+    EXPECT_EQ(plan.conflicts[1].name, "d\\inner.txt"); // the folder merged
+    EXPECT_EQ(plan.conflicts[2].source, src + "\\vanished.txt");
+    EXPECT_EQ(plan.conflicts[2].incoming, ConflictFacts {});
+    EXPECT_FALSE(plan.conflicts[2].can_replace);
+    EXPECT_TRUE(plan.merged);
 }
 
 TEST(ConflictPlan, BesideItselfStoppedAndOtherKinds)
