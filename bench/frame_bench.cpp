@@ -3,8 +3,8 @@
 // window is only asked to draw again) and a frame after switching to the next tab, 300 of each
 // after a warm-up, p50 and p95 of the whole frame and of its element tree. The floor, measured in
 // the same run: the blit of a 1280 x 800 frame to the window (the one system call a frame of the
-// CPU renderer cannot avoid). Also the allocations that the window's per-frame upkeep (its title)
-// makes in a quiet frame.
+// CPU renderer cannot avoid). Also the allocations that the window's per-frame upkeep (its title
+// and its session record) makes in a quiet frame.
 //
 //   tools/wine-exec build build/bench/bench_frame.exe
 
@@ -159,12 +159,13 @@ int main()
     auto const [switched, switched_tree]
         = measure([&] { workspace.update(app, [](app::Workspace& w, app::WorkspaceCx& cx) { w.next_tab(cx); }); });
 
-    // The upkeep of a quiet frame, alone: what it allocates.
+    // The upkeep of a quiet frame, alone (the title and the session record): what it allocates.
     uint64_t upkeep_allocations = 0;
     workspace.update(app, [&](app::Workspace& w, app::WorkspaceCx& cx) {
         gui::Window& window = native.window();
         uint64_t const before = g_allocations.load();
         w.update_window_title(window, cx);
+        w.keep_session_record(cx);
         upkeep_allocations = g_allocations.load() - before;
     });
 

@@ -2,8 +2,10 @@
 // gives the window, and the panes of a two-pane tab with the gutter between them, dragged, reset
 // and merged, on the headless platform.
 
+#include "app/actions/app_actions.h"
 #include "app/actions/explorer_actions.h"
 #include "app/tests/workspace_fixture.h"
+#include "app/workspace/focus_regions.h"
 #include "app/workspace/window_metrics.h"
 #include "gui/window/window_host.h"
 
@@ -422,6 +424,115 @@ TEST_F(WindowFrame, BackAndForwardFromTheWheelTheMouseAndTheKeysFollowTheHistori
     window().dispatch_action(explorer::GoBack {});
     app.run_until_parked();
     EXPECT_EQ(ws().active_tab, 0u);
+}
+
+TEST(FocusRegions, TheCycleSkipsTheRegionsThatMayNotTakeTheFocus)
+{
+    using R = FocusRegion;
+    FocusRegionRules const plain { .sidebar_full = true };
+    FocusRegionRules const searching { .sidebar_full = true, .pane_has_search = true };
+    FocusRegionRules const rail {};
+    FocusRegionRules const page { .sidebar_full = true, .page_covers_pane = true, .pane_has_search = true };
+    FocusRegionRules const page_with_search { .sidebar_full = true, .page_covers_pane = true, .page_has_search_box = true };
+    FocusRegionRules const home { .sidebar_full = true, .page_covers_pane = true, .pane_shows_home = true };
+    FocusRegionRules const page_on_rail { .page_covers_pane = true };
+    struct Case {
+        char const* what;
+        FocusRegionRules rules;
+        R from;
+        bool forward;
+        R to;
+    };
+    Case const cases[] = {
+        { "view to sidebar", plain, R::CurrentView, true, R::Sidebar },
+        { "sidebar to address bar", plain, R::Sidebar, true, R::AddressBar },
+        { "list to filter", plain, R::FileList, true, R::Filter },
+        { "no search: filter wraps to the view", plain, R::Filter, true, R::CurrentView },
+        { "no search: back from the view to the filter", plain, R::CurrentView, false, R::Filter },
+        { "search: filter to its fields", searching, R::Filter, true, R::SearchFields },
+        { "search: back from the view to its fields", searching, R::CurrentView, false, R::SearchFields },
+        { "rail: the sidebar is passed over", rail, R::CurrentView, true, R::AddressBar },
+        { "rail: back from the address bar", rail, R::AddressBar, false, R::CurrentView },
+        { "page: sidebar back to the view", page, R::Sidebar, true, R::CurrentView },
+        { "page: back from the view", page, R::CurrentView, false, R::Sidebar },
+        { "page with a search box: its filter", page_with_search, R::Sidebar, true, R::Filter },
+        { "Home: its address bar stays", home, R::Sidebar, true, R::AddressBar },
+        { "Home: no list behind it", home, R::AddressBar, true, R::CurrentView },
+        { "page on the rail: only the view", page_on_rail, R::CurrentView, true, R::CurrentView },
+        { "page on the rail: backwards too", page_on_rail, R::CurrentView, false, R::CurrentView },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(next_focus_region(c.from, c.forward, c.rules), c.to) << c.what;
+}
+
+TEST(FocusRegions, TabGoesRoundThePanesStops)
+{
+    struct Case {
+        size_t count;
+        std::optional<size_t> focused;
+        bool forward;
+        std::optional<size_t> to;
+    };
+    Case const cases[] = {
+        { 0, std::nullopt, true, std::nullopt }, // no search: nothing to go to
+        { 0, 0, false, std::nullopt },
+        { 3, std::nullopt, false, 0 }, // focus elsewhere: the first stop
+        { 3, 7, true, 0 },
+        { 3, 1, true, 2 },
+        { 3, 2, true, 0 },
+        { 3, 0, false, 2 },
+        { 1, 0, true, 0 },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(next_focus_stop(c.count, c.focused, c.forward), c.to)
+            << c.count << " stops, from " << c.focused.value_or(99) << (c.forward ? " forward" : " back");
+}
+
+TEST_F(WindowFrame, F6MovesTheKeyboardBetweenTheListTheSidebarAndThePageOverThePane)
+{
+    draw();
+    auto const focused = [&] { return window().keyboard().focused(); };
+    auto const press = [&](bool forward) {
+        if (forward)
+            window().dispatch_action(sidebar_keys::FocusNextRegion {});
+        else
+            window().dispatch_action(sidebar_keys::FocusPrevRegion {});
+        app.run_until_parked();
+        draw();
+    };
+    auto const last_call = [&] {
+        auto const& calls = pane(0, 0).calls.calls;
+        return calls.empty() ? std::string() : calls.back();
+    };
+    gui::FocusId const list = pane(0, 0).focus.id();
+    gui::FocusId const sidebar = ws().sidebar.read(app).focus.id();
+    ASSERT_EQ(focused(), list);
+
+    // From the list: back to the sidebar's region through the address bar, which the pane stand-in
+    // only notes; forward to the filter.
+    press(false);
+    EXPECT_EQ(last_call(), "edit_address");
+    press(true);
+    EXPECT_EQ(last_call(), "focus_filter");
+    act([](Workspace& w, WorkspaceCx& cx) { w.move_focus_region(cx, FocusRegion::Sidebar); });
+    draw();
+    ASSERT_EQ(focused(), sidebar);
+    press(false);
+    EXPECT_EQ(focused(), list) << "back from the sidebar: the current view";
+
+    // The settings page over the pane: between the page and the sidebar only.
+    act([](Workspace& w, WorkspaceCx& cx) { w.open_settings_page(cx, false); });
+    draw();
+    auto const page = focused();
+    ASSERT_NE(page, list);
+    press(true);
+    EXPECT_EQ(focused(), sidebar);
+    press(true);
+    EXPECT_EQ(focused(), page);
+    // On the rail the sidebar takes no focus.
+    change_settings([](Settings& s) { s.sidebar_collapsed = true; });
+    press(true);
+    EXPECT_EQ(focused(), page);
 }
 
 } // namespace

@@ -215,8 +215,11 @@ TEST_F(WorkspaceSession, ActsOnEveryEventAPaneSends)
     EXPECT_EQ(tabs_text()[t], "[C:\\e4* | C:\\e4]");
     send(t, 0, { E::FocusOtherPane {} });
     EXPECT_EQ(tabs_text()[t], "[C:\\e4 | C:\\e4*]");
-    send(t, 1, { E::MoveFocus { 3 } });
-    EXPECT_TRUE(noted(ws().calls, "move_focus_region 3"));
+    send(t, 1, { E::MoveFocus { 2 } });
+    EXPECT_TRUE(noted(pane(t, 1).calls, "edit_address"));
+    size_t const pane_calls = pane(t, 1).calls.calls.size();
+    send(t, 1, { E::MoveFocus { 6 } });
+    EXPECT_EQ(pane(t, 1).calls.calls.size(), pane_calls) << "a region out of range moves nothing";
     send(t, 0, { E::SyncSelection { "C:\\e4", { "x", "y" } } });
     EXPECT_EQ(pane(t, 1).selection, (Texts { "x", "y" }));
     EXPECT_TRUE(pane(t, 0).selection.empty());

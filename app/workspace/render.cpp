@@ -7,6 +7,7 @@
 #include "app/workspace/workspace.h"
 #include "gui/window/window.h"
 #include "gui/window/window_host.h"
+#include "platform/current_locale.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/ui_font.h"
@@ -53,6 +54,10 @@ void add_tab_actions(gui::Div& root, gui::WeakEntity<Workspace> const& weak)
         root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.reopen_closed_tab(cx); });
     on_workspace_action<workspace::NextTab>(root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.next_tab(cx); });
     on_workspace_action<workspace::PrevTab>(root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.prev_tab(cx); });
+    on_workspace_action<sidebar_keys::FocusNextRegion>(
+        root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.cycle_focus_region(cx, true); });
+    on_workspace_action<sidebar_keys::FocusPrevRegion>(
+        root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.cycle_focus_region(cx, false); });
     on_workspace_action<workspace::OpenWorkspaces>(root, weak,
         [](Workspace& ws, WorkspaceCx& cx) { ws.dispatch_command(cx, { WorkspaceCommand::OpenWorkspaces {} }); });
     // Back and forward: the window's timeline takes them before the focused pane when it spans
@@ -125,6 +130,25 @@ std::string Workspace::window_title(gui::App const& app) const
 
 void Workspace::update_window_title(gui::Window& window, gui::App const& app)
 {
+    auto const& pane = active_pane_record();
+    auto const& explorer = pane.explorer.read(app);
+    auto const page = page_over(pane.id());
+    // The place's text is looked at in the pane itself: a copy of it would allocate every frame.
+    Location const* place = nullptr;
+    if (!page && explorer.special_page == SpecialPage::None)
+        place = explorer.folderless ? (explorer.folderless->location ? &*explorer.folderless->location : nullptr)
+                                    : (explorer.folder ? &*explorer.folder : nullptr);
+    std::string_view const language = current_locale();
+    auto& source = shown_title_source;
+    bool const same = source.page == page && source.special == explorer.special_page
+        && source.place.has_value() == (place != nullptr) && (!place || *source.place == place->text)
+        && source.language == language && !shown_title.empty();
+    if (same)
+        return;
+    source.page = page;
+    source.special = explorer.special_page;
+    source.place = place ? std::optional<std::string>(place->text) : std::nullopt;
+    source.language = language;
     std::string title = window_title(app);
     if (title == shown_title)
         return;
@@ -164,6 +188,7 @@ gui::Div Workspace::render(gui::Window& window, WorkspaceCx& cx)
     auto sidebar = gui::div()
                        .id("sidebar-column")
                        .key_context("Sidebar")
+                       .track_focus(sidebar.read(app).focus)
                        .flex()
                        .flex_col()
                        .flex_none()

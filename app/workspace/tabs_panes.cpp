@@ -112,20 +112,105 @@ void Workspace::focus_current_view(WorkspaceCx& cx)
         window->focus(*target);
 }
 
-std::optional<std::pair<std::string, PageKind>> Workspace::page_tab_title(PaneId pane) const
+FocusRegion Workspace::current_focus_region(gui::App& app) const
+{
+    auto const* window = this->window(app);
+    if (!window)
+        return FocusRegion::CurrentView;
+    auto const focused = window->keyboard().focused();
+    if (!focused)
+        return FocusRegion::CurrentView;
+    if (*focused == sidebar.read(app).focus.id())
+        return FocusRegion::Sidebar;
+    // The pages have no search box and the pane no search fields, address input or filter box of
+    // their own yet: everything else is the current view.
+    if (*focused == active_explorer().read(app).focus.id())
+        return FocusRegion::FileList;
+    return FocusRegion::CurrentView;
+}
+
+FocusRegionRules Workspace::focus_region_rules(gui::App& app) const
+{
+    auto const& settings = settings_store(app).read(app).settings;
+    auto const& explorer = active_explorer().read(app);
+    auto const page = page_over(active_pane_id());
+    return { .sidebar_full = !settings.sidebar_collapsed,
+        .page_covers_pane = workspace_focus_target(app).has_value(),
+        .page_has_search_box = false,
+        .pane_shows_home = page == PageKind::Home || explorer.special_page == SpecialPage::Home,
+        .pane_has_search = !explorer.search_query.empty() };
+}
+
+void Workspace::move_focus_region(WorkspaceCx& cx, FocusRegion region)
+{
+    auto* window = this->window(cx);
+    auto explorer = active_explorer();
+    switch (region) {
+    case FocusRegion::CurrentView:
+        focus_current_view(cx);
+        return;
+    case FocusRegion::Sidebar:
+        if (window)
+            window->focus(sidebar.read(cx).focus);
+        return;
+    case FocusRegion::FileList:
+        if (window)
+            window->focus(explorer.read(cx).focus);
+        return;
+    // The pane's own address bar, filter box and search fields take these once it has them.
+    case FocusRegion::AddressBar:
+        explorer.update(cx, [](Explorer& pane, ExplorerCx&) { pane.calls.note("edit_address"); });
+        return;
+    case FocusRegion::Filter:
+        explorer.update(cx, [](Explorer& pane, ExplorerCx&) { pane.calls.note("focus_filter"); });
+        return;
+    case FocusRegion::SearchFields:
+        explorer.update(cx, [](Explorer& pane, ExplorerCx&) { pane.calls.note("focus_search_fields"); });
+        return;
+    }
+}
+
+void Workspace::cycle_focus_region(WorkspaceCx& cx, bool forward)
+{
+    move_focus_region(cx, next_focus_region(current_focus_region(cx), forward, focus_region_rules(cx)));
+}
+
+std::optional<PageKind> Workspace::page_over(PaneId pane) const
 {
     for (auto const& home : home_pages)
         if (home.origin.host_pane == pane)
-            return std::pair { translate_or_key("home.title"), PageKind::Home };
+            return PageKind::Home;
     if (hosts(settings_page, pane))
-        return std::pair { translate_or_key("settings.title"), PageKind::Settings };
+        return PageKind::Settings;
     if (hosts(recycle_page, pane))
-        return std::pair { translate_or_key("recycle.title"), PageKind::RecycleBin };
+        return PageKind::RecycleBin;
     if (hosts(whats_new_page, pane))
-        return std::pair { translate_or_key("whats_new.title"), PageKind::WhatsNew };
+        return PageKind::WhatsNew;
     if (hosts(welcome_page, pane))
-        return std::pair { translate_or_key("onboarding.welcome"), PageKind::Welcome };
+        return PageKind::Welcome;
     return std::nullopt;
+}
+
+std::string page_title(PageKind kind)
+{
+    switch (kind) {
+    case PageKind::Home:
+        return translate_or_key("home.title");
+    case PageKind::Settings:
+        return translate_or_key("settings.title");
+    case PageKind::RecycleBin:
+        return translate_or_key("recycle.title");
+    case PageKind::WhatsNew:
+        return translate_or_key("whats_new.title");
+    case PageKind::Welcome:
+        return translate_or_key("onboarding.welcome");
+    }
+    return {};
+}
+
+std::optional<std::pair<std::string, PageKind>> Workspace::page_tab_title(PaneId pane) const
+{
+    return page_over(pane).transform([](PageKind kind) { return std::pair { page_title(kind), kind }; });
 }
 
 std::optional<std::pair<size_t, size_t>> Workspace::find_tab_showing_place(

@@ -26,6 +26,7 @@
 #include "app/explorer/location.h"
 #include "app/explorer/window_services.h"
 #include "app/workspace/call_record.h"
+#include "app/workspace/focus_regions.h"
 #include "app/workspace/neighbours.h"
 #include "app/workspace/requests.h"
 #include "app/workspace/swipe.h"
@@ -124,6 +125,19 @@ uint64_t next_tab_id();
 bool take_cold_start(std::optional<gui::Instant> process_start, gui::Instant requested_at, std::atomic<bool>& taken);
 
 enum class PageKind : uint8_t { Settings, RecycleBin, Home, WhatsNew, Welcome };
+
+// The page's title in the current language.
+std::string page_title(PageKind kind);
+
+// What the window's title is made of: the page over the active pane, else the pane's special page
+// or place, and the language. Each frame compares these with what the shown title was made of, so
+// that a frame which changes none of them builds no text.
+struct WindowTitleSource {
+    std::optional<PageKind> page;
+    SpecialPage special = SpecialPage::None;
+    std::optional<std::string> place;
+    std::string language;
+};
 
 // Where a page came from: the pane it covers and, for a page opened in a tab of its own, the
 // pane that was active before, so that closing the page returns there.
@@ -333,12 +347,21 @@ struct Workspace {
 
     void activate_pane(WorkspaceCx& cx, size_t tab, size_t pane);
     void focus_current_view(WorkspaceCx& cx);
+    // The region of the window that holds the keyboard focus now (focus_regions.h), and what may
+    // take it.
+    FocusRegion current_focus_region(gui::App& app) const;
+    FocusRegionRules focus_region_rules(gui::App& app) const;
+    // Gives the focus to the region.
+    void move_focus_region(WorkspaceCx& cx, FocusRegion region);
+    // F6 and Shift+F6: the next or previous region that may take the focus.
+    void cycle_focus_region(WorkspaceCx& cx, bool forward);
     // The focus handle of what should hold the keyboard focus in place of the active pane: the
     // page that covers it.
     std::optional<gui::FocusHandle> workspace_focus_target(gui::App const& app) const;
     // The first pane, in tab and pane order, that shows the folder uncovered by a page.
     std::optional<std::pair<size_t, size_t>> find_tab_showing_place(gui::App const& app, std::string_view path) const;
-    // The title and kind of the page that covers the pane, if one does.
+    // The kind of the page that covers the pane, if one does; and its title with it.
+    std::optional<PageKind> page_over(PaneId pane) const;
     std::optional<std::pair<std::string, PageKind>> page_tab_title(PaneId pane) const;
     void open_place(WorkspaceCx& cx, Place place, std::vector<std::string> names);
     // The active pane's Explorer goes to the folder and selects the names; a request from outside
@@ -431,7 +454,8 @@ struct Workspace {
     // The window's title: the page over the active pane, else the pane's place, then " - Vumo";
     // only "Vumo" while the pane has no place at all.
     std::string window_title(gui::App const& app) const;
-    // Gives the window its title when it changed since the last frame.
+    // Gives the window its title when what it is made of changed since the last frame; builds no
+    // text otherwise.
     void update_window_title(gui::Window& window, gui::App const& app);
     // The horizontal strip of tabs, in the title bar row or in a row of its own (tab_strip.cpp).
     gui::Div render_tab_strip(gui::Window& window, WorkspaceCx& cx, FrameLayout const& layout, bool title_bar);
@@ -615,6 +639,7 @@ struct Workspace {
     // The session record this window last stored, and how many it stored.
     std::optional<Session> session_record;
     std::string shown_title;
+    WindowTitleSource shown_title_source;
     // The first render has handed the open timing to the active pane.
     bool first_frame_drawn = false;
 

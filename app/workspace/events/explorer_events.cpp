@@ -93,7 +93,10 @@ void Workspace::on_explorer_event(WorkspaceCx& cx, PaneId emitter, ExplorerEvent
                 if (tabs[tab].panes.size() == 2)
                     activate_pane(cx, tab, 1 - pane);
             },
-            [&](E::MoveFocus const& e) { calls.note(fmt::format("move_focus_region {}", e.move)); },
+            [&](E::MoveFocus const& e) {
+                if (e.move < g_focus_region_count)
+                    move_focus_region(cx, static_cast<FocusRegion>(e.move));
+            },
             [&](E::SyncSelection const& e) { forward_to_other_panes(cx, tab, pane, e.folder, e.names); },
             [&](E::BringToFront const&) {
                 if (tab != active_tab)
