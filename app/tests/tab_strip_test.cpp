@@ -9,6 +9,7 @@
 #include "app/tests/workspace_fixture.h"
 #include "app/workspace/tab_strip_geometry.h"
 #include "gui/window/window_host.h"
+#include "ui/components/text_tooltip.h"
 
 #include <gtest/gtest.h>
 
@@ -547,15 +548,19 @@ TEST_F(TabStrip, AMenuRunsItsRowOnceAndClosesWhenItsTabsOrItsWindowChanged)
         });
         draw();
     };
+    auto const tooltips_hidden = [&] { return ui::tooltip_suppressed_windows().contains(window().id()); };
     open();
     ASSERT_TRUE(ws().menu);
     EXPECT_TRUE(ws().menu->popup) << "its popup window opened after the frame";
+    EXPECT_TRUE(tooltips_hidden()) << "no tooltip covers the window while its menu is open";
     // A disabled row runs nothing and leaves the menu open.
     act([](Workspace& w, WorkspaceCx& cx) { w.run_menu_row(cx, 4); });
     ASSERT_TRUE(ws().menu);
     act([](Workspace& w, WorkspaceCx& cx) { w.run_menu_row(cx, 2); });
     EXPECT_FALSE(ws().menu);
     EXPECT_EQ(ws().active_tab, 2u);
+    draw();
+    EXPECT_FALSE(tooltips_hidden());
 
     // A tab closed from elsewhere: the row would name another tab, so the menu only closes.
     open();

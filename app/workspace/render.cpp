@@ -8,6 +8,7 @@
 #include "gui/window/window.h"
 #include "gui/window/window_host.h"
 #include "platform/current_locale.h"
+#include "ui/components/text_tooltip.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/ui_font.h"
@@ -163,6 +164,12 @@ gui::Div Workspace::render(gui::Window& window, WorkspaceCx& cx)
     window_width = window.viewport_size().width;
     update_window_title(window, app);
     keep_menu(window, cx);
+    // No tooltip covers the window while its menu is open. Each frame decides, so that they come
+    // back as soon as the menu closes.
+    if (menu)
+        ui::tooltip_suppressed_windows().insert(window.id());
+    else
+        ui::tooltip_suppressed_windows().erase(window.id());
     keep_session_record(cx);
     if (!first_frame_drawn) {
         first_frame_drawn = true;
@@ -188,7 +195,7 @@ gui::Div Workspace::render(gui::Window& window, WorkspaceCx& cx)
     auto sidebar = gui::div()
                        .id("sidebar-column")
                        .key_context("Sidebar")
-                       .track_focus(sidebar.read(app).focus)
+                       .track_focus(this->sidebar.read(app).focus)
                        .flex()
                        .flex_col()
                        .flex_none()

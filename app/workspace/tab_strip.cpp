@@ -2,12 +2,12 @@
 #include "app/i18n/translate.h"
 #include "app/workspace/frame_elements.h"
 #include "app/workspace/tab_strip_geometry.h"
+#include "app/workspace/tooltips.h"
 #include "app/workspace/window_metrics.h"
 #include "app/workspace/workspace.h"
 #include "gui/element/picture.h"
 #include "gui/window/window.h"
 #include "ui/components/icon_button.h"
-#include "ui/components/text_tooltip.h"
 #include "ui/icons/icons.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/colors.h"
@@ -414,8 +414,9 @@ gui::Div Workspace::render_tab_strip(gui::Window& window, WorkspaceCx& cx, Frame
                         }));
 
     if (!title_bar) {
-        strip.child(strip_button("strip-new-tab", ui::Icon::Plus, translate_or_key("sidebar.new_tab"), s, 32, true)
-                        .tooltip(ui::text_tooltip(translate_or_key("sidebar.new_tab") + " (Ctrl+T)"))
+        strip.child(with_tooltip_below(
+            strip_button("strip-new-tab", ui::Icon::Plus, translate_or_key("sidebar.new_tab"), s, 32, true),
+            translate_or_key("sidebar.new_tab") + " (Ctrl+T)")
                         .on_click([weak](gui::ClickEvent const&, gui::Window&, gui::App& app) {
                             (void)with_workspace(
                                 weak, app, [&](Workspace& ws, WorkspaceCx& cx) { ws.new_tab_from_setting(cx); });

@@ -114,7 +114,7 @@ void Workspace::focus_current_view(WorkspaceCx& cx)
 
 FocusRegion Workspace::current_focus_region(gui::App& app) const
 {
-    auto const* window = this->window(app);
+    auto* window = this->window(app);
     if (!window)
         return FocusRegion::CurrentView;
     auto const focused = window->keyboard().focused();

@@ -8,6 +8,7 @@
 #include "ui/components/keycap.h"
 #include "ui/components/link.h"
 #include "ui/components/segment_button.h"
+#include "ui/components/text_tooltip.h"
 #include "ui/tests/gallery.h"
 #include "ui/tests/pixel_checks.h"
 #include "ui/theme/colors.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,79 @@ TEST(IconButton, ADisabledButtonShowsItsTextTooltipAfterTheHoverDelay)
     app.advance_clock(std::chrono::milliseconds(20));
     window.settle();
     EXPECT_TRUE(shown());
+}
+
+TEST(TooltipBelow, TheBubbleStartsEightPixelsUnderItsElementAndNeverAboveThePointer)
+{
+    struct Case {
+        char const* what;
+        std::optional<gui::Bounds> anchor;
+        float pointer_y;
+        float scale;
+        float offset;
+    } const cases[] = {
+        { "never laid out: just under the pointer", std::nullopt, 20, 1, 0 },
+        { "24 px button, pointer 20 px down", gui::Bounds { { 0, 0 }, { 80, 24 } }, 20, 1, 11 },
+        { "at 150 %", gui::Bounds { { 0, 10 }, { 80, 36 } }, 20, 1.5f, 37 },
+        { "pointer 8 px under the bottom", gui::Bounds { { 0, 0 }, { 80, 24 } }, 31, 1, 0 },
+        { "pointer further down", gui::Bounds { { 0, 0 }, { 80, 24 } }, 60, 1, 0 },
+        { "not a number", gui::Bounds { { 0, std::nanf("") }, { 80, 24 } }, 20, 1, 0 },
+    };
+    for (auto const& c : cases)
+        EXPECT_FLOAT_EQ(tooltip_below_offset(c.anchor, c.pointer_y, c.scale), c.offset) << c.what;
+}
+
+// The bubble under a bar's button, whatever height the pointer rests at; a long text wraps in a
+// bubble of fixed width; a window whose tooltips are suppressed shows none until it lets them be.
+TEST(TooltipBelow, ShowsUnderTheButtonWrapsLongTextsAndHidesWhileSuppressed)
+{
+    gui::test::TestApp app;
+    auto anchor = std::make_shared<std::optional<gui::Bounds>>();
+    std::string text = "Back";
+    gui::test::TestWindow window(app, [&](gui::Window&, gui::App&) {
+        return gui::into_any_element(gui::div().size_full().child(
+            gui::div()
+                .id("back")
+                .w(gui::px(80))
+                .h(gui::px(24))
+                .on_layout([anchor](gui::Bounds bounds, gui::Window&, gui::App&) { *anchor = bounds; })
+                .tooltip(tooltip_below(SharedString(text), anchor))));
+    });
+    auto const hover = [&](float y) {
+        window.simulate_mouse_move({ 300, 300 });
+        window.simulate_mouse_move({ 10, y });
+        app.advance_clock(gui::g_tooltip_delay + std::chrono::milliseconds(10));
+        window.settle();
+    };
+    auto const bubble = [&] { return window.find("text-tooltip"); };
+
+    for (float const y : { 4.0f, 20.0f }) {
+        hover(y);
+        auto const shown = bubble();
+        ASSERT_TRUE(shown) << "pointer at " << y;
+        EXPECT_NEAR(shown->bounds.top(), 32, 0.5f) << "pointer at " << y;
+        auto const runs = window.renderer().scene().all<gui::GlyphRun>();
+        EXPECT_TRUE(std::ranges::any_of(runs, [](auto const* run) { return run->text() == "Back"; }));
+    }
+
+    text = std::string(49, 'x');
+    window.window().refresh();
+    hover(20);
+    ASSERT_TRUE(bubble());
+    EXPECT_NEAR(bubble()->bounds.size.width, 360, 0.5f);
+    text = std::string(48, 'x');
+    window.window().refresh();
+    hover(20);
+    ASSERT_TRUE(bubble());
+    EXPECT_GT(bubble()->bounds.size.width, 360) << "48 characters keep their one line, however wide";
+
+    tooltip_suppressed_windows().insert(window.window().id());
+    hover(20);
+    EXPECT_FALSE(bubble()) << "suppressed";
+    tooltip_suppressed_windows().erase(window.window().id());
+    window.window().refresh();
+    window.settle();
+    EXPECT_TRUE(bubble()) << "shown again without moving";
 }
 
 // Clicks, Enter and Tab on each small control, enabled and disabled.
