@@ -66,9 +66,16 @@ Explorer new_explorer(Location location, PaneOptions const&, gui::Instant reques
 
 std::optional<Location> current_location(Explorer const& pane)
 {
+    if (auto const* shown = shown_location(pane))
+        return *shown;
+    return std::nullopt;
+}
+
+Location const* shown_location(Explorer const& pane)
+{
     if (pane.folderless)
-        return pane.folderless->location;
-    return pane.folder;
+        return pane.folderless->location ? &*pane.folderless->location : nullptr;
+    return pane.folder ? &*pane.folder : nullptr;
 }
 
 std::optional<core::HistoryLocation> history_place(Explorer const& pane)

@@ -148,6 +148,8 @@ Explorer new_explorer(Location location, PaneOptions const& options, gui::Instan
 // Where the pane is: the location of its folderless view (which may be absent) while it shows
 // one, else its folder.
 std::optional<Location> current_location(Explorer const& pane);
+// The same, looked at in the pane: no copy, valid while the pane is unchanged.
+Location const* shown_location(Explorer const& pane);
 // What the pane shows as its own history counts it: its special page while it shows one, else
 // its current location.
 std::optional<core::HistoryLocation> history_place(Explorer const& pane);

@@ -4,6 +4,7 @@
 
 #include "app/actions/app_actions.h"
 #include "app/actions/explorer_actions.h"
+#include "app/display_prefs.h"
 #include "app/tests/workspace_fixture.h"
 #include "app/workspace/focus_regions.h"
 #include "app/workspace/window_metrics.h"
@@ -517,8 +518,10 @@ TEST_F(WindowFrame, F6MovesTheKeyboardBetweenTheListTheSidebarAndThePageOverTheP
     act([](Workspace& w, WorkspaceCx& cx) { w.move_focus_region(cx, FocusRegion::Sidebar); });
     draw();
     ASSERT_EQ(focused(), sidebar);
+    EXPECT_TRUE(ws().sidebar.read(app).focused);
     press(false);
     EXPECT_EQ(focused(), list) << "back from the sidebar: the current view";
+    EXPECT_FALSE(ws().sidebar.read(app).focused);
 
     // The settings page over the pane: between the page and the sidebar only.
     act([](Workspace& w, WorkspaceCx& cx) { w.open_settings_page(cx, false); });
@@ -533,6 +536,88 @@ TEST_F(WindowFrame, F6MovesTheKeyboardBetweenTheListTheSidebarAndThePageOverTheP
     change_settings([](Settings& s) { s.sidebar_collapsed = true; });
     press(true);
     EXPECT_EQ(focused(), page);
+}
+
+// What each frame heals: pages left behind by their pane, the panes' pins, a menu whose tabs
+// changed, and the sidebar's knowledge of the focus.
+TEST_F(WindowFrame, EachFrameDropsPagesWhosePaneMovedOnAndHealsPinsAndMenus)
+{
+    draw();
+    // The settings page stays while its tab is merely in the background, and goes once its pane
+    // shows another folder.
+    act([](Workspace& w, WorkspaceCx& cx) { w.open_settings_page(cx, false); });
+    act([](Workspace& w, WorkspaceCx& cx) { w.insert_tab(cx, Location::local("C:\\two"), 1, true); });
+    draw();
+    act([](Workspace& w, WorkspaceCx& cx) { w.activate_tab(cx, 0); });
+    draw();
+    ASSERT_TRUE(ws().settings_page);
+    explorer(0, 0).update(app, [](Explorer& x, ExplorerCx& cx) {
+        x.folder = Location::local("C:\\one\\");
+        cx.notify();
+    });
+    draw();
+    EXPECT_TRUE(ws().settings_page) << "the same folder, written otherwise";
+    navigate(0, 0, "C:\\elsewhere");
+    draw();
+    EXPECT_FALSE(ws().settings_page);
+
+    // The Welcome page over a pane that closes: the onboarding counts as done.
+    act([&](Workspace& w, WorkspaceCx& cx) {
+        w.activate_tab(cx, 1);
+        w.welcome_page = PageRecord<WelcomePage> { w.pane_origin(cx, false),
+            app.make<WelcomePage>([](gui::Context<WelcomePage>&) { return WelcomePage {}; }), {} };
+        w.whats_new_page = PageRecord<WhatsNewPage> { w.pane_origin(cx, false),
+            app.make<WhatsNewPage>([](gui::Context<WhatsNewPage>&) { return WhatsNewPage {}; }), {} };
+    });
+    draw();
+    ASSERT_TRUE(ws().welcome_page);
+    navigate(1, 0, "C:\\three");
+    draw();
+    EXPECT_FALSE(ws().whats_new_page);
+    EXPECT_FALSE(ws().welcome_page);
+    EXPECT_TRUE(settings_store(app).read(app).settings.onboarding_done);
+    EXPECT_TRUE(settings_store(app).read(app).settings.start_menu_offered);
+
+    // A pane whose pin disagrees with its tab's follows the tab.
+    explorer(0, 0).update(app, [](Explorer& x, ExplorerCx&) { x.pinned = true; });
+    draw();
+    EXPECT_FALSE(pane(0, 0).pinned);
+
+    // A menu opened over these tabs closes once one of them closes.
+    act([](Workspace& w, WorkspaceCx& cx) { w.open_menu_at(cx, w.window_menu_rows(false, false), { 5, 5 }); });
+    draw();
+    ASSERT_TRUE(ws().menu);
+    act([](Workspace& w, WorkspaceCx& cx) { w.close_tab(cx, 0); });
+    draw();
+    EXPECT_FALSE(ws().menu);
+}
+
+// Activation: the window becomes the one requests go to, and a scroll-bar preference that
+// changed while it was in the background redraws every window.
+TEST_F(WindowFrame, AnActivatedWindowTakesTheRequestsAndFollowsTheScrollBarPreference)
+{
+    auto other = open_workspace_window(app, { "C:\\two", app.clock().now() });
+    ASSERT_TRUE(other);
+    app.run_until_parked();
+    note_active_window(app, other->id);
+    ASSERT_EQ(last_active_window(app), other->id);
+    window().set_active(false);
+    app.run_until_parked();
+    window().set_active(true);
+    app.run_until_parked();
+    EXPECT_EQ(last_active_window(app), opened->id);
+
+    // What Windows says now differs from the flags: both windows draw again.
+    bool const windows_says = scrollbars_always_visible();
+    set_display_prefs({ .motion_enabled = motion_enabled(), .scrollbars_always_visible = !windows_says });
+    gui::Window& second = *app.platform().find_window(other->id);
+    second.draw();
+    ASSERT_FALSE(second.is_dirty());
+    window().set_active(false);
+    window().set_active(true);
+    EXPECT_EQ(scrollbars_always_visible(), windows_says);
+    EXPECT_TRUE(second.is_dirty());
+    app.run_until_parked();
 }
 
 } // namespace

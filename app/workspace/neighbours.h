@@ -70,6 +70,8 @@ struct WelcomePage {
 struct Sidebar {
     gui::WeakEntity<Workspace> workspace;
     gui::FocusHandle focus;
+    // The window's keyboard focus is on `focus`, as the window's last frame found it.
+    bool focused = false;
     // Redraws on changes of the stores and states it shows.
     std::vector<gui::Subscription> observations;
     std::optional<std::string> layout_notice;

@@ -8,7 +8,6 @@
 #include "gui/window/window.h"
 #include "gui/window/window_host.h"
 #include "platform/current_locale.h"
-#include "ui/components/text_tooltip.h"
 #include "ui/theme/colors.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/ui_font.h"
@@ -135,10 +134,7 @@ void Workspace::update_window_title(gui::Window& window, gui::App const& app)
     auto const& explorer = pane.explorer.read(app);
     auto const page = page_over(pane.id());
     // The place's text is looked at in the pane itself: a copy of it would allocate every frame.
-    Location const* place = nullptr;
-    if (!page && explorer.special_page == SpecialPage::None)
-        place = explorer.folderless ? (explorer.folderless->location ? &*explorer.folderless->location : nullptr)
-                                    : (explorer.folder ? &*explorer.folder : nullptr);
+    Location const* place = !page && explorer.special_page == SpecialPage::None ? shown_location(explorer) : nullptr;
     std::string_view const language = current_locale();
     auto& source = shown_title_source;
     bool const same = source.page == page && source.special == explorer.special_page
@@ -163,13 +159,7 @@ gui::Div Workspace::render(gui::Window& window, WorkspaceCx& cx)
     gui::App& app = cx;
     window_width = window.viewport_size().width;
     update_window_title(window, app);
-    keep_menu(window, cx);
-    // No tooltip covers the window while its menu is open. Each frame decides, so that they come
-    // back as soon as the menu closes.
-    if (menu)
-        ui::tooltip_suppressed_windows().insert(window.id());
-    else
-        ui::tooltip_suppressed_windows().erase(window.id());
+    run_frame_upkeep(window, cx);
     keep_session_record(cx);
     if (!first_frame_drawn) {
         first_frame_drawn = true;

@@ -91,10 +91,7 @@ void Workspace::toggle_tab_pin(WorkspaceCx& cx, size_t tab)
     bool const now_pinned = flipped.pinned;
     auto const pinned = static_cast<size_t>(std::ranges::count_if(tabs, [](Tab const& t) { return t.pinned; }));
     reposition_tab(*this, tab, pin_flip_position(pinned, now_pinned));
-    for (auto const& t : tabs)
-        for (auto const& pane : t.panes)
-            if (pane.explorer.read(cx).pinned != t.pinned)
-                pane.explorer.update(cx, [&](Explorer& x, ExplorerCx& ecx) { set_pinned_tab(x, ecx, t.pinned); });
+    keep_pinned_flags(cx);
     cx.notify();
 }
 

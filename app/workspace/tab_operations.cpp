@@ -25,7 +25,7 @@ std::optional<size_t> tab_index_of(std::vector<Tab> const& tabs, uint64_t id)
 namespace {
 
 // A pane leaves the window: the pages laid over it go with it.
-void drop_pages_of(Workspace& workspace, PaneId pane)
+void drop_pages_of(Workspace& workspace, gui::App& app, PaneId pane)
 {
     auto const drop = [&](auto& record) {
         if (record && record->origin.host_pane == pane)
@@ -34,7 +34,8 @@ void drop_pages_of(Workspace& workspace, PaneId pane)
     drop(workspace.settings_page);
     drop(workspace.recycle_page);
     drop(workspace.whats_new_page);
-    drop(workspace.welcome_page);
+    if (workspace.welcome_page && workspace.welcome_page->origin.host_pane == pane)
+        workspace.drop_welcome_page(app);
     std::erase_if(workspace.home_pages, [&](auto const& home) { return home.origin.host_pane == pane; });
 }
 
@@ -157,7 +158,7 @@ void Workspace::close_pane(WorkspaceCx& cx, size_t tab, size_t pane)
         closed.tab_id = record.id;
         remember_closed(std::move(closed));
     }
-    drop_pages_of(*this, record.panes[pane].id());
+    drop_pages_of(*this, cx, record.panes[pane].id());
     record.panes.erase(record.panes.begin() + static_cast<ptrdiff_t>(pane));
     record.active_pane = 0;
     record.synced = false;
@@ -187,7 +188,7 @@ void Workspace::close_tab(WorkspaceCx& cx, size_t tab)
     }
     remember_closed(closed_record(*this, cx, tabs[tab]));
     for (auto const& pane : tabs[tab].panes)
-        drop_pages_of(*this, pane.id());
+        drop_pages_of(*this, cx, pane.id());
     tabs.erase(tabs.begin() + static_cast<ptrdiff_t>(tab));
     if (active_tab == tab) {
         insert_anchor = {};

@@ -5,6 +5,7 @@
 #include "app/settings/settings_store.h"
 #include "app/start/app_start.h"
 #include "app/start/small_stores.h"
+#include "app/start/workspace_window.h"
 #include "gui/exec/executor.h"
 #include "gui/keys/keystroke_interceptor.h"
 #include "gui/window/window.h"
@@ -90,11 +91,13 @@ void on_focus_lost(Workspace& workspace, WorkspaceCx& cx, gui::Window& window)
 void on_window_activated(Workspace& workspace, WorkspaceCx& cx, gui::Window& window)
 {
     gui::App& app = cx;
-    // The most recently active window of the application (the list of open windows comes later).
-    workspace.calls.note("note_window_activated");
+    // Outside requests, the tray and the hot key go to the window active last.
+    note_active_window(app, window.id());
+    // Windows' display preferences may have changed while the window was in the background.
     bool const motion_before = motion_enabled();
+    bool const scrollbars_before = scrollbars_always_visible();
     (void)read_dynamic_scrollbars();
-    if (motion_enabled() != motion_before)
+    if (motion_enabled() != motion_before || scrollbars_always_visible() != scrollbars_before)
         app.redraw_all_windows();
     resolve_window_theme(window, app);
     follow_theme_generation(workspace, window);

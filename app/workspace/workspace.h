@@ -526,6 +526,17 @@ struct Workspace {
     // popup window when it has none.
     void keep_menu(gui::Window& window, WorkspaceCx& cx);
     gui::AnyElement render_menu(WorkspaceCx& cx) const;
+    // What each frame heals before the window is built (upkeep.cpp): a menu whose tabs changed
+    // closes, tooltips hide while a menu is open, the sidebar hears whether it holds the focus,
+    // the panes follow their tabs' pins, and pages whose pane moved on or closed are dropped.
+    // Nothing is built or allocated when nothing changed.
+    void run_frame_upkeep(gui::Window& window, WorkspaceCx& cx);
+    // Copies each tab's pin into its panes' Explorers where they differ.
+    void keep_pinned_flags(WorkspaceCx& cx);
+    // The Welcome page goes without being finished: leaving it counts as having seen it.
+    void drop_welcome_page(gui::App& app);
+    // Whether the pane still exists and shows the place it showed when its page opened.
+    bool pane_shows_origin(gui::App& app, PaneOrigin const& origin) const;
     void next_tab(WorkspaceCx& cx);
     void prev_tab(WorkspaceCx& cx);
     // A tab of one pane closes; of a tab of two, only its active pane.
