@@ -8,6 +8,7 @@
 //
 //   tools/wine-exec build build/bench/bench_cpu_raster.exe
 
+#include "bench/percentile.h"
 #include "gui/render/cpu/cpu_renderer.h"
 #include "gui/svg/svg_document.h"
 #include "gui/text/fixed_text_system.h"
@@ -24,6 +25,7 @@
 namespace {
 
 using namespace vumo::gui;
+using vumo::bench::percentile;
 
 Size const g_viewport { 1280, 800 };
 
@@ -134,12 +136,6 @@ struct ListScene {
         return scene;
     }
 };
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
 
 void scrolled_list_frames(benchmark::State& state)
 {

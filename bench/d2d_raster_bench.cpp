@@ -8,6 +8,7 @@
 // Needs an X display under Wine (tools/wine-exec borrows or starts one):
 //   tools/wine-exec build build/bench/bench_d2d_raster.exe
 
+#include "bench/percentile.h"
 #include "gui/render/d2d/d2d_renderer.h"
 #include "gui/render/d2d/offscreen_target.h"
 #include "gui/svg/svg_document.h"
@@ -28,6 +29,7 @@
 namespace {
 
 using namespace vumo::gui;
+using vumo::bench::percentile;
 
 Size const g_viewport { 1280, 800 };
 
@@ -119,12 +121,6 @@ struct ListScene {
         return scene;
     }
 };
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
 
 void scrolled_list_frames(benchmark::State& state)
 {

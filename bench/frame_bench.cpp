@@ -8,6 +8,7 @@
 //
 //   tools/wine-exec build build/bench/bench_frame.exe
 
+#include "bench/percentile.h"
 #include "app/settings/settings_store.h"
 #include "app/start/workspace_window.h"
 #include "app/workspace/workspace.h"
@@ -47,17 +48,11 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using namespace vumo;
+using vumo::bench::percentile;
 using Ms = std::chrono::duration<double, std::milli>;
 
 int const g_frames = 300;
 int const g_warm_up = 20;
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    auto const index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[index];
-}
 
 void report(char const* name, std::vector<double> const& ms, double floor_p50)
 {

@@ -7,6 +7,7 @@
 //
 //   tools/wine-exec build build/bench/bench_gui_list.exe
 
+#include "bench/percentile.h"
 #include "gui/element/div.h"
 #include "gui/element/uniform_list.h"
 #include "gui/test/test_app.h"
@@ -26,6 +27,8 @@
 namespace {
 
 using namespace vumo::gui;
+using vumo::bench::median;
+using vumo::bench::percentile;
 
 int const g_frames = 300;
 
@@ -57,15 +60,6 @@ struct Sizes {
     std::vector<double> p95s;
     std::vector<double> paint_p50s;
 };
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    auto const index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[index];
-}
-
-double median(std::vector<double> const& values) { return percentile(values, 0.5); }
 
 std::vector<Sizes> g_sizes;
 

@@ -11,6 +11,7 @@
 // Direct2D draws text from bitmaps of whole lines under Wine (where each glyph run costs far more);
 // "d2d-glyphs" draws the glyph runs instead, "all" runs every variant.
 
+#include "bench/percentile.h"
 #include "gui/examples/file_list_demo.h"
 #include "gui/platform/win32/native_window.h"
 #include "gui/platform/win32/win32_platform.h"
@@ -30,17 +31,11 @@ namespace {
 
 using namespace vumo;
 using namespace vumo::gui;
+using vumo::bench::percentile;
 using Ms = std::chrono::duration<double, std::milli>;
 
 int const g_frames = 300;
 int const g_warm_up = 20;
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    auto const index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[index];
-}
 
 struct Series {
     char const* name;

@@ -10,6 +10,7 @@
 // --paths writes every entry's path, with "/" separators, one a line, for plocate-build
 // (bench/plocate_compare.sh runs plocate on the same names).
 
+#include "bench/percentile.h"
 #include "core/index/name_search.h"
 #include "core/index/persist.h"
 #include "core/index/tree.h"
@@ -175,11 +176,9 @@ uint64_t floor_scan(GlobalIndex const& index, size_t jobs, SearchJobRunner& runn
     return counted.load();
 }
 
-Percentiles percentiles(std::vector<double> samples)
+Percentiles percentiles(std::vector<double> const& samples)
 {
-    std::sort(samples.begin(), samples.end());
-    auto at = [&](double q) { return samples[std::min(samples.size() - 1, static_cast<size_t>(q * samples.size()))]; };
-    return { at(0.50), at(0.95) };
+    return { vumo::bench::percentile(samples, 0.50), vumo::bench::percentile(samples, 0.95) };
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 //
 //     tools/wine-exec build build/bench/bench_settings_store.exe
 
+#include "bench/percentile.h"
 #include "app/settings/settings_document.h"
 #include "app/settings/settings_files.h"
 #include "app/settings/settings_store.h"
@@ -48,12 +49,6 @@ Settings large_settings()
     for (int i = 0; i < 50; ++i)
         settings.recent.push_back(fmt::format("C:\\recent\\{}", i));
     return settings;
-}
-
-double median_ms(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
 }
 
 double elapsed_ms(Clock::time_point start)
@@ -115,12 +110,12 @@ int main()
     }
     fmt::print("document: {} bytes, 50 windows of 20 tabs\n", text.size());
     fmt::print("UI thread wait, document read in time: median {:.1f} ms ({} of {} installed before the first window)\n",
-        median_ms(in_time), loaded_in_time, runs);
+        vumo::bench::median(in_time), loaded_in_time, runs);
     fmt::print("UI thread wait, loader taking 300 ms: median {:.1f} ms (limit {} ms; floor, a bare timed wait of {} ms: "
                "median {:.1f} ms; ratio {:.2f})\n",
-        median_ms(slow), settings_load_wait.count(), settings_load_wait.count(), median_ms(bare_waits),
-        median_ms(slow) / median_ms(bare_waits));
-    fmt::print("save through the temporary file: median {:.1f} ms\n", median_ms(saves));
+        vumo::bench::median(slow), settings_load_wait.count(), settings_load_wait.count(), vumo::bench::median(bare_waits),
+        vumo::bench::median(slow) / vumo::bench::median(bare_waits));
+    fmt::print("save through the temporary file: median {:.1f} ms\n", vumo::bench::median(saves));
     remove_folder_trees({ folder });
     return 0;
 }
