@@ -138,6 +138,31 @@ TEST(RecyclePurge, AHeldFileInARecycledFolder)
     EXPECT_FALSE(test::exists(bin.folder + "\\$ICCCCCC.txt"));
 }
 
+TEST(RecyclePurge, AnItemWhoseDriveWentAway)
+{
+    // An entry on a drive that is no longer there looks like one already gone: it must be
+    // reported, not counted as purged.
+    DWORD const drives = GetLogicalDrives();
+    char letter = 0;
+    for (char c = 'Z'; c >= 'G' && !letter; --c)
+        if (!(drives & (1u << (c - 'A'))))
+            letter = c;
+    ASSERT_TRUE(letter);
+    Bin bin;
+    auto const here = bin.add("AAAAAA.txt");
+    PurgeItem const gone { std::string(1, letter) + ":\\$Recycle.Bin\\S-1-5-21-1\\$RBBBBBB.txt", "D:\\work\\b.txt" };
+    auto const progress = std::make_shared<OpProgress>();
+    auto const result = purge_recycled({ gone, here }, progress);
+    ASSERT_FALSE(result);
+    auto const* failed = result.error().items_error();
+    ASSERT_TRUE(failed);
+    ASSERT_EQ(failed->failed.size(), 1u);
+    EXPECT_EQ(failed->failed[0].path, "D:\\work\\b.txt");
+    EXPECT_EQ(failed->failed[0].reason, FailureReason::DriveGone);
+    EXPECT_FALSE(test::exists(here.recycled));
+    EXPECT_EQ(progress->work_done.load(), 2u);
+}
+
 TEST(RecyclePurge, StoppedBeforeTheFirstItem)
 {
     Bin bin;

@@ -14,7 +14,6 @@
 #include <windows.h>
 
 #include <algorithm>
-
 #include <string>
 #include <vector>
 
@@ -65,7 +64,8 @@ TEST(RecycleUndo, ItemsGoBackToWhereTheyWere)
     EXPECT_EQ(test::read_file(home + "\\folder\\inner.txt"), "in a folder");
     // The shell hears of the topmost folder made, not of each.
     auto const made = [&](std::string const& path) {
-        return std::count(notices.begin(), notices.end(), ShellChange { path, std::nullopt, ShellChange::Event::MakeFolder });
+        return std::count(
+            notices.begin(), notices.end(), ShellChange { path, std::nullopt, ShellChange::Event::MakeFolder });
     };
     EXPECT_EQ(made(home + "\\gone"), 1);
     EXPECT_EQ(made(home + "\\gone\\deeper"), 0);
@@ -73,8 +73,8 @@ TEST(RecycleUndo, ItemsGoBackToWhereTheyWere)
     // The taken name's item stays in the bin as its pair; the others' records went with them.
     EXPECT_EQ(test::read_file(bin + "\\$RCCCCCC.txt"), "the recycled one");
     EXPECT_TRUE(test::exists(bin + "\\$ICCCCCC.txt"));
-    for (char const* gone : { "$IAAAAAA.txt", "$IBBBBBB.txt", "$IDDDDDD", "$IEEEEEE.txt", "$RAAAAAA.txt",
-             "$RBBBBBB.txt", "$RDDDDDD" })
+    for (char const* gone :
+        { "$IAAAAAA.txt", "$IBBBBBB.txt", "$IDDDDDD", "$IEEEEEE.txt", "$RAAAAAA.txt", "$RBBBBBB.txt", "$RDDDDDD" })
         EXPECT_FALSE(test::exists(bin + "\\" + gone)) << gone;
 
     auto const* failures = outcome_failures(outcome);
@@ -104,6 +104,23 @@ TEST(RecycleUndo, RestoreToAChosenFolderOnAnotherVolume)
     EXPECT_EQ(test::read_file(chosen.join("big.bin")), big);
     EXPECT_EQ(test::read_file(chosen.join("tree\\inner.txt")), "in a tree");
     EXPECT_EQ(test::snapshot(bin).size(), 0u); // both pairs left the bin whole
+}
+
+TEST(RecycleUndo, WhatAnOperationMadeGoesToTheRecycleBin)
+{
+    ScratchFolder scratch(test::temp_folder());
+    std::string const file = scratch.join("made.txt");
+    std::string const folder = scratch.join("made folder");
+    std::string const kept = scratch.join("kept.txt");
+    test::write_file(file, "new");
+    test::write_file(folder + "\\inner.txt", "new inside");
+    test::write_file(kept, "the user's");
+    auto const outcome
+        = undo_from_recycle_bin(UndoRecord::created({ file, folder }), nullptr, std::make_shared<OpProgress>());
+    EXPECT_TRUE(outcome.clean());
+    EXPECT_FALSE(test::exists(file));
+    EXPECT_FALSE(test::exists(folder));
+    EXPECT_EQ(test::read_file(kept), "the user's");
 }
 
 TEST(RecycleUndo, RecordsBesideEntries)
