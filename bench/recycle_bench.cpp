@@ -1,12 +1,13 @@
 // Recycling against the bare system calls its work cannot avoid, in one run:
-//   bench_recycle.exe WORK [--small-only]
+//   bench_recycle.exe WORK [--small-only | --folder-only]
 // In the folder WORK (on the volume to measure) it makes a bin folder and, for 1,000 and 10,000
 // files of 4 KiB and for one folder of 10,000 files:
 //   fast recycle        into the fixture bin (admitted with a large maximum, Windows' count taken
 //                       as checked), through fast_recycle_items;
 //   floor               per item a new record file written and the item renamed into a bin folder,
 //                       the calls every recycle into a bin makes (for the folder: its size walk,
-//                       which a recycle cannot skip);
+//                       which a recycle cannot skip, and again with its record and rename into
+//                       the same bin);
 //   SHFileOperationW    the same items recycled by the shell in one call.
 // Then the usage count of a bin folder of 10,000 records, cold and again with its cache file,
 // beside a bare listing of the folder. Each line: what, seconds, the peak working set in MiB.
@@ -37,7 +38,6 @@ using namespace vumo::fileops;
 using vumo::bench::timed_step;
 
 namespace {
-
 
 void write_bytes(std::string const& path, std::string const& bytes)
 {
@@ -118,7 +118,10 @@ void report(EngineOutcome const& outcome, size_t expected, std::string const& bi
         while (FindNextFileW(find.get(), &data));
     if (!outcome.clean() || entries < expected)
         fmt::print("  (outcome: {}, {} entries in the bin)\n",
-            outcome.error ? outcome.error->to_string() : outcome.aborted ? "stopped" : "ok", entries);
+            outcome.error         ? outcome.error->to_string()
+                : outcome.aborted ? "stopped"
+                                  : "ok",
+            entries);
 }
 
 } // namespace
@@ -131,6 +134,7 @@ int main(int argc, char** argv)
     }
     std::string const work = argv[1];
     bool const small_only = argc > 2 && std::string(argv[2]) == "--small-only";
+    bool const folder_only = argc > 2 && std::string(argv[2]) == "--folder-only";
     auto const sid = process_user_sid().value_or("S-1-5-21-0-0-0-1000");
     std::string const root = work + "\\";
     std::string const bins = work + "\\$Recycle.Bin";
@@ -140,8 +144,10 @@ int main(int argc, char** argv)
         CreateDirectoryW(to_wide_nul(folder).c_str(), nullptr);
     auto const system = fixture_system(root, sid);
 
-    std::vector<size_t> counts { 1000 };
-    if (!small_only)
+    std::vector<size_t> counts;
+    if (!folder_only)
+        counts.push_back(1000);
+    if (!small_only && !folder_only)
         counts.push_back(10000);
     for (size_t const count : counts) {
         fmt::print("== {} files of 4 KiB\n", count);
@@ -149,30 +155,43 @@ int main(int argc, char** argv)
         auto const bare = make_files(fmt::format("{}\\floor-{}", work, count), count);
         auto const shell = make_files(fmt::format("{}\\shell-{}", work, count), count);
         timed_step("fast recycle", [&] {
-            report(fast_recycle_items(file_op_of(FileOpKind::Delete { ours, true }), nullptr,
-                       std::make_shared<OpProgress>(), system),
+            report(fast_recycle_items(
+                       file_op_of(FileOpKind::Delete { ours, true }), nullptr, std::make_shared<OpProgress>(), system),
                 count, bin);
         });
         timed_step("floor: record + rename", [&] { floor_recycle(bare, floor_bin); });
         timed_step("SHFileOperationW", [&] { shell_recycle(shell); });
     }
 
-    if (!small_only) {
+    if (!small_only || folder_only) {
         fmt::print("== a folder of 10,000 files of 4 KiB\n");
         std::string const folder = work + "\\tree";
+        std::string const floor_folder = work + "\\floor-tree";
         make_files(folder, 10000);
-        timed_step("floor: its size walk", [&] {
-            (void)folder_content_size(*core::local_file_system(), folder, ~uint64_t { 0 });
+        make_files(floor_folder, 10000);
+        double const walk = timed_step("floor: its size walk",
+            [&] { (void)folder_content_size(*core::local_file_system(), folder, ~uint64_t { 0 }); });
+        // What every recycle of a folder does: its size walk, then a record and a rename into the
+        // same bin folder the program uses, so that both pay alike for a bin holding many names.
+        double const walk_and_move = timed_step("floor: walk + record + rename", [&] {
+            (void)folder_content_size(*core::local_file_system(), floor_folder, ~uint64_t { 0 });
+            write_bytes(bin + "\\$IFLOOR0", std::string(100, 'r'));
+            MoveFileExW(to_wide_nul(floor_folder).c_str(), to_wide_nul(bin + "\\$RFLOOR0").c_str(), 0);
         });
-        timed_step("fast recycle", [&] {
+        double const ours = timed_step("fast recycle", [&] {
             report(fast_recycle_items(file_op_of(FileOpKind::Delete { { folder }, true }), nullptr,
                        std::make_shared<OpProgress>(), system),
                 1, bin);
         });
+        fmt::print("{:<34} {:8.2f} x its size walk (goal at most 1.5), {:.2f} x walk + record + rename\n", "",
+            ours / walk, ours / walk_and_move);
         std::string const shell_folder = work + "\\shell-tree";
         make_files(shell_folder, 10000);
         timed_step("SHFileOperationW", [&] { shell_recycle({ shell_folder }); });
     }
+
+    if (folder_only)
+        return 0;
 
     fmt::print("== usage of a bin of 10,000 records\n");
     std::string const records = work + "\\$Recycle.Bin\\S-1-5-21-9-9-9-1000";
