@@ -74,7 +74,7 @@ struct Builder {
         if (at.index >= plan.conflicts.size())
             return std::nullopt;
         NameConflict const& conflict = plan.conflicts[at.index];
-        std::string const name = to_valid_utf8(core::last_component(conflict.source));
+        std::string const name = to_utf8(to_wide_nul(core::last_component(conflict.source)));
         if (name.empty())
             return std::nullopt;
         ConflictChoice choice = choice_of(answers, at.index);

@@ -20,7 +20,7 @@ namespace {
 std::string display_name(std::string_view path)
 {
     auto const last = core::last_component(path);
-    return to_valid_utf8(last.empty() ? path : last);
+    return to_utf8(to_wide_nul(last.empty() ? path : last));
 }
 
 bool strictly_contains(std::string_view source, std::string_view path)

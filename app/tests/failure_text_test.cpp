@@ -41,6 +41,8 @@ TEST(FailureText, OneItemGetsItsOwnSentence)
             "a.txt: The device is not ready." },
         { "drive gone", failure("E:\\x\\b.bin", R::DriveGone), "b.bin: Its drive is no longer connected" },
         { "a drive root is named whole", failure("D:\\", R::ReadOnly), "“D:\\” is read-only" },
+        { "an unpaired surrogate shows as one replacement", failure("C:\\a\xED\xA0\x80.txt", R::ReadOnly),
+            "“a\xEF\xBF\xBD.txt” is read-only" },
         { "too big for the bin", failure("big.iso", R::TooBigForBin),
             "“big.iso” is too big for the Recycle Bin. Shift+Delete deletes it permanently." },
         { "name taken", failure("C:\\t\\n.txt", R::NameTaken),
