@@ -437,6 +437,7 @@ TEST(FocusRegions, TheCycleSkipsTheRegionsThatMayNotTakeTheFocus)
     FocusRegionRules const page_with_search { .sidebar_full = true, .page_covers_pane = true, .page_has_search_box = true };
     FocusRegionRules const home { .sidebar_full = true, .page_covers_pane = true, .pane_shows_home = true };
     FocusRegionRules const page_on_rail { .page_covers_pane = true };
+    FocusRegionRules const plain_pane { .sidebar_full = true, .pane_has_address_bar = false, .pane_has_filter_box = false };
     struct Case {
         char const* what;
         FocusRegionRules rules;
@@ -461,6 +462,8 @@ TEST(FocusRegions, TheCycleSkipsTheRegionsThatMayNotTakeTheFocus)
         { "Home: no list behind it", home, R::AddressBar, true, R::CurrentView },
         { "page on the rail: only the view", page_on_rail, R::CurrentView, true, R::CurrentView },
         { "page on the rail: backwards too", page_on_rail, R::CurrentView, false, R::CurrentView },
+        { "a pane that only names its place: back to the sidebar", plain_pane, R::FileList, false, R::Sidebar },
+        { "a pane that only names its place: on to the view", plain_pane, R::FileList, true, R::CurrentView },
     };
     for (auto const& c : cases)
         EXPECT_EQ(next_focus_region(c.from, c.forward, c.rules), c.to) << c.what;
@@ -509,19 +512,21 @@ TEST_F(WindowFrame, F6MovesTheKeyboardBetweenTheListTheSidebarAndThePageOverTheP
     gui::FocusId const sidebar = ws().sidebar.read(app).focus.id();
     ASSERT_EQ(focused(), list);
 
-    // From the list: back to the sidebar's region through the address bar, which the pane stand-in
-    // only notes; forward to the filter.
+    // The pane only names its place: Shift+F6 goes from its list to the sidebar and F6 back.
     press(false);
-    EXPECT_EQ(last_call(), "edit_address");
+    EXPECT_EQ(focused(), sidebar);
+    EXPECT_TRUE(ws().sidebar.read(app).focused);
     press(true);
-    EXPECT_EQ(last_call(), "focus_filter");
+    EXPECT_EQ(focused(), list);
+    EXPECT_FALSE(ws().sidebar.read(app).focused);
+    // Regions the pane will have take the focus from the pane itself; it notes them until then.
+    act([](Workspace& w, WorkspaceCx& cx) { w.move_focus_region(cx, FocusRegion::AddressBar); });
+    EXPECT_EQ(last_call(), "edit_address");
     act([](Workspace& w, WorkspaceCx& cx) { w.move_focus_region(cx, FocusRegion::Sidebar); });
     draw();
     ASSERT_EQ(focused(), sidebar);
-    EXPECT_TRUE(ws().sidebar.read(app).focused);
     press(false);
     EXPECT_EQ(focused(), list) << "back from the sidebar: the current view";
-    EXPECT_FALSE(ws().sidebar.read(app).focused);
 
     // The settings page over the pane: between the page and the sidebar only.
     act([](Workspace& w, WorkspaceCx& cx) { w.open_settings_page(cx, false); });
@@ -618,6 +623,57 @@ TEST_F(WindowFrame, AnActivatedWindowTakesTheRequestsAndFollowsTheScrollBarPrefe
     EXPECT_EQ(scrollbars_always_visible(), windows_says);
     EXPECT_TRUE(second.is_dirty());
     app.run_until_parked();
+}
+
+// The window's own commands, as the keys send them to its root.
+TEST_F(WindowFrame, TheRootTakesHomeTheSidebarTheTwoPaneCommandsAndANewWindow)
+{
+    draw();
+    auto const run = [&](auto action) {
+        window().dispatch_action(action);
+        app.run_until_parked();
+        draw();
+    };
+
+    run(workspace::ToggleSidebar {});
+    EXPECT_TRUE(settings_store(app).read(app).settings.sidebar_collapsed);
+    EXPECT_NEAR(bounds_of("sidebar-column").size.width, 52, 0.5f) << "the rail";
+    run(workspace::ToggleSidebar {});
+    EXPECT_FALSE(settings_store(app).read(app).settings.sidebar_collapsed);
+
+    // Sync browsing and Compare folders want two panes: with one, nothing changes.
+    run(workspace::ToggleSyncBrowsing {});
+    run(workspace::CompareFolders {});
+    EXPECT_FALSE(ws().tabs[0].synced);
+    EXPECT_FALSE(ws().tabs[0].compare.on);
+    split();
+    run(workspace::ToggleSyncBrowsing {});
+    EXPECT_TRUE(ws().tabs[0].synced);
+    run(workspace::SelectDifferences {});
+    EXPECT_TRUE(pane(0, 0).calls.calls.empty()) << "no comparison, nothing to select";
+    run(workspace::CompareFolders {});
+    EXPECT_TRUE(ws().tabs[0].compare.on);
+    run(workspace::SelectDifferences {});
+    EXPECT_EQ(pane(0, 0).calls.calls.back(), "select_differences");
+    EXPECT_EQ(pane(0, 1).calls.calls.back(), "select_differences");
+
+    // A new window on the active pane's place; from under the Home page, on none of its own (the
+    // user's folder).
+    auto const new_window_place = [&](auto action) -> std::string {
+        auto const before = open_workspace_windows(app);
+        run(action);
+        for (auto const id : open_workspace_windows(app))
+            if (std::ranges::find(before, id) == before.end())
+                return current_location(workspace_of_window(app, id)->read(app).active_explorer().read(app))
+                    .value_or(Location {})
+                    .text;
+        return "no new window";
+    };
+    EXPECT_EQ(new_window_place(workspace::NewWindow {}), "C:\\two");
+    run(workspace::GoHome {});
+    EXPECT_TRUE(ws().page_over(ws().active_pane_id()) == PageKind::Home
+        || pane(0, ws().tabs[0].active_pane).special_page == SpecialPage::Home);
+    EXPECT_EQ(new_window_place(workspace::NewWindow {}), home_folder_location().text);
 }
 
 } // namespace

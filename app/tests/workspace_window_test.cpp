@@ -278,6 +278,11 @@ TEST_F(FrameWindow, TheTabsInTheTitleBarInTheirOwnRowAndInTheSidebarDrivenByMess
     change([](Settings& s) { s.tab_layout = TabLayout::Vertical; });
     EXPECT_TRUE(find("tab-list"));
     save("frame-vertical");
+    // Collapsed to its rail, the column keeps only a narrow strip.
+    change([](Settings& s) { s.sidebar_collapsed = true; });
+    EXPECT_NEAR(find("sidebar-column")->size.width, 52, 0.5f);
+    save("frame-rail");
+    change([](Settings& s) { s.sidebar_collapsed = false; });
 
     // A narrow window drops the title bar's buttons and offers them in its all-tabs menu. At 150 %
     // the workspaces button needs 450 px beside a right-hand group of 222, more than the window

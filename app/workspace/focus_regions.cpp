@@ -11,11 +11,11 @@ bool focus_region_allowed(FocusRegion region, FocusRegionRules const& rules)
     case FocusRegion::Sidebar:
         return rules.sidebar_full;
     case FocusRegion::AddressBar:
-        return pane_own || rules.pane_shows_home;
+        return (pane_own || rules.pane_shows_home) && rules.pane_has_address_bar;
     case FocusRegion::FileList:
         return pane_own;
     case FocusRegion::Filter:
-        return pane_own || rules.page_has_search_box;
+        return pane_own ? rules.pane_has_filter_box : rules.page_has_search_box;
     case FocusRegion::SearchFields:
         return pane_own && rules.pane_has_search;
     }

@@ -26,6 +26,10 @@ struct FocusRegionRules {
     bool pane_shows_home = false;
     // The active pane shows a search, so that it has search fields.
     bool pane_has_search = false;
+    // The pane has an address bar and a filter box of its own to take the focus (a pane that only
+    // names its place has neither, and F6 passes over them).
+    bool pane_has_address_bar = true;
+    bool pane_has_filter_box = true;
 };
 
 bool focus_region_allowed(FocusRegion region, FocusRegionRules const& rules);

@@ -2,6 +2,7 @@
 #include "app/actions/explorer_actions.h"
 #include "app/i18n/translate.h"
 #include "app/settings/settings_store.h"
+#include "app/start/workspace_window.h"
 #include "app/workspace/tab_strip_geometry.h"
 #include "app/workspace/window_metrics.h"
 #include "app/workspace/workspace.h"
@@ -54,6 +55,26 @@ void add_tab_actions(gui::Div& root, gui::WeakEntity<Workspace> const& weak)
         root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.reopen_closed_tab(cx); });
     on_workspace_action<workspace::NextTab>(root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.next_tab(cx); });
     on_workspace_action<workspace::PrevTab>(root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.prev_tab(cx); });
+    on_workspace_action<workspace::GoHome>(
+        root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.show_home_page(cx, false, false); });
+    on_workspace_action<workspace::ToggleSidebar>(root, weak, [](Workspace&, WorkspaceCx& cx) {
+        update_settings(cx, [](Settings& s) { s.sidebar_collapsed = !s.sidebar_collapsed; });
+    });
+    on_workspace_action<workspace::ToggleSyncBrowsing>(
+        root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.toggle_sync_browsing(cx, ws.active_tab); });
+    on_workspace_action<workspace::CompareFolders>(
+        root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.toggle_compare_folders(cx, ws.active_tab); });
+    on_workspace_action<workspace::SelectDifferences>(
+        root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.select_compare_differences(cx, ws.active_tab); });
+    // Another window: on the active pane's place, or without one (the user's folder) while a page
+    // covers the pane. It opens after this action, outside the window's dispatch.
+    on_workspace_action<workspace::NewWindow>(root, weak, [](Workspace& ws, WorkspaceCx& cx) {
+        std::optional<std::string> path;
+        if (!ws.page_over(ws.active_pane_id()) && ws.active_explorer().read(cx).special_page == SpecialPage::None)
+            if (auto const* shown = shown_location(ws.active_explorer().read(cx)))
+                path = shown->text;
+        cx.defer([path = std::move(path)](gui::App& app) { (void)open_workspace_window(app, { path, app.clock().now() }); });
+    });
     on_workspace_action<sidebar_keys::FocusNextRegion>(
         root, weak, [](Workspace& ws, WorkspaceCx& cx) { ws.cycle_focus_region(cx, true); });
     on_workspace_action<sidebar_keys::FocusPrevRegion>(

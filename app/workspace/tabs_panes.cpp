@@ -138,7 +138,10 @@ FocusRegionRules Workspace::focus_region_rules(gui::App& app) const
         .page_covers_pane = workspace_focus_target(app).has_value(),
         .page_has_search_box = false,
         .pane_shows_home = page == PageKind::Home || explorer.special_page == SpecialPage::Home,
-        .pane_has_search = !explorer.search_query.empty() };
+        // The pane only names its place so far: no address bar, filter box or search fields.
+        .pane_has_search = false,
+        .pane_has_address_bar = false,
+        .pane_has_filter_box = false };
 }
 
 void Workspace::move_focus_region(WorkspaceCx& cx, FocusRegion region)
@@ -395,6 +398,24 @@ void Workspace::toggle_sync_browsing(WorkspaceCx& cx, size_t tab)
         pane.seen_folder = explorer.folder && !explorer.folderless ? std::optional(explorer.folder->text) : std::nullopt;
     }
     cx.notify();
+}
+
+void Workspace::toggle_compare_folders(WorkspaceCx& cx, size_t tab)
+{
+    if (tab >= tabs.size() || tabs[tab].panes.size() != 2)
+        return;
+    bool const was_on = tabs[tab].compare.on;
+    switch_comparison_off(cx, tab);
+    tabs[tab].compare.on = !was_on;
+    cx.notify();
+}
+
+void Workspace::select_compare_differences(WorkspaceCx& cx, size_t tab)
+{
+    if (tab >= tabs.size() || !tabs[tab].compare.on)
+        return;
+    for (auto& pane : tabs[tab].panes)
+        pane.explorer.update(cx, [](Explorer& x, ExplorerCx& ecx) { select_differences(x, ecx); });
 }
 
 void Workspace::switch_comparison_off(WorkspaceCx& cx, size_t tab)

@@ -377,6 +377,10 @@ struct Workspace {
     Location second_pane_location(gui::App const& app, gui::Entity<Explorer> const& explorer) const;
     void close_other_pane(WorkspaceCx& cx, size_t tab, size_t keep);
     void toggle_sync_browsing(WorkspaceCx& cx, size_t tab);
+    // Compare folders on or off in a two-pane tab (off drops the comparison and its marks), and
+    // each pane selecting what the comparison flagged while it is on.
+    void toggle_compare_folders(WorkspaceCx& cx, size_t tab);
+    void select_compare_differences(WorkspaceCx& cx, size_t tab);
     // Switches comparison off, dropping its job, and tells the tab's panes to drop their marks.
     void switch_comparison_off(WorkspaceCx& cx, size_t tab);
     // The panes' Explorers of every tab, in tab and pane order.

@@ -161,20 +161,8 @@ void Workspace::on_explorer_event(WorkspaceCx& cx, PaneId emitter, ExplorerEvent
                 });
             },
             [&](E::ToggleSync const&) { toggle_sync_browsing(cx, tab); },
-            [&](E::ToggleCompare const&) {
-                if (tabs[tab].panes.size() != 2)
-                    return;
-                bool const was_on = tabs[tab].compare.on;
-                switch_comparison_off(cx, tab);
-                tabs[tab].compare.on = !was_on;
-                cx.notify();
-            },
-            [&](E::SelectDifferences const&) {
-                if (!tabs[tab].compare.on)
-                    return;
-                for (auto& p : tabs[tab].panes)
-                    p.explorer.update(cx, [](Explorer& x, ExplorerCx& ecx) { select_differences(x, ecx); });
-            },
+            [&](E::ToggleCompare const&) { toggle_compare_folders(cx, tab); },
+            [&](E::SelectDifferences const&) { select_compare_differences(cx, tab); },
             [&](E::RenamePlace const& e) { calls.note(fmt::format("begin_place_rename {}", e.path)); },
             [&](E::PlaceMenu const& e) { calls.note(fmt::format("open_place_menu_at {}", e.path)); },
             [&](E::LayoutMenu const& e) { calls.note(fmt::format("open_layout_menu_at {}", e.text)); },
