@@ -16,6 +16,7 @@
 #include "platform/locked.h"
 #include "platform/log.h"
 #include "platform/once.h"
+#include "platform/system_dll.h"
 #include "platform/thread.h"
 #include "platform/utf.h"
 #include "platform/windows/system_facts.h"
@@ -112,8 +113,7 @@ int32_t system_copy_file(std::string_view source, std::string_view target, uint3
     counted_bytes = false;
     static OnceCell<CopyFile2Fn> copy_file2;
     auto const copy = copy_file2.get_or_init([] {
-        return reinterpret_cast<CopyFile2Fn>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CopyFile2")));
+        return reinterpret_cast<CopyFile2Fn>(system_dll_function("kernel32.dll", "CopyFile2"));
     });
     if (copy) {
         Copy2Context context { chunk_finished, progress };

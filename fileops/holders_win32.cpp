@@ -25,9 +25,9 @@ using RmRegisterResourcesFn = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, RM_UNI
 using RmGetListFn = DWORD(WINAPI*)(DWORD, UINT*, UINT*, RM_PROCESS_INFO*, DWORD*);
 using NtQueryInformationFileFn = LONG(WINAPI*)(HANDLE, void*, void*, ULONG, ULONG);
 
-template<class F> F proc(HMODULE module, char const* name)
+template<class F> F proc(std::string_view dll, char const* name)
 {
-    return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+    return reinterpret_cast<F>(system_dll_function(dll, name));
 }
 
 class SystemHolderSources final : public HolderSources {
@@ -35,13 +35,12 @@ public:
     SystemHolderSources()
     {
         if (system_dll_available("rstrtmgr.dll")) {
-            HMODULE const rm = GetModuleHandleW(L"rstrtmgr.dll");
-            m_start = proc<RmStartSessionFn>(rm, "RmStartSession");
-            m_end = proc<RmEndSessionFn>(rm, "RmEndSession");
-            m_register = proc<RmRegisterResourcesFn>(rm, "RmRegisterResources");
-            m_list = proc<RmGetListFn>(rm, "RmGetList");
+            m_start = proc<RmStartSessionFn>("rstrtmgr.dll", "RmStartSession");
+            m_end = proc<RmEndSessionFn>("rstrtmgr.dll", "RmEndSession");
+            m_register = proc<RmRegisterResourcesFn>("rstrtmgr.dll", "RmRegisterResources");
+            m_list = proc<RmGetListFn>("rstrtmgr.dll", "RmGetList");
         }
-        m_query = proc<NtQueryInformationFileFn>(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile");
+        m_query = proc<NtQueryInformationFileFn>("ntdll.dll", "NtQueryInformationFile");
     }
 
     int32_t unavailable() const override

@@ -1,5 +1,6 @@
 #include "fileops/long_paths.h"
 #include "fileops/shell_notify.h"
+#include "platform/system_dll.h"
 #include "platform/utf.h"
 
 #include <windows.h>
@@ -31,11 +32,8 @@ void refresh_recycle_bin_icon()
     }
     // Not in the SDK headers this build uses; shell32 exports it by name.
     using UpdateIcon = void(WINAPI*)();
-    if (HMODULE const shell = GetModuleHandleW(L"shell32.dll")) {
-        if (auto const update
-            = reinterpret_cast<UpdateIcon>(reinterpret_cast<void*>(GetProcAddress(shell, "SHUpdateRecycleBinIcon"))))
-            update();
-    }
+    if (auto const update = reinterpret_cast<UpdateIcon>(system_dll_function("shell32.dll", "SHUpdateRecycleBinIcon")))
+        update();
 }
 
 } // namespace vumo::fileops

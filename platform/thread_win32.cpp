@@ -1,6 +1,7 @@
 #include "platform/handle.h"
 #include "platform/locked.h"
 #include "platform/log.h"
+#include "platform/system_dll.h"
 #include "platform/thread.h"
 #include "platform/utf.h"
 
@@ -33,12 +34,8 @@ thread_local HANDLE t_stop_event = nullptr;
 using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
 SetThreadDescriptionFn set_thread_description()
 {
-    static SetThreadDescriptionFn const fn = [] {
-        HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-        return kernel ? reinterpret_cast<SetThreadDescriptionFn>(
-                   reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")))
-                      : nullptr;
-    }();
+    static auto const fn
+        = reinterpret_cast<SetThreadDescriptionFn>(system_dll_function("kernel32.dll", "SetThreadDescription"));
     return fn;
 }
 

@@ -3,6 +3,7 @@
 #include "gui/window/window.h"
 #include "platform/com_ptr.h"
 #include "platform/log.h"
+#include "platform/system_dll.h"
 #include "platform/utf.h"
 
 #include <oleauto.h>
@@ -12,29 +13,28 @@
 namespace vumo::gui::uia {
 namespace {
 
-template<class F> void resolve(HMODULE module, char const* name, F& slot)
+template<class F> void resolve(char const* name, F& slot)
 {
-    slot = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    slot = reinterpret_cast<F>(system_dll_function("uiautomationcore.dll", name));
 }
 
 Api load_api()
 {
     Api api;
-    HMODULE const module = LoadLibraryExW(L"uiautomationcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!module) {
-        VUMO_LOG_WARN("a11y", "uiautomationcore.dll did not load ({}): no UI Automation", GetLastError());
+    if (!system_dll_available("uiautomationcore.dll")) {
+        VUMO_LOG_WARN("a11y", "uiautomationcore.dll did not load: no UI Automation");
         return api;
     }
-    resolve(module, "UiaReturnRawElementProvider", api.return_raw_element_provider);
-    resolve(module, "UiaHostProviderFromHwnd", api.host_provider_from_hwnd);
-    resolve(module, "UiaClientsAreListening", api.clients_are_listening);
-    resolve(module, "UiaRaiseAutomationEvent", api.raise_automation_event);
-    resolve(module, "UiaRaiseAutomationPropertyChangedEvent", api.raise_property_changed_event);
+    resolve("UiaReturnRawElementProvider", api.return_raw_element_provider);
+    resolve("UiaHostProviderFromHwnd", api.host_provider_from_hwnd);
+    resolve("UiaClientsAreListening", api.clients_are_listening);
+    resolve("UiaRaiseAutomationEvent", api.raise_automation_event);
+    resolve("UiaRaiseAutomationPropertyChangedEvent", api.raise_property_changed_event);
     // Wine exports it as a stub that ends the process when called: clients there learn of new
     // children by asking again.
     if (!running_under_wine())
-        resolve(module, "UiaRaiseStructureChangedEvent", api.raise_structure_changed_event);
-    resolve(module, "UiaRaiseNotificationEvent", api.raise_notification_event);
+        resolve("UiaRaiseStructureChangedEvent", api.raise_structure_changed_event);
+    resolve("UiaRaiseNotificationEvent", api.raise_notification_event);
     if (!api.raise_notification_event)
         VUMO_LOG_INFO("a11y", "no UiaRaiseNotificationEvent: live regions announce by their change event only");
     return api;

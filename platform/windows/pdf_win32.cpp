@@ -2,6 +2,7 @@
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/os_error.h"
+#include "platform/system_dll.h"
 #include "platform/utf.h"
 #include "platform/windows/pdf.h"
 #include "platform/windows/winrt_iid.h"
@@ -193,10 +194,7 @@ Runtime const& runtime()
 {
     static Runtime const s_runtime = [] {
         Runtime r;
-        HMODULE const combase = LoadLibraryExW(L"combase.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (!combase)
-            return r;
-        auto const find = [&](char const* name) { return reinterpret_cast<void*>(GetProcAddress(combase, name)); };
+        auto const find = [](char const* name) { return system_dll_function("combase.dll", name); };
         r.create_string = reinterpret_cast<Runtime::CreateStringFn>(find("WindowsCreateString"));
         r.delete_string = reinterpret_cast<Runtime::DeleteStringFn>(find("WindowsDeleteString"));
         r.get_factory = reinterpret_cast<Runtime::GetFactoryFn>(find("RoGetActivationFactory"));

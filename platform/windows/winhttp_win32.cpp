@@ -34,13 +34,12 @@ struct WinHttp {
     decltype(&WinHttpQueryHeaders) query_headers = nullptr;
     decltype(&WinHttpReadData) read = nullptr;
     decltype(&WinHttpCloseHandle) close = nullptr;
-    HMODULE module = nullptr;
     bool complete = false;
 };
 
-template<class F> void bind(HMODULE module, F& slot, char const* name, bool& complete)
+template<class F> void bind(F& slot, char const* name, bool& complete)
 {
-    slot = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    slot = reinterpret_cast<F>(system_dll_function("winhttp.dll", name));
     complete = complete && slot != nullptr;
 }
 
@@ -50,20 +49,17 @@ WinHttp const& winhttp()
         WinHttp functions;
         if (!system_dll_available("winhttp.dll"))
             return functions;
-        functions.module = GetModuleHandleW(L"winhttp.dll");
-        if (!functions.module)
-            return functions;
         bool complete = true;
-        bind(functions.module, functions.open, "WinHttpOpen", complete);
-        bind(functions.module, functions.set_timeouts, "WinHttpSetTimeouts", complete);
-        bind(functions.module, functions.connect, "WinHttpConnect", complete);
-        bind(functions.module, functions.open_request, "WinHttpOpenRequest", complete);
-        bind(functions.module, functions.add_headers, "WinHttpAddRequestHeaders", complete);
-        bind(functions.module, functions.send, "WinHttpSendRequest", complete);
-        bind(functions.module, functions.receive, "WinHttpReceiveResponse", complete);
-        bind(functions.module, functions.query_headers, "WinHttpQueryHeaders", complete);
-        bind(functions.module, functions.read, "WinHttpReadData", complete);
-        bind(functions.module, functions.close, "WinHttpCloseHandle", complete);
+        bind(functions.open, "WinHttpOpen", complete);
+        bind(functions.set_timeouts, "WinHttpSetTimeouts", complete);
+        bind(functions.connect, "WinHttpConnect", complete);
+        bind(functions.open_request, "WinHttpOpenRequest", complete);
+        bind(functions.add_headers, "WinHttpAddRequestHeaders", complete);
+        bind(functions.send, "WinHttpSendRequest", complete);
+        bind(functions.receive, "WinHttpReceiveResponse", complete);
+        bind(functions.query_headers, "WinHttpQueryHeaders", complete);
+        bind(functions.read, "WinHttpReadData", complete);
+        bind(functions.close, "WinHttpCloseHandle", complete);
         functions.complete = complete;
         return functions;
     }();
@@ -75,7 +71,7 @@ int32_t last_error() { return hresult_from_win32(GetLastError()); }
 
 Error unavailable()
 {
-    return Error::from_win32(winhttp().module ? ERROR_PROC_NOT_FOUND : ERROR_MOD_NOT_FOUND, "winhttp.dll");
+    return Error::from_win32(system_dll_available("winhttp.dll") ? ERROR_PROC_NOT_FOUND : ERROR_MOD_NOT_FOUND, "winhttp.dll");
 }
 
 // The failure of the call just made, by its name.

@@ -2,6 +2,7 @@
 
 #include "platform/handle.h"
 #include "platform/log.h"
+#include "platform/system_dll.h"
 
 #include <mutex>
 
@@ -28,23 +29,20 @@ struct Api {
     GetDpiForMonitorFn dpi_for_monitor = nullptr;
 };
 
-template<class F> F lookup(HMODULE module, char const* name)
+template<class F> F lookup(std::string_view dll, char const* name)
 {
-    return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+    return reinterpret_cast<F>(system_dll_function(dll, name));
 }
 
 Api const& api()
 {
     static Api const s_api = [] {
         Api a;
-        HMODULE const user32 = GetModuleHandleW(L"user32.dll");
-        a.set_context = lookup<SetProcessDpiAwarenessContextFn>(user32, "SetProcessDpiAwarenessContext");
-        a.dpi_for_window = lookup<GetDpiForWindowFn>(user32, "GetDpiForWindow");
-        a.metrics_for_dpi = lookup<GetSystemMetricsForDpiFn>(user32, "GetSystemMetricsForDpi");
-        // shcore.dll stays loaded for the life of the process.
-        HMODULE const shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        a.set_awareness = lookup<SetProcessDpiAwarenessFn>(shcore, "SetProcessDpiAwareness");
-        a.dpi_for_monitor = lookup<GetDpiForMonitorFn>(shcore, "GetDpiForMonitor");
+        a.set_context = lookup<SetProcessDpiAwarenessContextFn>("user32.dll", "SetProcessDpiAwarenessContext");
+        a.dpi_for_window = lookup<GetDpiForWindowFn>("user32.dll", "GetDpiForWindow");
+        a.metrics_for_dpi = lookup<GetSystemMetricsForDpiFn>("user32.dll", "GetSystemMetricsForDpi");
+        a.set_awareness = lookup<SetProcessDpiAwarenessFn>("shcore.dll", "SetProcessDpiAwareness");
+        a.dpi_for_monitor = lookup<GetDpiForMonitorFn>("shcore.dll", "GetDpiForMonitor");
         return a;
     }();
     return s_api;

@@ -3,6 +3,7 @@
 #include "gui/scene/layer_steps.h"
 #include "gui/svg/svg_document.h"
 #include "platform/log.h"
+#include "platform/system_dll.h"
 
 // Logged errors are formatted through fmt/format.h's string formatter.
 #include <fmt/format.h>
@@ -211,10 +212,7 @@ Bounds extent(PrimitiveItem const& item)
 
 bool running_under_wine()
 {
-    static bool const wine = [] {
-        HMODULE const ntdll = GetModuleHandleW(L"ntdll.dll");
-        return ntdll && GetProcAddress(ntdll, "wine_get_version");
-    }();
+    static bool const wine = system_dll_function("ntdll.dll", "wine_get_version") != nullptr;
     return wine;
 }
 
