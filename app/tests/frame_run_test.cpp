@@ -45,11 +45,15 @@ std::vector<HWND> visible_windows_of(DWORD process_id)
     return search.found;
 }
 
-// The window from the screen, as the user sees it: its whole rectangle.
+// The window from the screen, as the user sees it. The program draws its own caption, so what is
+// seen is the client area: the window's rectangle also holds the invisible resize borders.
 gui::RasterImage grab_window(HWND hwnd)
 {
-    RECT rect {};
-    GetWindowRect(hwnd, &rect);
+    RECT client {};
+    GetClientRect(hwnd, &client);
+    POINT origin { 0, 0 };
+    ClientToScreen(hwnd, &origin);
+    RECT const rect { origin.x, origin.y, origin.x + client.right, origin.y + client.bottom };
     int const width = rect.right - rect.left;
     int const height = rect.bottom - rect.top;
     gui::RasterImage image;
