@@ -56,14 +56,8 @@ struct HistoryButtons {
     friend bool operator==(HistoryButtons, HistoryButtons) = default;
 };
 
-// A sidebar place as panes hold them: a known folder, a drive or a cloud root.
-struct PlaceEntry {
-    uint8_t kind = 0;
-    Location location;
-    bool network = false;
-    // For drives: 0 ready, 1 not ready.
-    uint8_t drive_state = 0;
-};
+// The computer's places as panes hold them (app/platform/places.h), listed once and shared.
+struct PlaceEntry;
 using PlaceList = std::vector<PlaceEntry>;
 
 // What a window's opener asks of its first pane beyond the place to open; nothing yet.

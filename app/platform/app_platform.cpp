@@ -55,6 +55,12 @@ public:
             return AppError(AppError::NotOnRemote {});
         return m_inner->remove_zone_mark(path);
     }
+    std::vector<PlaceEntry> list_places() const override
+    {
+        // Portable devices join the list once the remote-location code keeps the list of the
+        // connected ones; until then there are none to add.
+        return m_inner->list_places();
+    }
     std::vector<FolderSpace> folder_spaces(std::vector<std::string> const& paths) const override
     {
         return m_inner->folder_spaces(paths);

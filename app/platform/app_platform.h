@@ -14,6 +14,7 @@
 #include "app/app_error.h"
 #include "app/platform/drives.h"
 #include "app/platform/item_facts.h"
+#include "app/platform/places.h"
 #include "app/platform/pointer_and_recent.h"
 #include "app/platform/time_texts.h"
 #include "platform/error.h"
@@ -53,6 +54,9 @@ public:
     // Refused for an item on a server.
     virtual Result<void, AppError> remove_zone_mark(std::string_view path) const = 0;
 
+    // The places of the computer section and the home page (read afresh on every call). The
+    // remote form adds the connected portable devices after them.
+    virtual std::vector<PlaceEntry> list_places() const = 0;
     // Free and total bytes of each folder whose volume answers, in the given order; the others
     // are left out, and no dialog asks for a disk. Forwarded.
     virtual std::vector<FolderSpace> folder_spaces(std::vector<std::string> const& paths) const = 0;

@@ -53,6 +53,7 @@ public:
     {
         return app::remove_zone_mark(path);
     }
+    std::vector<PlaceEntry> list_places() const override { return app::list_places(); }
     std::vector<FolderSpace> folder_spaces(std::vector<std::string> const& paths) const override
     {
         std::vector<FolderSpace> spaces;

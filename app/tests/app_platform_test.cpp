@@ -59,6 +59,11 @@ public:
         note("remove_zone_mark");
         return {};
     }
+    std::vector<PlaceEntry> list_places() const override
+    {
+        note("list_places");
+        return { { .kind = PlaceEntry::Kind::KnownFolder, .name = "Desktop", .path = "C:\\Users\\u\\Desktop" } };
+    }
     std::vector<FolderSpace> folder_spaces(std::vector<std::string> const& paths) const override
     {
         note("folder_spaces");
@@ -250,6 +255,7 @@ TEST(AppPlatform, TheRemoteFormKeepsItemsOnServersFromTheWindowsForm)
         { "has_zone_mark", [](AppPlatform const& p) { EXPECT_FALSE(p.has_zone_mark(sftp)); }, false },
         { "remove_zone_mark", [](AppPlatform const& p) { EXPECT_TRUE(p.remove_zone_mark("C:\\a.txt")); }, true },
         { "remove_zone_mark", [&](AppPlatform const& p) { EXPECT_TRUE(refused(p.remove_zone_mark(sftp))); }, false },
+        { "list_places", [](AppPlatform const& p) { EXPECT_EQ(p.list_places().size(), 1u); }, true },
         { "folder_spaces", [&](AppPlatform const& p) { EXPECT_EQ(p.folder_spaces(mixed).size(), 1u); }, true },
         { "opens_with_this_program", [](AppPlatform const& p) { EXPECT_TRUE(p.opens_with_this_program(sftp)); },
             true },
