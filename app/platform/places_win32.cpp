@@ -6,6 +6,7 @@
 #include "core/folder_handler/registry_access.h"
 #include "core/fs/folder_items.h"
 #include "core/fs/local_paths.h"
+#include "core/fs/windows_file_system.h"
 #include "core/net/network_drives.h"
 #include "fileops/recycle_settings.h"
 #include "platform/handle.h"
@@ -171,26 +172,6 @@ void add_drives(std::vector<PlaceEntry>& places)
         places.push_back(std::move(drive));
 }
 
-std::optional<std::vector<uint8_t>> read_head(std::string const& path, size_t limit)
-{
-    UniqueFile file(CreateFileW(to_wide_nul(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return std::nullopt;
-    std::vector<uint8_t> bytes(limit);
-    size_t filled = 0;
-    while (filled < limit) {
-        DWORD read = 0;
-        if (!ReadFile(file.get(), bytes.data() + filled, DWORD(limit - filled), &read, nullptr))
-            return std::nullopt;
-        if (read == 0)
-            break;
-        filled += read;
-    }
-    bytes.resize(filled);
-    return bytes;
-}
-
 void add_network_places(std::vector<PlaceEntry>& places)
 {
     auto const folder = known_folder_path(&FOLDERID_NetHood);
@@ -209,7 +190,7 @@ void add_network_places(std::vector<PlaceEntry>& places)
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && (data.dwReserved0 & 0x20000000))
             continue;
         std::string const entry = *folder + "\\" + to_wtf8(name);
-        auto const ini = read_head(entry + "\\desktop.ini", 65536);
+        auto const ini = core::local_file_system()->read_head(entry + "\\desktop.ini", 65536);
         if (!ini || !core::is_folder_shortcut_ini(*ini))
             continue;
         auto const target = resolve_shortcut(entry + "\\target.lnk");
