@@ -579,6 +579,22 @@ void start_app_after_probes(
         app.on_window_closed([](gui::App&) {});
     }
 
+    // The first window.
+    std::optional<gui::WindowId> window;
+    if (!start.start_hidden) {
+        std::optional<std::string> path;
+        if (start.path && !start.path->empty())
+            path = to_utf8(*start.path);
+        if (auto opened = open_workspace_window(app, { std::move(path), start.started_at }))
+            window = opened->id;
+    }
+    if (!window && !start.resident) {
+        app.quit();
+        return;
+    }
+    // What the first window does not need starts after it is drawn, so that a cold start shows
+    // the folder sooner: the notices, the tray icon, the followers, the computer search and the
+    // update leftovers.
     if (!bench) {
         // Drive and folder notices.
         start_device_notices(app, plan, services);
@@ -603,20 +619,6 @@ void start_app_after_probes(
             });
         // A quiet update waits for the quit.
         app.on_quit([services](gui::App&) { services->wait_quiet_update(); });
-    }
-
-    // The first window.
-    std::optional<gui::WindowId> window;
-    if (!start.start_hidden) {
-        std::optional<std::string> path;
-        if (start.path && !start.path->empty())
-            path = to_utf8(*start.path);
-        if (auto opened = open_workspace_window(app, { std::move(path), start.started_at }))
-            window = opened->id;
-    }
-    if (!window && !start.resident) {
-        app.quit();
-        return;
     }
     // A search text has no computer search to go to yet: it is dropped.
 
