@@ -26,6 +26,7 @@ pins=(
   "utf8proc 2.8.0-1"
   "md4c 0.4.8-1"
   "libwebp 1.2.4-0.2+deb12u1"
+  "libjpeg-turbo 1:2.1.5-2"
   "libssh 0.10.6-0+deb12u3"
   "fmtlib 9.1.0+ds1-2"
   "benchmark 1.7.1-1"
@@ -37,6 +38,8 @@ key=$( { cat "$0" "$toolchain"; printf '%s\n' "${pins[@]}" "${header_debs[@]}";
        | sha256sum | cut -c1-16)
 prefix=$cache/deps-$key
 if [ -f "$prefix/.complete" ]; then
+  # Marks the prefix as in use, so that another checkout's clean-up leaves it alone.
+  touch "$prefix/.used" 2>/dev/null || true
   echo "$prefix"
   exit 0
 fi
@@ -136,6 +139,14 @@ build_webp() {
     -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=ON
   cmake --install "$work/bld-webp"
 }
+build_jpeg() {
+  # The IJG interface alone (scaled decoding in the DCT domain, a baseline encoder with a quality
+  # setting), with its SIMD code, which nasm assembles.
+  local src; src=$(fetch libjpeg-turbo "$(pin libjpeg-turbo)")
+  cmake_lib jpeg "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF \
+    -DWITH_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm -DREQUIRE_SIMD=ON
+  cmake --install "$work/bld-jpeg"
+}
 build_libssh() {
   local src; src=$(fetch libssh "$(pin libssh)")
   # The .a paths are given outright, or the finder takes the import library of the gcrypt DLL.
@@ -170,7 +181,7 @@ build_headers() {
   mkdir -p "$P/share/cmake" && cp -r "$work/hdr/usr/share/cmake/nlohmann_json" "$P/share/cmake/"
 }
 
-libs=(bzip2 zstd xz expat pcre2 utf8proc md4c webp libssh fmt benchmark googletest headers)
+libs=(bzip2 zstd xz expat pcre2 utf8proc md4c webp jpeg libssh fmt benchmark googletest headers)
 log "building third-party libraries into $prefix (logs: $cache/logs)"
 start=$(date +%s)
 pids=()
@@ -190,6 +201,16 @@ mv "$P" "$prefix"
 grep -rlF "$P" "$prefix" 2>/dev/null | xargs -r sed -i "s#$P#$prefix#g"
 touch "$prefix/.complete"
 log "done in $(( $(date +%s) - start )) s"
-# Older prefixes of this cache are not needed any more.
-find "$cache" -maxdepth 1 -name 'deps-*' ! -name "deps-$key" -exec rm -rf {} + 2>/dev/null || true
+touch "$prefix/.used"
+# Prefixes of other recipes go once no checkout has used them for three days: several checkouts
+# of different ages may share this cache, and one may be building or linking against its own
+# prefix right now. Unfinished builds of other recipes are left alone for a day.
+for old in "$cache"/deps-*; do
+  [ "$old" = "$prefix" ] && continue
+  case $old in
+    *.partial) recent=$(find "$old" -maxdepth 0 -mmin -1440 2>/dev/null || true) ;;
+    *) recent=$(find "$old/.used" "$old/.complete" -mmin -4320 2>/dev/null || true) ;;
+  esac
+  [ -n "$recent" ] || rm -rf "$old"
+done
 echo "$prefix"

@@ -16,8 +16,9 @@ packages=(
   cmake ninja-build ccache
   # The build machine's own compiler, for the program that makes the translation tables.
   g++
-  # Source packages and .deb unpacking for tools/deps.sh; GoogleTest ships as source.
-  dpkg-dev googletest
+  # Source packages and .deb unpacking for tools/deps.sh; GoogleTest ships as source; nasm
+  # assembles libjpeg-turbo's SIMD code.
+  dpkg-dev googletest nasm
   # Running and testing: Wine, a virtual display, and fonts DirectWrite under Wine can use.
   wine wine64 xvfb xauth fonts-noto-core fonts-noto-cjk fonts-dejavu-core
   # The HTTP client's tests: a local HTTPS server with a TLS front for raw replies, and its certificates.
