@@ -8,6 +8,7 @@
 // speaks to the system's runtime classes, and fails cleanly where they are missing.
 
 #include "platform/error.h"
+#include "platform/rgba_picture.h"
 
 #include <cstdint>
 #include <expected>
@@ -57,15 +58,7 @@ public:
     virtual Result<std::vector<uint8_t>> render(uint32_t index, PictureSize size) = 0;
 };
 
-struct DecodedPicture {
-    std::vector<uint8_t> rgba;
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-// Decodes an encoded picture, its format told by its content, into 8-bit RGBA. Needs COM on the
-// calling thread.
-Result<DecodedPicture> decode_picture_rgba(std::span<uint8_t const> bytes);
-using PictureDecoder = std::function<Result<DecodedPicture>(std::span<uint8_t const>)>;
+using PictureDecoder = std::function<Result<RgbaPicture>(std::span<uint8_t const>)>;
 
 Result<RenderedPage> render_pdf_page_with(PdfEngine& engine, PictureDecoder const& decode, std::string_view path,
     uint32_t page_index, uint32_t box_width, uint32_t box_height);

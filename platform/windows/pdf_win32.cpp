@@ -5,6 +5,7 @@
 #include "platform/system_dll.h"
 #include "platform/utf.h"
 #include "platform/windows/pdf.h"
+#include "platform/windows/wic_picture.h"
 #include "platform/windows/winrt_iid.h"
 
 #include <windows.h>
@@ -490,50 +491,6 @@ private:
 };
 
 } // namespace
-
-Result<DecodedPicture> decode_picture_rgba(std::span<uint8_t const> bytes)
-{
-    auto const fail = [](HRESULT hr, char const* what) { return std::unexpected(Error::from_hresult(hr, what)); };
-    ComPtr<IWICImagingFactory> wic;
-    if (HRESULT const hr = CoCreateInstance(
-            CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory, wic.put_void());
-        FAILED(hr))
-        return fail(hr, "create the picture decoder");
-    ComPtr<IWICStream> stream;
-    if (HRESULT const hr = wic->CreateStream(stream.put()); FAILED(hr))
-        return fail(hr, "create a picture stream");
-    if (HRESULT const hr
-        = stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
-        FAILED(hr))
-        return fail(hr, "read the picture");
-    ComPtr<IWICBitmapDecoder> decoder;
-    if (HRESULT const hr
-        = wic->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put());
-        FAILED(hr))
-        return fail(hr, "decode the picture");
-    ComPtr<IWICBitmapFrameDecode> frame;
-    if (HRESULT const hr = decoder->GetFrame(0, frame.put()); FAILED(hr))
-        return fail(hr, "decode the picture");
-    ComPtr<IWICFormatConverter> converter;
-    if (HRESULT const hr = wic->CreateFormatConverter(converter.put()); FAILED(hr))
-        return fail(hr, "convert the picture");
-    if (HRESULT const hr = converter->Initialize(frame.get(), GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone,
-            nullptr, 0.0, WICBitmapPaletteTypeCustom);
-        FAILED(hr))
-        return fail(hr, "convert the picture");
-    UINT width = 0;
-    UINT height = 0;
-    if (HRESULT const hr = converter->GetSize(&width, &height); FAILED(hr))
-        return fail(hr, "convert the picture");
-    if (width == 0 || height == 0 || width > 65536 || height > 65536)
-        return std::unexpected(Error::from_kind(ErrorKind::InvalidInput, "the picture has no usable size"));
-    DecodedPicture picture { std::vector<uint8_t>(size_t(width) * height * 4), width, height };
-    if (HRESULT const hr
-        = converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(picture.rgba.size()), picture.rgba.data());
-        FAILED(hr))
-        return fail(hr, "convert the picture");
-    return picture;
-}
 
 Result<RenderedPage> render_pdf_page(
     std::string_view path, uint32_t page_index, uint32_t box_width, uint32_t box_height)

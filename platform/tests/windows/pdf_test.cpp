@@ -42,11 +42,11 @@ public:
     }
 };
 
-Result<DecodedPicture> decode_as_one_pixel(std::span<uint8_t const> bytes)
+Result<RgbaPicture> decode_as_one_pixel(std::span<uint8_t const> bytes)
 {
     if (bytes.size() != 3)
         return std::unexpected(Error::from_kind(ErrorKind::InvalidInput, "not a picture"));
-    return DecodedPicture { { 9, 9, 9, 255 }, 1, 1 };
+    return RgbaPicture { { 9, 9, 9, 255 }, 1, 1 };
 }
 
 // A PNG of two pixels: opaque red, then blue at half opacity.
