@@ -6,6 +6,8 @@
 #include "app/start/hand_off.h"
 #include "app/start/start_checks.h"
 #include "app/start/start_gui.h"
+#include "app/thumb_host/thumb_host_process.h"
+#include "app/video_host/video_host_process.h"
 #include "app/start/start_steps.h"
 #include "app/start/window_identity.h"
 #include "gui/app/app.h"
@@ -176,10 +178,15 @@ std::optional<Thread> start_shell_window_thread(std::wstring path)
 
 void run_child_role(ChildRole role)
 {
-    char const* const name = role == ChildRole::ShellHost ? "shell host"
-        : role == ChildRole::ThumbHost                    ? "thumbnail host"
-                                                          : "video host";
-    std::fprintf(stderr, "vumo: the %s is not built yet\n", name);
+    if (role == ChildRole::ThumbHost) {
+        run_thumb_host();
+        return;
+    }
+    if (role == ChildRole::VideoHost) {
+        run_video_host();
+        return;
+    }
+    std::fprintf(stderr, "vumo: the shell host is not built yet\n");
 }
 
 void leave(std::optional<Thread>& shell_window)

@@ -1,46 +1,14 @@
 #include "core/image/image_size.h"
 
+#include "core/fs/memory_reader.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
 namespace vumo::core {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-class MemoryReader final : public SeekableReader {
-public:
-    explicit MemoryReader(Bytes bytes)
-        : m_bytes(std::move(bytes))
-    {
-    }
-    bool seek(uint64_t offset) override
-    {
-        m_at = offset;
-        return !fail_seek;
-    }
-    bool read_exact(std::span<uint8_t> buffer) override
-    {
-        ++reads;
-        if (fail_read || m_at > m_bytes.size() || m_bytes.size() - m_at < buffer.size())
-            return false;
-        std::copy_n(m_bytes.begin() + m_at, buffer.size(), buffer.begin());
-        m_at += buffer.size();
-        return true;
-    }
-    uint64_t size() const { return m_bytes.size(); }
-
-    bool fail_seek = false;
-    bool fail_read = false;
-    int reads = 0;
-
-private:
-    Bytes m_bytes;
-    uint64_t m_at = 0;
-};
 
 void put(Bytes& b, std::string_view text) { b.insert(b.end(), text.begin(), text.end()); }
 void put_le16(Bytes& b, uint32_t v) { b.insert(b.end(), { uint8_t(v), uint8_t(v >> 8) }); }
@@ -131,7 +99,7 @@ std::optional<ImageFacts> png_facts(Bytes const& file)
 {
     MemoryReader reader(file);
     Bytes const header(file.begin(), file.begin() + std::min<size_t>(96, file.size()));
-    return png_image_size(reader, header, reader.size());
+    return png_dimensions(reader, header, reader.bytes().size());
 }
 
 TEST(ImageSize, PngSizeTurnedOnlyByExifBeforeTheImageData)
@@ -158,9 +126,9 @@ TEST(ImageSize, PngFailedReadsCostOnlyTheOrientation)
 {
     Bytes const file = png(640, 480, { { "eXIf", tiff(8) } });
     MemoryReader reader(file);
-    reader.fail_read = true;
+    reader.fail_reads = true;
     Bytes const header(file.begin(), file.begin() + 96);
-    EXPECT_EQ(png_image_size(reader, header, file.size()), (ImageFacts { 640, 480, std::nullopt }));
+    EXPECT_EQ(png_dimensions(reader, header, file.size()), (ImageFacts { 640, 480, std::nullopt }));
 }
 
 void riff_chunk(Bytes& b, std::string_view type, Bytes const& data)
@@ -186,7 +154,7 @@ Bytes webp(std::vector<std::pair<std::string, Bytes>> const& chunks)
 std::optional<ImageFacts> webp_facts(Bytes const& file)
 {
     MemoryReader reader(file);
-    return webp_image_size(reader, reader.size());
+    return webp_dimensions(reader, reader.bytes().size());
 }
 
 Bytes vp8x(uint32_t width, uint32_t height)
@@ -254,7 +222,7 @@ TEST(ImageSize, CameraRawFromItsMetadataBoxes)
     };
     auto facts = [](Bytes const& bytes) {
         MemoryReader reader(bytes);
-        return cr3_image_size(reader, reader.size());
+        return iso_media_dimensions(reader, reader.bytes().size());
     };
     EXPECT_EQ(facts(file({ iso_box("CMT1", tiff(std::nullopt, nullptr, 6000, 4000)),
                   iso_box("CMT2", tiff(std::nullopt, "2020:02:29 12:00:00")) })),
@@ -274,21 +242,20 @@ TEST(ImageSize, TiffMetadataRefusesWhatItCannotRead)
     EXPECT_FALSE(read_tiff_metadata(Bytes { 'I', 'I', 42, 0 }));
     EXPECT_FALSE(read_tiff_metadata(Bytes { 'I', 'I', 43, 0, 8, 0, 0, 0, 0, 0 }));
     EXPECT_FALSE(read_tiff_metadata(Bytes { 'X', 'X', 42, 0, 8, 0, 0, 0, 0, 0 }));
-    EXPECT_FALSE(read_tiff_metadata(Bytes { 'I', 'I', 42, 0, 0xFF, 0xFF, 0, 0, 0, 0 })); // directory past the end
+    // A directory that lies past the end: a TIFF block without facts.
+    EXPECT_EQ(read_tiff_metadata(Bytes { 'I', 'I', 42, 0, 0xFF, 0xFF, 0, 0, 0, 0 }), TiffMetadata {});
 
     Bytes const big_endian = { 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 2, 1, 0, 0, 3, 0, 0, 0, 1, 0x0F, 0xA0, 0, 0, 1, 1, 0, 4,
         0, 0, 0, 1, 0, 0, 0x0B, 0xB8, 0, 0, 0, 0 };
     auto const be = read_tiff_metadata(big_endian);
     ASSERT_TRUE(be);
-    EXPECT_TRUE(be->has_size);
-    EXPECT_EQ(be->width, 4000u);
-    EXPECT_EQ(be->height, 3000u);
+    EXPECT_EQ(be->size, (PixelSize { 4000, 3000 }));
 
     auto const odd = read_tiff_metadata(tiff(9, "1799:01:01 00:00:00"));
     ASSERT_TRUE(odd);
     EXPECT_FALSE(odd->orientation);
     EXPECT_FALSE(odd->taken);
-    EXPECT_FALSE(odd->has_size);
+    EXPECT_FALSE(odd->size);
 
     // Every cut of a valid block reads or refuses, never reading past its end.
     Bytes const whole = tiff(6, "2023:07:14 10:00:00", 100, 50);
@@ -302,7 +269,7 @@ TEST(ImageSize, FileRangesAreClampedAndFailuresGiveNone)
     EXPECT_EQ(read_file_range(reader, 90, 64, 100)->size(), 10u);
     EXPECT_EQ(read_file_range(reader, 100, 8, 100)->size(), 0u);
     EXPECT_FALSE(read_file_range(reader, 101, 8, 100));
-    reader.fail_seek = true;
+    reader.fail_seeks = true;
     EXPECT_FALSE(read_file_range(reader, 0, 8, 100));
 }
 

@@ -1,4 +1,5 @@
 #include "platform/windows/pdf.h"
+#include "platform/windows/wic_picture.h"
 
 #include "platform/com_ptr.h"
 #include "platform/testing/temp_dir.h"

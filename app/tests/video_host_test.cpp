@@ -1,0 +1,357 @@
+#include "app/video_host/video_host_client.h"
+#include "app/video_host/video_host_process.h"
+#include "platform/testing/log_capture.h"
+#include "platform/testing/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace vumo::app {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace core::video_host;
+
+// Input lines handed to the loop, as if written to the host's standard input.
+core::LineReader lines_of(std::vector<std::string> lines)
+{
+    std::string text;
+    for (auto const& line : lines)
+        text += line + "\n";
+    auto state = std::make_shared<std::pair<std::string, size_t>>(std::move(text), 0);
+    return core::LineReader([state](std::span<uint8_t> buffer) -> core::IoResult<size_t> {
+        size_t const n = std::min(buffer.size(), state->first.size() - state->second);
+        std::memcpy(buffer.data(), state->first.data() + state->second, n);
+        state->second += n;
+        return n;
+    });
+}
+
+std::string command(Command const& c) { return *encode_command(c); }
+
+// A player whose engine the test scripts: frames due, size changes and events.
+struct Script {
+    std::vector<uint32_t> events;
+    int frames_due = 0;
+    std::deque<VideoSize> sizes; // native sizes given one after the other (the last stays)
+    bool audio = false;
+    std::vector<std::string> calls;
+    int rings = 0;
+};
+
+class ScriptedPlayer final : public VideoPlayer {
+public:
+    explicit ScriptedPlayer(std::shared_ptr<Script> script)
+        : m_script(std::move(script))
+    {
+    }
+    std::optional<double> duration() override { return 63.2; }
+    bool has_audio() override { return m_script->audio; }
+    uint64_t device_adapter() override { return 70254; }
+    std::optional<VideoSize> native_size() override
+    {
+        if (m_script->sizes.empty())
+            return VideoSize {};
+        VideoSize const size = m_script->sizes.front();
+        if (m_script->sizes.size() > 1)
+            m_script->sizes.pop_front();
+        return size;
+    }
+    std::optional<std::pair<uint32_t, uint32_t>> aspect_ratio() override { return std::nullopt; }
+    void play() override { m_script->calls.push_back("play"); }
+    void pause() override { m_script->calls.push_back("pause"); }
+    void seek(double seconds) override { m_script->calls.push_back(fmt::format("seek {}", seconds)); }
+    void set_volume(double level) override { m_script->calls.push_back(fmt::format("volume {}", level)); }
+    void set_muted(bool muted) override { m_script->calls.push_back(fmt::format("mute {}", muted)); }
+    bool is_paused() override { return false; }
+    bool is_ended() override { return false; }
+    double current_time() override { return 1.5; }
+    std::vector<uint32_t> take_engine_events() override { return std::exchange(m_script->events, {}); }
+    std::string error_text() override { return "media engine error 4 (no details)"; }
+    bool frame_due() override
+    {
+        if (m_script->frames_due == 0)
+            return false;
+        --m_script->frames_due;
+        return true;
+    }
+    Result<std::vector<uint64_t>> make_ring(VideoSize) override
+    {
+        ++m_script->rings;
+        uint64_t const base = 100 * static_cast<uint64_t>(m_script->rings);
+        m_ring = 3;
+        return std::vector<uint64_t> { base + 1, base + 2, base + 3 };
+    }
+    size_t ring_size() override { return m_ring; }
+    FrameCopy copy_frame(size_t, VideoSize) override { return FrameCopy::Copied; }
+
+private:
+    std::shared_ptr<Script> m_script;
+    size_t m_ring = 0;
+};
+
+std::vector<std::string> run_host(std::vector<std::string> input, std::shared_ptr<Script> script)
+{
+    std::vector<std::string> reports;
+    VideoHostTiming timing;
+    timing.idle_limit = 200ms;
+    serve_video_commands(
+        lines_of(std::move(input)),
+        [&](std::string_view line) {
+            reports.emplace_back(line);
+            return true;
+        },
+        [script](VideoOpenRequest const& request) -> Result<std::unique_ptr<VideoPlayer>> {
+            if (request.adapter == 0)
+                return Error::from_kind(ErrorKind::Other,
+                    "can't share frames with Vumo's adapter: Vumo's adapter isn't known");
+            return std::unique_ptr<VideoPlayer>(std::make_unique<ScriptedPlayer>(script));
+        },
+        timing);
+    return reports;
+}
+
+TEST(VideoHostProcess, OpensPlaysAndCloses)
+{
+    auto script = std::make_shared<Script>();
+    script->sizes = { { 1920, 1080 } };
+    script->events = { 13 };
+    script->frames_due = 1;
+    auto const reports = run_host({ command(Open { 3, "C:\\clip.mp4", 70254, 1, 1280, 720 }), command(Play {}),
+                                      command(Seek { -5 }), command(Close {}), command(Pause {}) },
+        script);
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports[0],
+        R"({"report":"opened","session":3,"width":1280,"height":720,"duration":63.2,"has_audio":false,"handles":[101,102,103],"adapter":70254})");
+    EXPECT_EQ(reports.back(), R"({"report":"closed","session":3})");
+    EXPECT_NE(std::find(reports.begin(), reports.end(), R"({"report":"state","session":3,"state":"playing"})"),
+        reports.end());
+    EXPECT_NE(std::find(reports.begin(), reports.end(), R"({"report":"frame","session":3,"index":0,"position":1.5})"),
+        reports.end());
+    // Commands after Close, with no session open, do nothing.
+    EXPECT_EQ(script->calls, (std::vector<std::string> { "play", "seek -5" }));
+}
+
+TEST(VideoHostProcess, ErrorsAndSessionsWithoutAPicture)
+{
+    auto script = std::make_shared<Script>();
+    auto reports = run_host({ command(Open { 1, "C:\\a.mp4", 0, 1, 100, 100 }) }, script);
+    EXPECT_EQ(reports, (std::vector<std::string> {
+                           R"({"report":"error","session":1,"text":"can't share frames with Vumo's adapter: Vumo's adapter isn't known"})" }));
+
+    // Sound without a picture: no ring.
+    script->audio = true;
+    reports = run_host({ command(Open { 2, "C:\\a.m4a", 5, 1, 100, 100 }) }, script);
+    EXPECT_EQ(reports[0],
+        R"({"report":"opened","session":2,"width":0,"height":0,"duration":63.2,"has_audio":true,"handles":[],"adapter":70254})");
+    // No sound and no size: no picture.
+    script->audio = false;
+    reports = run_host({ command(Open { 3, "C:\\a.bin", 5, 1, 100, 100 }) }, script);
+    EXPECT_EQ(reports[0], R"({"report":"error","session":3,"text":"can't play the file: no picture"})");
+}
+
+TEST(VideoHostProcess, ASizeChangeWritesResizedBeforeTheFrameOfTheNewRing)
+{
+    auto script = std::make_shared<Script>();
+    script->sizes = { { 640, 360 }, { 640, 360 }, { 320, 180 } };
+    script->frames_due = 2;
+    auto const reports = run_host({ command(Open { 4, "C:\\v.mp4", 5, 1, 4000, 4000 }) }, script);
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_EQ(reports[1], R"({"report":"frame","session":4,"index":0,"position":1.5})");
+    EXPECT_EQ(reports[2], R"({"report":"resized","session":4,"width":320,"height":180,"handles":[201,202,203]})");
+    EXPECT_EQ(reports[3], R"({"report":"frame","session":4,"index":0,"position":1.5})");
+}
+
+TEST(VideoDisplaySize, FitsAndWidens)
+{
+    struct {
+        VideoSize native;
+        std::optional<std::pair<uint32_t, uint32_t>> aspect;
+        uint32_t limit_width, limit_height;
+        std::optional<VideoSize> shown;
+    } const cases[] = {
+        { { 1920, 1080 }, std::nullopt, 1280, 720, VideoSize { 1280, 720 } },
+        { { 1920, 1080 }, std::nullopt, 4000, 4000, VideoSize { 1920, 1080 } },
+        { { 1920, 1080 }, std::nullopt, 0, 0, VideoSize { 1, 1 } },
+        { { 720, 480 }, std::pair { 32u, 27u }, 4000, 4000, VideoSize { 853, 480 } },
+        { { 720, 480 }, std::pair { 3u, 2u }, 4000, 4000, VideoSize { 720, 480 } },
+        { { 720, 480 }, std::pair { 1u, 1u }, 4000, 4000, VideoSize { 720, 480 } },
+        { { 720, 480 }, std::pair { 3u, 1u }, 4000, 4000, VideoSize { 720, 480 } },
+        { { 0, 480 }, std::nullopt, 100, 100, std::nullopt },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(video_display_size(c.native, c.aspect, c.limit_width, c.limit_height), c.shown);
+    EXPECT_EQ(seek_target(-5, 10), 0);
+    EXPECT_EQ(seek_target(50, 10), 10);
+    EXPECT_EQ(seek_target(50, std::numeric_limits<double>::infinity()), 50);
+    EXPECT_EQ(volume_level(1.7), 1.0);
+    EXPECT_EQ(volume_level(-0.2), 0.0);
+}
+
+// A host the test steers for the client side.
+class FakeVideoHost final : public VideoHostConnection {
+public:
+    struct Shared {
+        std::mutex mutex;
+        std::vector<std::string> written;
+        int started = 0;
+        bool answer = true; // answers Open with Opened and Close with Closed
+        bool exit_before_answer = false;
+    };
+    explicit FakeVideoHost(std::shared_ptr<Shared> shared)
+        : m_shared(std::move(shared))
+    {
+        auto [sender, receiver] = channel<Report>();
+        m_sender = std::move(sender);
+        m_reports = std::move(receiver);
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->started;
+    }
+    bool send_command(Command const& c) override
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->written.push_back(*encode_command(c));
+        if (m_shared->exit_before_answer) {
+            m_sender.close();
+            return true;
+        }
+        if (!m_shared->answer)
+            return true;
+        if (auto const* open = std::get_if<Open>(&c)) {
+            m_session = open->session;
+            m_sender.send(Opened { open->session, 64, 36, std::nullopt, false, { 7, 8, 9 }, open->adapter + 1 });
+        } else if (std::holds_alternative<Close>(c)) {
+            m_sender.send(Closed { m_session });
+        }
+        return true;
+    }
+    Receiver<Report>& reports() override { return m_reports; }
+    bool has_ended() override { return false; }
+
+private:
+    std::shared_ptr<Shared> m_shared;
+    Sender<Report> m_sender;
+    Receiver<Report> m_reports;
+    uint64_t m_session = 0;
+};
+
+struct ClosedHandles {
+    std::mutex mutex;
+    std::vector<uint64_t> handles;
+};
+
+TEST(VideoHostClient, SessionsKeepTheirHostAndCloseHandles)
+{
+    auto shared = std::make_shared<FakeVideoHost::Shared>();
+    auto closed = std::make_shared<ClosedHandles>();
+    VideoHostService service(
+        [shared]() -> Result<std::unique_ptr<VideoHostConnection>> {
+            return std::unique_ptr<VideoHostConnection>(std::make_unique<FakeVideoHost>(shared));
+        },
+        [closed](uint64_t handle) {
+            std::lock_guard lock(closed->mutex);
+            closed->handles.push_back(handle);
+        });
+    test::LogCapture log;
+    {
+        VideoSession first = service.open_video_session("C:\\a.mp4", 64, 36, 0x1234, 99);
+        EXPECT_EQ(first.session(), 1u);
+        auto opened = first.reports().recv_for(20s);
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(std::holds_alternative<Opened>(*opened));
+        first.frame_handles().with_locked([](auto& handles) { handles = { 7, 8, 9 }; });
+    }
+    // The view's handles were closed when it dropped the session; the host is kept.
+    for (int i = 0; i < 2000 && !service.has_kept_host(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(service.has_kept_host());
+    {
+        std::lock_guard lock(closed->mutex);
+        EXPECT_EQ(closed->handles, (std::vector<uint64_t> { 7, 8, 9 }));
+    }
+    VideoSession second = service.open_video_session("C:\\b.mp4", 64, 36, 0x1234, 99);
+    EXPECT_EQ(second.session(), 2u);
+    ASSERT_TRUE(second.reports().recv_for(20s));
+    EXPECT_EQ(shared->started, 1);
+    auto const lines = log.starting_with("video C:\\a.mp4: opened");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message, "video C:\\a.mp4: opened, 64 x 36, length unknown, sound: false, adapter 0x1235 (not Vumo's)");
+}
+
+TEST(VideoHostClient, HostsThatFailGiveErrors)
+{
+    auto shared = std::make_shared<FakeVideoHost::Shared>();
+    auto launcher = [shared]() -> Result<std::unique_ptr<VideoHostConnection>> {
+        return std::unique_ptr<VideoHostConnection>(std::make_unique<FakeVideoHost>(shared));
+    };
+    auto now = std::chrono::steady_clock::time_point {} + 1000s;
+    VideoHostService service(launcher, [](uint64_t) { }, [&] { return now; }, 300ms);
+    auto error_of = [](VideoSession& session) -> std::string {
+        auto report = session.reports().recv_for(20s);
+        if (!report)
+            return "no report";
+        auto const* error = std::get_if<ErrorReport>(&*report);
+        return error ? error->text : "not an error";
+    };
+    {
+        test::EnvVarGuard blocked("VUMO_TEST_HOST_BLOCKED", "1");
+        VideoSession session = service.open_video_session("C:\\a.mp4", 1, 1, 1, 1);
+        EXPECT_EQ(error_of(session), "the video host can't start: blocked (test)");
+        session.end_host_at_close();
+        VideoSession again = service.open_video_session("C:\\a.mp4", 1, 1, 1, 1);
+        EXPECT_EQ(error_of(again), "the video host can't start (tried recently)");
+    }
+    now += 61s;
+    shared->answer = false;
+    VideoSession silent = service.open_video_session("C:\\a.mp4", 1, 1, 1, 1);
+    EXPECT_EQ(error_of(silent), "the video host didn't answer");
+    shared->exit_before_answer = true;
+    int const before = shared->started;
+    VideoSession dying = service.open_video_session("C:\\a.mp4", 1, 1, 1, 1);
+    EXPECT_EQ(error_of(dying), "the video host ended");
+    EXPECT_EQ(shared->started, before + 2); // replaced once, then given up
+}
+
+TEST(VideoHostClient, OpenedLogLines)
+{
+    EXPECT_EQ(opened_log_line("C:\\v.mp4", Opened { 1, 1280, 720, 63.24, true, {}, 0xabc }, 0xabc),
+        "video C:\\v.mp4: opened, 1280 x 720, 63.2 s, sound: true, adapter 0xabc (Vumo's)");
+    EXPECT_EQ(opened_log_line("C:\\a.m4a", Opened { 1, 0, 0, std::nullopt, true, {}, 0 }, 5),
+        "video C:\\a.m4a: opened, 0 x 0, length unknown, sound: true, adapter 0x0 (not Vumo's)");
+}
+
+std::wstring vumo_beside_tests()
+{
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring folder(program);
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    return folder + L"vumo.exe";
+}
+
+TEST(VideoHostClient, TheRealHostRefusesAnUnknownAdapter)
+{
+    std::wstring const vumo = vumo_beside_tests();
+    if (GetFileAttributesW(vumo.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "vumo.exe is not built beside the tests";
+    VideoHostService service(process_video_host_launcher(close_shared_texture_handle, vumo),
+        close_shared_texture_handle);
+    test::TempDir dir;
+    dir.write_file("clip.mp4", "not really a video");
+    VideoSession session = service.open_video_session(dir.join("clip.mp4"), 640, 360, 0, GetCurrentProcessId());
+    auto report = session.reports().recv_for(30s);
+    ASSERT_TRUE(report);
+    auto const* error = std::get_if<ErrorReport>(&*report);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text, "can't share frames with Vumo's adapter: Vumo's adapter isn't known");
+}
+
+} // namespace
+} // namespace vumo::app

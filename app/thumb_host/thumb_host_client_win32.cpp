@@ -1,0 +1,96 @@
+#include "app/thumb_host/thumb_host_client.h"
+
+#include "core/media/host_lines.h"
+#include "platform/thread.h"
+#include "platform/windows/child_process.h"
+#include "platform/windows/process.h"
+
+#include <windows.h>
+
+namespace vumo::app {
+
+namespace {
+
+using core::thumb_host::Reply;
+
+class ProcessThumbHost final : public ThumbHostConnection {
+public:
+    ProcessThumbHost(PipedChild child, Receiver<Reply> replies, Thread reader)
+        : m_child(std::move(child))
+        , m_replies(std::move(replies))
+        , m_reader(std::move(reader))
+    {
+    }
+
+    ~ProcessThumbHost() override
+    {
+        TerminateProcess(m_child.process.get(), 1);
+        m_child.input.reset();
+        WaitForSingleObject(m_child.process.get(), 10'000);
+        // The host's output closes with it, which ends the reader.
+        m_replies.close();
+        m_reader.join();
+    }
+
+    bool write_line(std::string_view line) override
+    {
+        std::string text(line);
+        text.push_back('\n');
+        return write_to_pipe(m_child.input.get(), text).has_value();
+    }
+
+    std::expected<Reply, RecvError> next_reply(std::chrono::steady_clock::time_point deadline) override
+    {
+        return m_replies.recv_until(deadline);
+    }
+
+private:
+    PipedChild m_child;
+    Receiver<Reply> m_replies;
+    Thread m_reader;
+};
+
+std::wstring quoted(std::wstring const& text) { return L"\"" + text + L"\""; }
+
+} // namespace
+
+ThumbHostLauncher process_thumb_host_launcher(std::optional<std::wstring> program, std::vector<std::wstring> arguments)
+{
+    return [program = std::move(program), arguments = std::move(arguments)]()
+               -> Result<std::unique_ptr<ThumbHostConnection>> {
+        std::wstring const path = program ? *program : VUMO_TRY(own_executable_path());
+        std::wstring command = quoted(path);
+        for (auto const& argument : arguments)
+            command += L" " + argument;
+        auto child = VUMO_TRY(start_piped_child(path, command, CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS));
+        assign_to_app_job(child.process.get());
+        if (!child.input || !child.output) {
+            TerminateProcess(child.process.get(), 1);
+            return Error::from_kind(ErrorKind::Other, "no pipes to the thumbnail host");
+        }
+        auto [sender, replies] = channel<Reply>();
+        // The reader owns the output's read end; it closes when the reader ends, or at once
+        // when the thread cannot start.
+        auto reader = Thread::spawn("thumb-host-read",
+            [owned = std::move(child.output), sender = std::move(sender)](std::stop_token) mutable {
+            core::LineReader lines([&](std::span<uint8_t> buffer) -> core::IoResult<size_t> {
+                DWORD got = 0;
+                if (!ReadFile(owned.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+                    return size_t { 0 };
+                return size_t { got };
+            });
+            while (auto line = lines.next_line()) {
+                if (auto reply = core::thumb_host::parse_reply(*line)) {
+                    if (!sender.send(std::move(*reply)))
+                        return;
+                }
+            }
+        });
+        if (!reader)
+            return reader.error();
+        return std::unique_ptr<ThumbHostConnection>(
+            std::make_unique<ProcessThumbHost>(std::move(child), std::move(replies), std::move(*reader)));
+    };
+}
+
+} // namespace vumo::app

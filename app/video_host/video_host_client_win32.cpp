@@ -1,0 +1,96 @@
+#include "app/video_host/video_host_client.h"
+
+#include "core/media/host_lines.h"
+#include "platform/windows/child_process.h"
+#include "platform/windows/process.h"
+
+#include <windows.h>
+
+namespace vumo::app {
+
+namespace {
+
+using namespace core::video_host;
+
+class ProcessVideoHost final : public VideoHostConnection {
+public:
+    ProcessVideoHost(PipedChild child, Receiver<Report> reports, Thread reader)
+        : m_child(std::move(child))
+        , m_reports(std::move(reports))
+        , m_reader(std::move(reader))
+    {
+    }
+
+    ~ProcessVideoHost() override
+    {
+        TerminateProcess(m_child.process.get(), 1);
+        WaitForSingleObject(m_child.process.get(), 10'000);
+        m_child.input.reset();
+        m_reader.join();
+    }
+
+    bool send_command(Command const& command) override
+    {
+        auto line = encode_command(command);
+        if (!line)
+            return false;
+        line->push_back('\n');
+        return write_to_pipe(m_child.input.get(), *line).has_value();
+    }
+
+    Receiver<Report>& reports() override { return m_reports; }
+
+    bool has_ended() override { return WaitForSingleObject(m_child.process.get(), 0) == WAIT_OBJECT_0; }
+
+private:
+    PipedChild m_child;
+    Receiver<Report> m_reports;
+    Thread m_reader;
+};
+
+} // namespace
+
+VideoHostLauncher process_video_host_launcher(HandleCloser close_handle, std::optional<std::wstring> program,
+    std::vector<std::wstring> arguments)
+{
+    return [close_handle = std::move(close_handle), program = std::move(program),
+               arguments = std::move(arguments)]() -> Result<std::unique_ptr<VideoHostConnection>> {
+        std::wstring const path = program ? *program : VUMO_TRY(own_executable_path());
+        std::wstring command = L"\"" + path + L"\"";
+        for (auto const& argument : arguments)
+            command += L" " + argument;
+        auto child = VUMO_TRY(start_piped_child(path, command, CREATE_NO_WINDOW));
+        assign_to_app_job(child.process.get());
+        if (!child.input || !child.output) {
+            TerminateProcess(child.process.get(), 1);
+            return vumo::Error::from_kind(ErrorKind::Other, "no pipes to the video host");
+        }
+        auto [sender, reports] = channel<Report>();
+        auto reader = Thread::spawn("video-host-read",
+            [owned = std::move(child.output), sender = std::move(sender), close_handle](std::stop_token) mutable {
+                core::LineReader lines([&](std::span<uint8_t> buffer) -> core::IoResult<size_t> {
+                    DWORD got = 0;
+                    if (!ReadFile(owned.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+                        return size_t { 0 };
+                    return size_t { got };
+                });
+                while (auto line = lines.next_line()) {
+                    auto report = parse_report(*line);
+                    if (!report)
+                        continue;
+                    auto const handles = report_handles(*report);
+                    // Nobody takes reports any more: the handles they carry are closed here.
+                    if (!sender.send(std::move(*report))) {
+                        for (uint64_t handle : handles)
+                            close_handle(handle);
+                    }
+                }
+            });
+        if (!reader)
+            return reader.error();
+        return std::unique_ptr<VideoHostConnection>(
+            std::make_unique<ProcessVideoHost>(std::move(child), std::move(reports), std::move(*reader)));
+    };
+}
+
+} // namespace vumo::app

@@ -1,0 +1,18 @@
+#include "app/video_host/video_host_process.h"
+
+#include "app/host_pipes.h"
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+namespace vumo::app {
+
+void run_video_host()
+{
+    // Frames are looked for every 4 ms while playing: the system timer must be that fine.
+    timeBeginPeriod(1);
+    serve_video_commands(standard_input_lines(), write_standard_output_line, open_video_player);
+}
+
+} // namespace vumo::app

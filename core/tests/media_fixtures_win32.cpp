@@ -1,0 +1,46 @@
+#include "core/tests/media_fixtures.h"
+#include "platform/utf.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace vumo::core::test {
+
+std::string media_fixture_path(std::string_view name)
+{
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring folder(program);
+    folder.resize(folder.find_last_of(L'\\'));
+    // The program lies in build\core; the fixtures in build\test-data\media.
+    folder.resize(folder.find_last_of(L'\\'));
+    return to_utf8(folder) + "\\test-data\\media\\" + std::string(name);
+}
+
+std::vector<uint8_t> media_fixture(std::string_view name)
+{
+    std::ifstream file(to_wide_nul(media_fixture_path(name)).c_str(), std::ios::binary);
+    EXPECT_TRUE(file) << "missing fixture " << name;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+RgbaPicture gradient_picture(uint32_t width, uint32_t height, uint8_t alpha)
+{
+    RgbaPicture picture { std::vector<uint8_t>(size_t { width } * height * 4), width, height };
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* p = &picture.rgba[(size_t { y } * width + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 255 / std::max<uint32_t>(width - 1, 1));
+            p[1] = static_cast<uint8_t>(y * 255 / std::max<uint32_t>(height - 1, 1));
+            p[2] = static_cast<uint8_t>((x + y) % 256);
+            p[3] = alpha;
+        }
+    }
+    return picture;
+}
+
+} // namespace vumo::core::test
