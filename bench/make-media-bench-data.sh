@@ -16,7 +16,7 @@ if [ ! -f "$out/photos/.done" ]; then
       cp "$out/photos/base-$i.jpg" "$out/photos/photo-$i-$c.jpg"
     done
     # Each copy gets its own date, so that no two files are the same bytes.
-    exiftool -q -overwrite_original "-DateTimeOriginal<\${FileName;s/photo-(\\d+)-(\\d+)\\.jpg/2023:01:\$2 12:\$1:00/}" \
+    exiftool -q -overwrite_original "-DateTimeOriginal<\${FileName;s/photo-(\\d+)-(\\d+)\\.jpg/2023:01:01 12:\$1:\$2/}" \
       "$out/photos"/photo-"$i"-*.jpg
     rm "$out/photos/base-$i.jpg"
   done

@@ -84,8 +84,8 @@ MediaKey key_of(std::string const& path, uint32_t size)
     WIN32_FILE_ATTRIBUTE_DATA data {};
     GetFileAttributesExW(to_wide_nul(path).c_str(), GetFileExInfoStandard, &data);
     uint64_t const length = uint64_t { data.nFileSizeHigh } << 32 | data.nFileSizeLow;
-    int64_t const modified = static_cast<int64_t>(uint64_t { data.ftLastWriteTime.dwHighDateTime } << 32
-        | data.ftLastWriteTime.dwLowDateTime);
+    int64_t const modified = static_cast<int64_t>(
+        uint64_t { data.ftLastWriteTime.dwHighDateTime } << 32 | data.ftLastWriteTime.dwLowDateTime);
     return MediaKey { path, length, modified, size, MediaKind::Thumbnail };
 }
 
@@ -249,11 +249,11 @@ int overhead()
         133'000'000'000'000'000, 256, MediaKind::Thumbnail };
     size_t const record = 16 + thumb_cache_key(key).size();
     size_t const slot = ThumbMemoryCache::slot_overhead(key);
-    fmt::print("disk record: {} bytes beside the thumbnail (16 of framing, {} of key) and 28 in the index\n",
-        record, record - 16);
+    fmt::print("disk record: {} bytes beside the thumbnail (16 of framing, {} of key) and 28 in the index\n", record,
+        record - 16);
     fmt::print("memory slot: {} bytes beside the thumbnail for a path of {} characters\n", slot, key.path.size());
-    fmt::print("a 256 px thumbnail of 19.2 KB: about {} in 48 MiB, {} in 256 MiB\n",
-        50'331'648 / (19'200 + slot), 268'435'456 / (19'200 + record + 28));
+    fmt::print("a 256 px thumbnail of 19.2 KB: about {} in 48 MiB, {} in 256 MiB\n", 50'331'648 / (19'200 + slot),
+        268'435'456 / (19'200 + record + 28));
     return 0;
 }
 

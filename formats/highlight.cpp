@@ -15,25 +15,25 @@ using namespace std::string_view_literals;
 constexpr std::string_view c_keywords[] = { "abstract", "as", "async", "await", "break", "case", "catch", "class",
     "const", "continue", "default", "defer", "delete", "do", "else", "enum", "export", "extends", "extern", "false",
     "final", "finally", "fn", "for", "func", "function", "go", "goto", "if", "impl", "implements", "import", "in",
-    "interface", "let", "loop", "match", "mod", "move", "mut", "namespace", "new", "nil", "null", "override",
-    "package", "private", "protected", "pub", "public", "readonly", "ref", "return", "self", "Self", "static",
-    "struct", "super", "switch", "this", "throw", "throws", "trait", "true", "try", "type", "typeof", "undefined",
-    "unsafe", "use", "using", "var", "virtual", "void", "where", "while", "yield", "bool", "char", "int", "float",
-    "double", "long", "short", "unsigned", "string", "u8", "u16", "u32", "u64", "usize", "i8", "i16", "i32", "i64",
-    "isize", "f32", "f64", "str", "from", "of", "instanceof", "sealed", "internal", "get", "set", "dyn", "crate",
-    "select", "chan", "map", "range" };
-constexpr std::string_view python_keywords[] = { "and", "as", "assert", "async", "await", "break", "class",
-    "continue", "def", "del", "elif", "else", "except", "False", "finally", "for", "from", "global", "if", "import",
-    "in", "is", "lambda", "None", "nonlocal", "not", "or", "pass", "raise", "return", "self", "True", "try", "while",
-    "with", "yield" };
+    "interface", "let", "loop", "match", "mod", "move", "mut", "namespace", "new", "nil", "null", "override", "package",
+    "private", "protected", "pub", "public", "readonly", "ref", "return", "self", "Self", "static", "struct", "super",
+    "switch", "this", "throw", "throws", "trait", "true", "try", "type", "typeof", "undefined", "unsafe", "use",
+    "using", "var", "virtual", "void", "where", "while", "yield", "bool", "char", "int", "float", "double", "long",
+    "short", "unsigned", "string", "u8", "u16", "u32", "u64", "usize", "i8", "i16", "i32", "i64", "isize", "f32", "f64",
+    "str", "from", "of", "instanceof", "sealed", "internal", "get", "set", "dyn", "crate", "select", "chan", "map",
+    "range" };
+constexpr std::string_view python_keywords[]
+    = { "and", "as", "assert", "async", "await", "break", "class", "continue", "def", "del", "elif", "else", "except",
+          "False", "finally", "for", "from", "global", "if", "import", "in", "is", "lambda", "None", "nonlocal", "not",
+          "or", "pass", "raise", "return", "self", "True", "try", "while", "with", "yield" };
 constexpr std::string_view shell_keywords[] = { "if", "then", "else", "elif", "fi", "for", "foreach", "while", "do",
     "done", "case", "esac", "in", "function", "return", "param", "begin", "process", "end", "try", "catch", "finally",
     "switch", "break", "continue", "exit", "echo", "set", "call", "goto", "rem", "export", "local" };
-constexpr std::string_view sql_keywords[] = { "select", "from", "where", "and", "or", "not", "insert", "into",
-    "values", "update", "set", "delete", "create", "table", "drop", "alter", "index", "join", "left", "right", "inner",
-    "outer", "on", "group", "by", "order", "having", "limit", "as", "null", "is", "in", "like", "primary", "key",
-    "foreign", "references", "union", "distinct", "case", "when", "then", "else", "end", "with", "returning", "default",
-    "begin", "commit", "rollback" };
+constexpr std::string_view sql_keywords[] = { "select", "from", "where", "and", "or", "not", "insert", "into", "values",
+    "update", "set", "delete", "create", "table", "drop", "alter", "index", "join", "left", "right", "inner", "outer",
+    "on", "group", "by", "order", "having", "limit", "as", "null", "is", "in", "like", "primary", "key", "foreign",
+    "references", "union", "distinct", "case", "when", "then", "else", "end", "with", "returning", "default", "begin",
+    "commit", "rollback" };
 constexpr std::string_view literal_keywords[] = { "true", "false", "null" };
 
 constexpr std::string_view slashes[] = { "//" };
@@ -136,8 +136,9 @@ bool word_before(std::string_view text, size_t at)
 LanguageDef const* language_for_extension(std::string_view extension)
 {
     static Mapping const mappings[] = {
-        { &c_family, { "c", "h", "m", "cc", "hh", "cs", "kt", "go", "js", "ts", "cpp", "cxx", "hpp", "kts", "jsx", "mjs",
-                         "cjs", "tsx", "php", "zig", "java", "dart", "swift", "scala", "gradle", "groovy" } },
+        { &c_family,
+            { "c", "h", "m", "cc", "hh", "cs", "kt", "go", "js", "ts", "cpp", "cxx", "hpp", "kts", "jsx", "mjs", "cjs",
+                "tsx", "php", "zig", "java", "dart", "swift", "scala", "gradle", "groovy" } },
         { &c_double_quotes, { "rs" } },
         { &python, { "py", "pyw", "pyi" } },
         { &shell, { "r", "sh", "rb", "pl", "mk", "zsh", "bash", "fish", "cmake", "dockerfile" } },
@@ -214,8 +215,7 @@ Highlighted highlight_text(std::string_view text, LanguageDef const& language, H
     while (at < text.size()) {
         // Block comment.
         if (language.block_comment && text.substr(at).starts_with(language.block_comment->first)) {
-            size_t const close
-                = text.find(language.block_comment->second, at + language.block_comment->first.size());
+            size_t const close = text.find(language.block_comment->second, at + language.block_comment->first.size());
             size_t const end
                 = close == std::string_view::npos ? text.size() : close + language.block_comment->second.size();
             add(at, end, SpanKind::Comment);
@@ -255,8 +255,8 @@ Highlighted highlight_text(std::string_view text, LanguageDef const& language, H
         }
         if (is_ascii_digit(c)) {
             size_t end = at;
-            while (end < text.size() && (is_ascii_letter(text[end]) || is_ascii_digit(text[end]) || text[end] == '_'
-                                            || text[end] == '.'))
+            while (end < text.size()
+                && (is_ascii_letter(text[end]) || is_ascii_digit(text[end]) || text[end] == '_' || text[end] == '.'))
                 ++end;
             add(at, end, SpanKind::Number);
             at = end;

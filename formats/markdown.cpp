@@ -136,11 +136,11 @@ std::string_view normalised_language(std::string_view lowered)
     struct {
         std::string_view written;
         std::string_view normal;
-    } static constexpr table[] = { { "c#", "cs" }, { "c++", "cpp" }, { "dos", "bat" }, { "rust", "rs" },
-        { "node", "js" }, { "ruby", "rb" }, { "pwsh", "ps1" }, { "yaml", "yml" }, { "shell", "sh" },
-        { "batch", "bat" }, { "python", "py" }, { "csharp", "cs" }, { "kotlin", "kt" }, { "golang", "go" },
-        { "python3", "py" }, { "console", "sh" }, { "javascript", "js" }, { "typescript", "ts" },
-        { "powershell", "ps1" }, { "shellscript", "sh" } };
+    } static constexpr table[]
+        = { { "c#", "cs" }, { "c++", "cpp" }, { "dos", "bat" }, { "rust", "rs" }, { "node", "js" }, { "ruby", "rb" },
+              { "pwsh", "ps1" }, { "yaml", "yml" }, { "shell", "sh" }, { "batch", "bat" }, { "python", "py" },
+              { "csharp", "cs" }, { "kotlin", "kt" }, { "golang", "go" }, { "python3", "py" }, { "console", "sh" },
+              { "javascript", "js" }, { "typescript", "ts" }, { "powershell", "ps1" }, { "shellscript", "sh" } };
     for (auto const& entry : table) {
         if (entry.written == lowered)
             return entry.normal;
@@ -331,8 +331,8 @@ public:
             if (m_table) {
                 OpenTable table = std::move(*m_table);
                 m_table.reset();
-                push_block({ MarkdownTable { std::move(table.alignments), std::move(table.head),
-                    std::move(table.rows) } });
+                push_block(
+                    { MarkdownTable { std::move(table.alignments), std::move(table.head), std::move(table.rows) } });
             }
             break;
         case MD_BLOCK_THEAD:
@@ -637,7 +637,8 @@ private:
             }
             char const next = rest.size() > 1 ? rest[1] : '\0';
             bool const tag_start = rest.size() > 1
-                && (next == '/' || next == '!' || next == '?' || (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'));
+                && (next == '/' || next == '!' || next == '?' || (next >= 'a' && next <= 'z')
+                    || (next >= 'A' && next <= 'Z'));
             if (!tag_start) {
                 append_html_text("<");
                 at = open + 1;
@@ -675,7 +676,8 @@ private:
             body.remove_prefix(1);
         size_t const name_end = body.find_first_of("\t\n\f\r /");
         std::string_view const name = body.substr(0, name_end);
-        std::string_view const attributes = name_end == std::string_view::npos ? std::string_view {} : body.substr(name_end);
+        std::string_view const attributes
+            = name_end == std::string_view::npos ? std::string_view {} : body.substr(name_end);
         if (name.empty())
             return;
         if (ascii_equal_ignoring_case(name, "a")) {

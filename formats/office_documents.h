@@ -129,8 +129,8 @@ struct CellReference {
 
 CellReference parse_cell_reference(std::string_view text);
 std::expected<Sheet, OfficeError> read_xlsx_sheet(PartData const& part);
-std::expected<std::map<uint64_t, std::string>, OfficeError> read_shared_strings(PartData const& part,
-    std::set<uint64_t> const& wanted);
+std::expected<std::map<uint64_t, std::string>, OfficeError> read_shared_strings(
+    PartData const& part, std::set<uint64_t> const& wanted);
 std::string format_cell_value(std::string_view stored, NumberFormat const& format, bool date1904);
 
 // The address of an EPUB package's cover picture, relative to the package document.

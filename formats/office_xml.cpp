@@ -123,8 +123,8 @@ void append_capped(std::string& out, std::string_view text, size_t limit)
     }
 }
 
-std::optional<std::string> relationship_target_by_type(std::vector<Relationship> const& relationships,
-    std::string_view type_suffix)
+std::optional<std::string> relationship_target_by_type(
+    std::vector<Relationship> const& relationships, std::string_view type_suffix)
 {
     for (auto const& relationship : relationships) {
         if (std::string_view(relationship.rel_type).ends_with(type_suffix))
@@ -166,8 +166,8 @@ std::string resolve_part_target(std::optional<std::string_view> base_folder, std
     return out;
 }
 
-std::expected<std::vector<Relationship>, OfficeError> read_relationships(PartData const& part,
-    std::optional<std::string_view> base_folder)
+std::expected<std::vector<Relationship>, OfficeError> read_relationships(
+    PartData const& part, std::optional<std::string_view> base_folder)
 {
     std::vector<Relationship> relationships;
     OfficeXml xml(part);
@@ -195,8 +195,8 @@ std::expected<std::vector<Relationship>, OfficeError> read_relationships(PartDat
             if (lowered == "external")
                 continue;
         }
-        relationships.push_back({ std::move(*id), xml_attribute_value(e, "Type").value_or(""),
-            resolve_part_target(base_folder, *target) });
+        relationships.push_back(
+            { std::move(*id), xml_attribute_value(e, "Type").value_or(""), resolve_part_target(base_folder, *target) });
     }
 }
 

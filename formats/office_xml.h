@@ -72,13 +72,13 @@ std::optional<uint8_t> parse_attribute_u8(std::string_view text);
 // Appends as much of `text` as keeps `out` within `limit` characters, never splitting one.
 void append_capped(std::string& out, std::string_view text, size_t limit);
 
-std::optional<std::string> relationship_target_by_type(std::vector<Relationship> const& relationships,
-    std::string_view type_suffix);
+std::optional<std::string> relationship_target_by_type(
+    std::vector<Relationship> const& relationships, std::string_view type_suffix);
 // A Target against the folder of the part that owns the relationships (none for the package's own).
 std::string resolve_part_target(std::optional<std::string_view> base_folder, std::string_view target);
 // The relationships of a relationships part; those without an Id or a Target, or External, are left out.
-std::expected<std::vector<Relationship>, OfficeError> read_relationships(PartData const& part,
-    std::optional<std::string_view> base_folder);
+std::expected<std::vector<Relationship>, OfficeError> read_relationships(
+    PartData const& part, std::optional<std::string_view> base_folder);
 
 // Skips the rest of an element whose start was just read: counts starts and ends until the
 // element's own end.

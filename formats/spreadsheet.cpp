@@ -1,5 +1,4 @@
 #include "formats/office_documents.h"
-
 #include "platform/os_error.h"
 
 #include <fmt/format.h>
@@ -199,8 +198,7 @@ std::expected<Sheet, OfficeError> read_xlsx_sheet(PartData const& part)
         } else if (opening && name == "dimension") {
             std::string const ref = xml_attribute_value(event, "ref").value_or("");
             size_t const colon = ref.find(':');
-            sheet.extent.last_row
-                = parse_cell_reference(colon == std::string::npos ? ref : ref.substr(colon + 1)).row;
+            sheet.extent.last_row = parse_cell_reference(colon == std::string::npos ? ref : ref.substr(colon + 1)).row;
         } else if (event.kind == Kind::End && name == "c") {
             if (pending) {
                 if (auto done = finish_cell(std::move(*pending)))
@@ -222,8 +220,8 @@ std::expected<Sheet, OfficeError> read_xlsx_sheet(PartData const& part)
     }
 }
 
-std::expected<std::map<uint64_t, std::string>, OfficeError> read_shared_strings(PartData const& part,
-    std::set<uint64_t> const& wanted)
+std::expected<std::map<uint64_t, std::string>, OfficeError> read_shared_strings(
+    PartData const& part, std::set<uint64_t> const& wanted)
 {
     std::map<uint64_t, std::string> strings;
     if (wanted.empty())

@@ -217,8 +217,8 @@ core::IoResult<size_t> read_up_to(core::FileReader& reader, std::span<uint8_t> b
     return done;
 }
 
-core::IoResult<std::optional<LineIndex>> build_line_index(core::FileReader& reader, uint32_t start,
-    TextEncoding encoding, std::atomic<bool> const& cancel)
+core::IoResult<std::optional<LineIndex>> build_line_index(
+    core::FileReader& reader, uint32_t start, TextEncoding encoding, std::atomic<bool> const& cancel)
 {
     if (auto sought = reader.seek(core::FileReader::Origin::Start, start); !sought)
         return sought.error();
@@ -254,8 +254,8 @@ core::IoResult<std::optional<LineIndex>> build_line_index(core::FileReader& read
     return std::optional<LineIndex>(std::move(index));
 }
 
-core::IoResult<std::vector<std::string>> read_lines(core::FileReader& reader, LineIndex const& index, size_t first,
-    size_t end, LegacyDecoder const& legacy)
+core::IoResult<std::vector<std::string>> read_lines(
+    core::FileReader& reader, LineIndex const& index, size_t first, size_t end, LegacyDecoder const& legacy)
 {
     size_t const count = index.line_count();
     first = std::min(first, count);

@@ -36,12 +36,12 @@ std::string decode_line(std::span<uint8_t const> bytes, TextEncoding encoding, L
 
 // `start` is the length of the byte-order mark, so the first line begins after it. None when
 // cancelled; the reader's error when a read fails.
-core::IoResult<std::optional<LineIndex>> build_line_index(core::FileReader& reader, uint32_t start,
-    TextEncoding encoding, std::atomic<bool> const& cancel);
+core::IoResult<std::optional<LineIndex>> build_line_index(
+    core::FileReader& reader, uint32_t start, TextEncoding encoding, std::atomic<bool> const& cancel);
 
 // The texts of lines [first, end) (clipped to the index).
-core::IoResult<std::vector<std::string>> read_lines(core::FileReader& reader, LineIndex const& index, size_t first,
-    size_t end, LegacyDecoder const& legacy);
+core::IoResult<std::vector<std::string>> read_lines(
+    core::FileReader& reader, LineIndex const& index, size_t first, size_t end, LegacyDecoder const& legacy);
 
 // Up to `count` bytes from the reader's position, repeating short reads; fewer only at the end.
 core::IoResult<size_t> read_up_to(core::FileReader& reader, std::span<uint8_t> buffer, size_t count);

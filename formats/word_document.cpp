@@ -1,5 +1,4 @@
 #include "formats/office_documents.h"
-
 #include "platform/os_error.h"
 #include "platform/utf.h"
 
@@ -350,8 +349,7 @@ private:
                 push_block({ WordBlockKind::Picture, 0, {}, {} });
         } else if (paragraph.picture) {
             push_block({ WordBlockKind::Picture, 0, {}, {} });
-        } else if (!blocks.empty()
-            && !(blocks.back().kind == WordBlockKind::Paragraph && blocks.back().runs.empty())) {
+        } else if (!blocks.empty() && !(blocks.back().kind == WordBlockKind::Paragraph && blocks.back().runs.empty())) {
             push_block({ WordBlockKind::Paragraph, 0, {}, {} });
         }
     }
@@ -381,8 +379,8 @@ std::optional<uint8_t> heading_level_from_name(std::string_view name)
     size_t last = text.size();
     while (first < last && (text[first] == ' ' || text[first] == '\t' || text[first] == '\n' || text[first] == '\r'))
         ++first;
-    while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t' || text[last - 1] == '\n'
-               || text[last - 1] == '\r'))
+    while (last > first
+        && (text[last - 1] == ' ' || text[last - 1] == '\t' || text[last - 1] == '\n' || text[last - 1] == '\r'))
         --last;
     text = text.substr(first, last - first);
     for (char& c : text) {

@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/platform_error.h"
 #include "platform/utf.h"
+#include "platform/windows/child_process.h"
 #include "platform/windows/process.h"
 
 #include <fmt/core.h>
@@ -16,7 +17,6 @@
 #include <shobjidl.h>
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace vumo::app {
@@ -31,80 +31,15 @@ constexpr DWORD picker_options = 0x2001840;
 
 Error last_error(std::string_view context) { return Error::from_win32(GetLastError(), context); }
 
-// Children inherit every inheritable handle alive when they start, so two pickers starting at
-// once would each hold the other's pipe ends, and a read would wait for the wrong child to end.
-// Making the pipes and starting the child happen under one lock, with the child's ends closed
-// before it is let go.
-std::mutex& start_lock()
+// The picker runs in a child of its own (the shared starter keeps each child to its own pipes) and
+// must not outlive the program that asked.
+Result<PipedChild> start_child(std::string const& program)
 {
-    static std::mutex lock;
-    return lock;
-}
-
-struct Child {
-    UniqueKernelHandle process;
-    UniqueKernelHandle input; // our end of its standard input
-    UniqueKernelHandle output; // our end of its standard output
-    DWORD id = 0;
-};
-
-Result<Child> start_child(std::string const& program)
-{
-    std::lock_guard guard(start_lock());
-    SECURITY_ATTRIBUTES inherit { sizeof(inherit), nullptr, TRUE };
-    Child child;
-    UniqueKernelHandle child_input, child_output;
-    if (!CreatePipe(child_input.put(), child.input.put(), &inherit, 0))
-        return last_error("CreatePipe");
-    if (!CreatePipe(child.output.put(), child_output.put(), &inherit, 0))
-        return last_error("CreatePipe");
-    if (!SetHandleInformation(child.input.get(), HANDLE_FLAG_INHERIT, 0)
-        || !SetHandleInformation(child.output.get(), HANDLE_FLAG_INHERIT, 0))
-        return last_error("SetHandleInformation");
-    UniqueFile null_device(
-        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
-    if (!null_device)
-        return last_error("CreateFileW NUL");
-
-    STARTUPINFOEXW startup {};
-    startup.StartupInfo.cb = sizeof(startup);
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = child_input.get();
-    startup.StartupInfo.hStdOutput = child_output.get();
-    startup.StartupInfo.hStdError = null_device.get();
-    // The child gets its three handles and no other inheritable handle of ours: what it or a
-    // process it starts keeps open would otherwise hold our own standard streams or another
-    // child's pipes open long after it ended. Where the list cannot be given, the child still
-    // starts, inheriting what is inheritable.
-    HANDLE inherited[] = { child_input.get(), child_output.get(), null_device.get() };
-    SIZE_T size = 0;
-    (void)InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    std::vector<char> list_bytes(size);
-    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_bytes.data());
-    bool const initialized = size > 0 && InitializeProcThreadAttributeList(list, 1, 0, &size);
-    bool const listed = initialized
-        && UpdateProcThreadAttribute(
-            list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof(inherited), nullptr, nullptr);
-    DWORD flags = CREATE_NO_WINDOW;
-    if (listed) {
-        startup.lpAttributeList = list;
-        flags |= EXTENDED_STARTUPINFO_PRESENT;
-    }
-    std::wstring command = to_wide_nul("\"" + program + "\" --pick-file");
-    std::wstring const application = to_wide_nul(program);
-    PROCESS_INFORMATION info {};
-    bool const started = CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE, flags, nullptr,
-        nullptr, &startup.StartupInfo, &info);
-    DWORD const error = GetLastError();
-    if (initialized)
-        DeleteProcThreadAttributeList(list);
-    if (!started)
-        return Error::from_win32(error, fmt::format("start {}", program));
-    UniqueKernelHandle thread(info.hThread);
-    child.process.reset(info.hProcess);
-    child.id = info.dwProcessId;
-    // A picker left open must not outlive the program that asked.
-    assign_to_app_job(child.process.get());
+    auto child
+        = start_piped_child(to_wide_nul(program), to_wide_nul("\"" + program + "\" --pick-file"), CREATE_NO_WINDOW);
+    if (!child)
+        return Error::from_kind(child.error().kind(), fmt::format("start {}: {}", program, child.error().to_string()));
+    assign_to_app_job(child->process.get());
     return child;
 }
 
@@ -210,7 +145,7 @@ PickResult pick_file_through(std::string const& program, PickRequest const& requ
         request.title, request.filter_name, request.patterns, request.folder
     };
     std::string const text = VUMO_TRY(write_picker_request(line)) + "\n";
-    Child child = VUMO_TRY(start_child(program));
+    PipedChild child = VUMO_TRY(start_child(program));
     (void)AllowSetForegroundWindow(child.id);
 
     auto const written = write_all(child.input.get(), text);

@@ -1,3 +1,4 @@
+#include "app/tests/host_input.h"
 #include "app/thumb_host/thumb_host_client.h"
 #include "app/thumb_host/thumb_host_process.h"
 #include "core/image/thumbnail_codec.h"
@@ -23,17 +24,7 @@ using namespace std::chrono_literals;
 using core::thumb_host::MediaDetails;
 using core::thumb_host::Reply;
 
-// Input lines handed to the host loop, as if written to its standard input.
-core::LineReader lines_of(std::string text)
-{
-    auto state = std::make_shared<std::pair<std::string, size_t>>(std::move(text), 0);
-    return core::LineReader([state](std::span<uint8_t> buffer) -> core::IoResult<size_t> {
-        size_t const n = std::min(buffer.size(), state->first.size() - state->second);
-        std::memcpy(buffer.data(), state->first.data() + state->second, n);
-        state->second += n;
-        return n;
-    });
-}
+core::LineReader lines_of(std::string text) { return host_input(std::move(text)); }
 
 class FakeServices final : public ThumbHostServices {
 public:
@@ -61,11 +52,12 @@ TEST(ThumbHostProcess, AnswersEveryRequestInOrderAndEndsWithItsInput)
 {
     FakeServices services;
     std::vector<std::string> replies;
-    serve_thumb_requests(lines_of("{\"id\":1,\"path\":\"a.mp4\",\"max_side\":96}\n"
-                                  "not a request\n"
-                                  "{\"id\":2,\"kind\":\"Pdf\",\"path\":\"b.pdf\",\"max_side\":256}\r\n"
-                                  "{\"id\":3,\"kind\":\"Details\",\"path\":\"c.mp4\",\"max_side\":0}\n"
-                                  "{\"id\":4,\"path\":\"none.mp4\",\"max_side\":96}"),
+    serve_thumb_requests(
+        lines_of("{\"id\":1,\"path\":\"a.mp4\",\"max_side\":96}\n"
+                 "not a request\n"
+                 "{\"id\":2,\"kind\":\"Pdf\",\"path\":\"b.pdf\",\"max_side\":256}\r\n"
+                 "{\"id\":3,\"kind\":\"Details\",\"path\":\"c.mp4\",\"max_side\":0}\n"
+                 "{\"id\":4,\"path\":\"none.mp4\",\"max_side\":96}"),
         [&](std::string_view line) {
             replies.emplace_back(line);
             return true;
@@ -101,7 +93,8 @@ TEST(ThumbHostProcess, EndsWhenIdleOrWhenItsOutputFails)
     });
     FakeServices services;
     auto const started = std::chrono::steady_clock::now();
-    serve_thumb_requests(std::move(never), [](std::string_view) { return true; }, services, 50ms);
+    serve_thumb_requests(
+        std::move(never), [](std::string_view) { return true; }, services, 50ms);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 50ms);
     {
         std::lock_guard lock(blocked->mutex);
@@ -110,7 +103,8 @@ TEST(ThumbHostProcess, EndsWhenIdleOrWhenItsOutputFails)
     blocked->released.notify_all();
 
     int writes = 0;
-    serve_thumb_requests(lines_of("{\"id\":1,\"path\":\"a\",\"max_side\":1}\n{\"id\":2,\"path\":\"b\",\"max_side\":1}\n"),
+    serve_thumb_requests(
+        lines_of("{\"id\":1,\"path\":\"a\",\"max_side\":1}\n{\"id\":2,\"path\":\"b\",\"max_side\":1}\n"),
         [&](std::string_view) {
             ++writes;
             return false;
@@ -209,8 +203,8 @@ TEST(ThumbHostClient, StaleRepliesAreSkipped)
     auto const details = client.media_details("C:\\a.mp4");
     ASSERT_TRUE(details);
     EXPECT_EQ(*details, (MediaDetails { 1, 2, 3, 4 }));
-    EXPECT_EQ(shared->written,
-        (std::vector<std::string> { R"({"id":1,"kind":"Details","path":"C:\\a.mp4","max_side":0})" }));
+    EXPECT_EQ(
+        shared->written, (std::vector<std::string> { R"({"id":1,"kind":"Details","path":"C:\\a.mp4","max_side":0})" }));
 }
 
 TEST(ThumbHostClient, ABlockedStartPausesItsSlotForAMinute)
@@ -307,8 +301,7 @@ TEST(ThumbHostHelper, DISABLED_NeverAnswers)
 {
     char buffer[256];
     DWORD got = 0;
-    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    }
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) && got > 0) { }
 }
 
 TEST(ThumbHostHelper, DISABLED_ExitsOnEveryRequest)

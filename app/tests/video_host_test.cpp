@@ -1,3 +1,4 @@
+#include "app/tests/host_input.h"
 #include "app/video_host/video_host_client.h"
 #include "app/video_host/video_host_process.h"
 #include "platform/testing/log_capture.h"
@@ -19,19 +20,12 @@ namespace {
 using namespace std::chrono_literals;
 using namespace core::video_host;
 
-// Input lines handed to the loop, as if written to the host's standard input.
 core::LineReader lines_of(std::vector<std::string> lines)
 {
     std::string text;
     for (auto const& line : lines)
         text += line + "\n";
-    auto state = std::make_shared<std::pair<std::string, size_t>>(std::move(text), 0);
-    return core::LineReader([state](std::span<uint8_t> buffer) -> core::IoResult<size_t> {
-        size_t const n = std::min(buffer.size(), state->first.size() - state->second);
-        std::memcpy(buffer.data(), state->first.data() + state->second, n);
-        state->second += n;
-        return n;
-    });
+    return host_input(std::move(text));
 }
 
 std::string command(Command const& c) { return *encode_command(c); }
@@ -110,8 +104,8 @@ std::vector<std::string> run_host(std::vector<std::string> input, std::shared_pt
         },
         [script](VideoOpenRequest const& request) -> Result<std::unique_ptr<VideoPlayer>> {
             if (request.adapter == 0)
-                return Error::from_kind(ErrorKind::Other,
-                    "can't share frames with Vumo's adapter: Vumo's adapter isn't known");
+                return Error::from_kind(
+                    ErrorKind::Other, "can't share frames with Vumo's adapter: Vumo's adapter isn't known");
             return std::unique_ptr<VideoPlayer>(std::make_unique<ScriptedPlayer>(script));
         },
         timing);
@@ -143,8 +137,9 @@ TEST(VideoHostProcess, ErrorsAndSessionsWithoutAPicture)
 {
     auto script = std::make_shared<Script>();
     auto reports = run_host({ command(Open { 1, "C:\\a.mp4", 0, 1, 100, 100 }) }, script);
-    EXPECT_EQ(reports, (std::vector<std::string> {
-                           R"({"report":"error","session":1,"text":"can't share frames with Vumo's adapter: Vumo's adapter isn't known"})" }));
+    EXPECT_EQ(reports,
+        (std::vector<std::string> {
+            R"({"report":"error","session":1,"text":"can't share frames with Vumo's adapter: Vumo's adapter isn't known"})" }));
 
     // Sound without a picture: no ring.
     script->audio = true;
@@ -282,7 +277,8 @@ TEST(VideoHostClient, SessionsKeepTheirHostAndCloseHandles)
     EXPECT_EQ(shared->started, 1);
     auto const lines = log.starting_with("video C:\\a.mp4: opened");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].message, "video C:\\a.mp4: opened, 64 x 36, length unknown, sound: false, adapter 0x1235 (not Vumo's)");
+    EXPECT_EQ(lines[0].message,
+        "video C:\\a.mp4: opened, 64 x 36, length unknown, sound: false, adapter 0x1235 (not Vumo's)");
 }
 
 TEST(VideoHostClient, HostsThatFailGiveErrors)
@@ -292,7 +288,8 @@ TEST(VideoHostClient, HostsThatFailGiveErrors)
         return std::unique_ptr<VideoHostConnection>(std::make_unique<FakeVideoHost>(shared));
     };
     auto now = std::chrono::steady_clock::time_point {} + 1000s;
-    VideoHostService service(launcher, [](uint64_t) { }, [&] { return now; }, 300ms);
+    VideoHostService service(
+        launcher, [](uint64_t) {}, [&] { return now; }, 300ms);
     auto error_of = [](VideoSession& session) -> std::string {
         auto report = session.reports().recv_for(20s);
         if (!report)
@@ -341,8 +338,8 @@ TEST(VideoHostClient, TheRealHostRefusesAnUnknownAdapter)
     std::wstring const vumo = vumo_beside_tests();
     if (GetFileAttributesW(vumo.c_str()) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "vumo.exe is not built beside the tests";
-    VideoHostService service(process_video_host_launcher(close_shared_texture_handle, vumo),
-        close_shared_texture_handle);
+    VideoHostService service(
+        process_video_host_launcher(close_shared_texture_handle, vumo), close_shared_texture_handle);
     test::TempDir dir;
     dir.write_file("clip.mp4", "not really a video");
     VideoSession session = service.open_video_session(dir.join("clip.mp4"), 640, 360, 0, GetCurrentProcessId());

@@ -85,8 +85,8 @@ Result<std::optional<Reply>> ThumbHostClient::ask(Slot& slot, ThumbKind kind, st
     return std::optional<Reply> {};
 }
 
-Result<std::optional<RgbaPicture>> ThumbHostClient::picture(Slot& slot, ThumbKind kind, std::string_view path,
-    uint32_t max_side)
+Result<std::optional<RgbaPicture>> ThumbHostClient::picture(
+    Slot& slot, ThumbKind kind, std::string_view path, uint32_t max_side)
 {
     auto reply = ask(slot, kind, path, max_side);
     if (!reply)

@@ -37,8 +37,7 @@ public:
     // Writes the line and its line feed; false when the host cannot be written to.
     virtual bool write_line(std::string_view line) = 0;
     // The next reply read from the host; Closed once its output has ended.
-    virtual std::expected<core::thumb_host::Reply, RecvError> next_reply(
-        std::chrono::steady_clock::time_point deadline)
+    virtual std::expected<core::thumb_host::Reply, RecvError> next_reply(std::chrono::steady_clock::time_point deadline)
         = 0;
 };
 
@@ -46,8 +45,8 @@ using ThumbHostLauncher = std::function<Result<std::unique_ptr<ThumbHostConnecti
 
 // Starts the given program with these arguments (this program with --thumb-host by default),
 // below normal priority and without a window, in the application's job.
-ThumbHostLauncher process_thumb_host_launcher(std::optional<std::wstring> program = std::nullopt,
-    std::vector<std::wstring> arguments = { L"--thumb-host" });
+ThumbHostLauncher process_thumb_host_launcher(
+    std::optional<std::wstring> program = std::nullopt, std::vector<std::wstring> arguments = { L"--thumb-host" });
 
 class ThumbHostClient final : public core::ThumbnailHosts {
 public:
@@ -55,7 +54,8 @@ public:
     static constexpr std::chrono::seconds reply_timeout { 8 };
     static constexpr std::chrono::seconds start_pause { 60 };
 
-    explicit ThumbHostClient(ThumbHostLauncher launcher = process_thumb_host_launcher(),
+    explicit ThumbHostClient(
+        ThumbHostLauncher launcher = process_thumb_host_launcher(),
         Clock clock = [] { return std::chrono::steady_clock::now(); });
 
     // The errors are "thumbnail host can't start: " and what failed.
@@ -78,10 +78,10 @@ private:
         uint64_t last_id = 0;
     };
 
-    Result<std::optional<core::thumb_host::Reply>> ask(Slot& slot, core::thumb_host::ThumbKind kind,
-        std::string_view path, uint32_t max_side);
-    Result<std::optional<RgbaPicture>> picture(Slot& slot, core::thumb_host::ThumbKind kind, std::string_view path,
-        uint32_t max_side);
+    Result<std::optional<core::thumb_host::Reply>> ask(
+        Slot& slot, core::thumb_host::ThumbKind kind, std::string_view path, uint32_t max_side);
+    Result<std::optional<RgbaPicture>> picture(
+        Slot& slot, core::thumb_host::ThumbKind kind, std::string_view path, uint32_t max_side);
     Result<void> start(Slot& slot);
 
     ThumbHostLauncher m_launcher;

@@ -1,5 +1,4 @@
 #include "app/thumb_host/thumb_host_client.h"
-
 #include "core/media/host_lines.h"
 #include "platform/thread.h"
 #include "platform/windows/child_process.h"
@@ -56,8 +55,8 @@ std::wstring quoted(std::wstring const& text) { return L"\"" + text + L"\""; }
 
 ThumbHostLauncher process_thumb_host_launcher(std::optional<std::wstring> program, std::vector<std::wstring> arguments)
 {
-    return [program = std::move(program), arguments = std::move(arguments)]()
-               -> Result<std::unique_ptr<ThumbHostConnection>> {
+    return [program = std::move(program),
+               arguments = std::move(arguments)]() -> Result<std::unique_ptr<ThumbHostConnection>> {
         std::wstring const path = program ? *program : VUMO_TRY(own_executable_path());
         std::wstring command = quoted(path);
         for (auto const& argument : arguments)
@@ -71,21 +70,21 @@ ThumbHostLauncher process_thumb_host_launcher(std::optional<std::wstring> progra
         auto [sender, replies] = channel<Reply>();
         // The reader owns the output's read end; it closes when the reader ends, or at once
         // when the thread cannot start.
-        auto reader = Thread::spawn("thumb-host-read",
-            [owned = std::move(child.output), sender = std::move(sender)](std::stop_token) mutable {
-            core::LineReader lines([&](std::span<uint8_t> buffer) -> core::IoResult<size_t> {
-                DWORD got = 0;
-                if (!ReadFile(owned.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
-                    return size_t { 0 };
-                return size_t { got };
-            });
-            while (auto line = lines.next_line()) {
-                if (auto reply = core::thumb_host::parse_reply(*line)) {
-                    if (!sender.send(std::move(*reply)))
-                        return;
+        auto reader = Thread::spawn(
+            "thumb-host-read", [owned = std::move(child.output), sender = std::move(sender)](std::stop_token) mutable {
+                core::LineReader lines([&](std::span<uint8_t> buffer) -> core::IoResult<size_t> {
+                    DWORD got = 0;
+                    if (!ReadFile(owned.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+                        return size_t { 0 };
+                    return size_t { got };
+                });
+                while (auto line = lines.next_line()) {
+                    if (auto reply = core::thumb_host::parse_reply(*line)) {
+                        if (!sender.send(std::move(*reply)))
+                            return;
+                    }
                 }
-            }
-        });
+            });
         if (!reader)
             return reader.error();
         return std::unique_ptr<ThumbHostConnection>(

@@ -16,8 +16,8 @@ void serve_thumb_requests(core::LineReader input, std::function<bool(std::string
 {
     auto [sender, requests] = channel<Request>();
     // A failure to start the reader leaves no sender: the loop ends at its first wait.
-    auto reader = Thread::spawn("thumb-host-in",
-        [input = std::move(input), sender = std::move(sender)](std::stop_token) mutable {
+    auto reader = Thread::spawn(
+        "thumb-host-in", [input = std::move(input), sender = std::move(sender)](std::stop_token) mutable {
             while (auto line = input.next_line()) {
                 if (auto request = core::thumb_host::parse_request(*line)) {
                     if (!sender.send(std::move(*request)))
@@ -59,8 +59,8 @@ void serve_thumb_requests(core::LineReader input, std::function<bool(std::string
         static_cast<void>(new Thread(std::move(*reader)));
 }
 
-std::optional<MediaDetails> media_details_from(uint64_t duration_100ns, uint32_t total_bitrate,
-    uint32_t video_bitrate, uint32_t audio_bitrate, uint32_t width, uint32_t height)
+std::optional<MediaDetails> media_details_from(uint64_t duration_100ns, uint32_t total_bitrate, uint32_t video_bitrate,
+    uint32_t audio_bitrate, uint32_t width, uint32_t height)
 {
     uint32_t const bitrate = total_bitrate ? total_bitrate : video_bitrate ? video_bitrate : audio_bitrate;
     bool const sized = width != 0 && height != 0;

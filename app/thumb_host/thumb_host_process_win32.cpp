@@ -1,7 +1,5 @@
-#include "app/thumb_host/thumb_host_process.h"
-
 #include "app/host_pipes.h"
-
+#include "app/thumb_host/thumb_host_process.h"
 #include "platform/com_apartment.h"
 #include "platform/com_ptr.h"
 #include "platform/handle.h"
@@ -37,8 +35,7 @@ private:
 std::optional<RgbaPicture> image_of(IShellItemImageFactory* factory, uint32_t side, SIIGBF flags)
 {
     HBITMAP bitmap = nullptr;
-    if (FAILED(factory->GetImage(SIZE { static_cast<LONG>(side), static_cast<LONG>(side) }, flags, &bitmap))
-        || !bitmap)
+    if (FAILED(factory->GetImage(SIZE { static_cast<LONG>(side), static_cast<LONG>(side) }, flags, &bitmap)) || !bitmap)
         return std::nullopt;
     UniqueGdiObject owner(bitmap);
     return hbitmap_to_rgba(bitmap);
@@ -74,8 +71,8 @@ public:
         if (!apartment.usable() || max_side > 2'147'483'647)
             return std::nullopt;
         ComPtr<IShellItemImageFactory> factory;
-        if (FAILED(SHCreateItemFromParsingName(to_wide_nul(path).c_str(), nullptr, IID_IShellItemImageFactory,
-                factory.put_void())))
+        if (FAILED(SHCreateItemFromParsingName(
+                to_wide_nul(path).c_str(), nullptr, IID_IShellItemImageFactory, factory.put_void())))
             return std::nullopt;
         // A thumbnail the shell already holds first; only then let the handler make one.
         if (auto picture = image_of(factory.get(), max_side, SIIGBF_THUMBNAILONLY | SIIGBF_INCACHEONLY))

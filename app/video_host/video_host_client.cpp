@@ -217,7 +217,8 @@ void run_session(SessionContext context)
         bool const command_armed = command_waiter && command_waiter->wake_when_ready([signal] { signal->raise(); });
         bool const report_armed = report_waiter && report_waiter->wake_when_ready([signal] { signal->raise(); });
         if (command_armed && report_armed) {
-            auto const deadline = answered ? SteadyClock::now() + std::chrono::hours(1) : started + shared.answer_deadline;
+            auto const deadline
+                = answered ? SteadyClock::now() + std::chrono::hours(1) : started + shared.answer_deadline;
             std::unique_lock lock(signal->mutex);
             signal->changed.wait_until(lock, deadline, [&] { return signal->set; });
         }
@@ -252,9 +253,8 @@ VideoSession::VideoSession(VideoSession&& other) noexcept
     , m_end_host(std::move(other.m_end_host))
     , m_close(std::move(other.m_close))
 {
-    m_frame_handles.with_locked([&](auto& mine) {
-        other.m_frame_handles.with_locked([&](auto& theirs) { mine = std::move(theirs); });
-    });
+    m_frame_handles.with_locked(
+        [&](auto& mine) { other.m_frame_handles.with_locked([&](auto& theirs) { mine = std::move(theirs); }); });
 }
 
 VideoSession::~VideoSession()
@@ -271,8 +271,8 @@ VideoSession::~VideoSession()
 
 void VideoSession::send(Command command) { m_commands.send(std::move(command)); }
 
-VideoHostService::VideoHostService(VideoHostLauncher launcher, HandleCloser close_handle, Clock clock,
-    std::chrono::milliseconds answer_deadline)
+VideoHostService::VideoHostService(
+    VideoHostLauncher launcher, HandleCloser close_handle, Clock clock, std::chrono::milliseconds answer_deadline)
     : m_shared(std::make_shared<Shared>())
 {
     m_shared->launcher = std::move(launcher);
@@ -298,8 +298,8 @@ bool VideoHostService::has_kept_host()
     return m_shared->kept != nullptr;
 }
 
-VideoSession VideoHostService::open_video_session(std::string path, uint32_t max_width, uint32_t max_height,
-    uint64_t adapter, uint32_t process_id)
+VideoSession VideoHostService::open_video_session(
+    std::string path, uint32_t max_width, uint32_t max_height, uint64_t adapter, uint32_t process_id)
 {
     uint64_t const session = m_shared->next_session.fetch_add(1);
     auto [command_sender, commands] = channel<Command>();

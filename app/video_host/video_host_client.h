@@ -86,15 +86,16 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     static constexpr std::chrono::seconds start_pause { 60 };
 
-    VideoHostService(VideoHostLauncher launcher, HandleCloser close_handle,
+    VideoHostService(
+        VideoHostLauncher launcher, HandleCloser close_handle,
         Clock clock = [] { return std::chrono::steady_clock::now(); },
         std::chrono::milliseconds answer_deadline = std::chrono::seconds(15));
     // Waits for the session threads.
     ~VideoHostService();
 
     // Never fails: a session that cannot be served delivers an Error report.
-    VideoSession open_video_session(std::string path, uint32_t max_width, uint32_t max_height, uint64_t adapter,
-        uint32_t process_id);
+    VideoSession open_video_session(
+        std::string path, uint32_t max_width, uint32_t max_height, uint64_t adapter, uint32_t process_id);
 
     bool has_kept_host();
 

@@ -1,5 +1,4 @@
 #include "app/video_host/video_host_client.h"
-
 #include "core/media/host_lines.h"
 #include "platform/windows/child_process.h"
 #include "platform/windows/process.h"
@@ -50,8 +49,8 @@ private:
 
 } // namespace
 
-VideoHostLauncher process_video_host_launcher(HandleCloser close_handle, std::optional<std::wstring> program,
-    std::vector<std::wstring> arguments)
+VideoHostLauncher process_video_host_launcher(
+    HandleCloser close_handle, std::optional<std::wstring> program, std::vector<std::wstring> arguments)
 {
     return [close_handle = std::move(close_handle), program = std::move(program),
                arguments = std::move(arguments)]() -> Result<std::unique_ptr<VideoHostConnection>> {

@@ -146,8 +146,8 @@ private:
             if (auto const native = player.native_size();
                 native && native->width != 0 && native->height != 0 && !(*native == session.native)) {
                 session.native = *native;
-                auto const size = video_display_size(*native, player.aspect_ratio(), session.limit_width,
-                    session.limit_height);
+                auto const size
+                    = video_display_size(*native, player.aspect_ratio(), session.limit_width, session.limit_height);
                 Result<std::vector<uint64_t>> ring = size ? player.make_ring(*size)
                                                           : Result<std::vector<uint64_t>>(vumo::Error::from_kind(
                                                               ErrorKind::Other, "can't play the file: no picture"));
@@ -156,7 +156,8 @@ private:
                     session.picture = *size;
                     write(Resized { session.number, size->width, size->height, std::move(*ring) });
                 } else {
-                    write(ErrorReport { session.number, fmt::format("new picture size: {}", ring.error().to_string()) });
+                    write(
+                        ErrorReport { session.number, fmt::format("new picture size: {}", ring.error().to_string()) });
                 }
             }
             if (session.next_slot < player.ring_size()
@@ -191,8 +192,8 @@ void serve_video_commands(core::LineReader input, std::function<bool(std::string
     VideoPlayerOpener const& open, VideoHostTiming const& timing)
 {
     auto [sender, commands] = channel<Command>();
-    auto reader = Thread::spawn("video-host-in",
-        [input = std::move(input), sender = std::move(sender)](std::stop_token) mutable {
+    auto reader = Thread::spawn(
+        "video-host-in", [input = std::move(input), sender = std::move(sender)](std::stop_token) mutable {
             while (auto line = input.next_line()) {
                 if (auto command = parse_command(*line)) {
                     if (!sender.send(std::move(*command)))

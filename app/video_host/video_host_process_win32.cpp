@@ -1,6 +1,5 @@
-#include "app/video_host/video_host_process.h"
-
 #include "app/host_pipes.h"
+#include "app/video_host/video_host_process.h"
 
 #include <windows.h>
 

@@ -51,21 +51,6 @@ std::optional<JpegHeader> accepted(FileReader& reader, uint64_t file_length, Can
     return header;
 }
 
-IfdEntry const* first_entry(std::span<IfdEntry const> entries, uint16_t tag)
-{
-    for (auto const& entry : entries) {
-        if (entry.tag == tag)
-            return &entry;
-    }
-    return nullptr;
-}
-
-std::optional<uint32_t> first_number(TiffView const& view, std::span<IfdEntry const> entries, uint16_t tag)
-{
-    IfdEntry const* entry = first_entry(entries, tag);
-    return entry ? number_value(view, *entry) : std::nullopt;
-}
-
 std::vector<Candidate> tiff_candidates(TiffView const& view)
 {
     std::vector<Candidate> candidates;

@@ -64,23 +64,6 @@ bool inside(TiffView const& view, uint64_t at, uint64_t length)
     return at <= view.bytes.size() && view.bytes.size() - at >= length;
 }
 
-IfdEntry const* first_entry(std::span<IfdEntry const> entries, uint16_t tag)
-{
-    for (auto const& entry : entries) {
-        if (entry.tag == tag)
-            return &entry;
-    }
-    return nullptr;
-}
-
-std::optional<uint32_t> first_number(TiffView const& view, std::span<IfdEntry const> entries, uint16_t tag)
-{
-    IfdEntry const* entry = first_entry(entries, tag);
-    if (!entry)
-        return std::nullopt;
-    return number_value(view, *entry);
-}
-
 std::optional<PixelSize> size_of(std::optional<uint32_t> width, std::optional<uint32_t> height)
 {
     if (!width || !height || *width == 0 || *height == 0)
@@ -213,6 +196,23 @@ std::optional<PixelSize> ifd_dimensions(TiffView const& view, uint64_t offset)
 {
     auto const entries = read_ifd(view, offset);
     return size_of(first_number(view, entries, tag_image_width), first_number(view, entries, tag_image_length));
+}
+
+IfdEntry const* first_entry(std::span<IfdEntry const> entries, uint16_t tag)
+{
+    for (auto const& entry : entries) {
+        if (entry.tag == tag)
+            return &entry;
+    }
+    return nullptr;
+}
+
+std::optional<uint32_t> first_number(TiffView const& view, std::span<IfdEntry const> entries, uint16_t tag)
+{
+    IfdEntry const* entry = first_entry(entries, tag);
+    if (!entry)
+        return std::nullopt;
+    return number_value(view, *entry);
 }
 
 std::optional<uint32_t> number_value(TiffView const& view, IfdEntry const& entry)

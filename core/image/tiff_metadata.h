@@ -80,6 +80,9 @@ std::optional<PixelSize> ifd_dimensions(TiffView const& view, uint64_t offset);
 std::optional<std::string> read_ascii_value(TiffView const& view, IfdEntry const& entry);
 // A LONG or SHORT entry's first value, inside the block.
 std::optional<uint32_t> number_value(TiffView const& view, IfdEntry const& entry);
+// The first entry of a tag (later entries of it never count), and its number value.
+IfdEntry const* first_entry(std::span<IfdEntry const> entries, uint16_t tag);
+std::optional<uint32_t> first_number(TiffView const& view, std::span<IfdEntry const> entries, uint16_t tag);
 struct Rational {
     uint32_t numerator = 0;
     uint32_t denominator = 0;

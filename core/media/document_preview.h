@@ -21,7 +21,7 @@ enum class DocumentKind : uint8_t {
 };
 
 // The document's embedded preview or cover, no larger than `size` on its longest side.
-Result<std::optional<RgbaPicture>> read_document_preview(FileSystem const& file_system, std::string_view path,
-    DocumentKind kind, uint32_t size);
+Result<std::optional<RgbaPicture>> read_document_preview(
+    FileSystem const& file_system, std::string_view path, DocumentKind kind, uint32_t size);
 
 } // namespace vumo::core

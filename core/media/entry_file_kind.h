@@ -4,8 +4,8 @@
 // ".ts" file is a TypeScript source as often as an MPEG transport stream, so its first bytes
 // decide. Any thread; it reads through the item's file system and never fails.
 
-#include "core/model/entry.h"
 #include "core/fs/file_system.h"
+#include "core/model/entry.h"
 
 #include <cstdint>
 #include <optional>

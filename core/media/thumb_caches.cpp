@@ -18,7 +18,8 @@ struct FailedKey {
 struct FailedHash {
     size_t operator()(FailedKey const& key) const
     {
-        return path_hash(key.path) ^ std::hash<uint64_t> {}(key.file_size) ^ std::hash<int64_t> {}(key.modified.value_or(-1));
+        return path_hash(key.path) ^ std::hash<uint64_t> {}(key.file_size)
+            ^ std::hash<int64_t> {}(key.modified.value_or(-1));
     }
 };
 struct FailedEqual {

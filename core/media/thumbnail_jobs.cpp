@@ -19,8 +19,8 @@ using Producer = std::function<Result<std::optional<RgbaPicture>>(uint32_t size)
 
 // The picture from memory or disk, else from the producer (stored in both caches). A producer
 // error is passed on.
-Result<std::optional<RgbaPicture>> through_caches(ThumbnailJobState& state, MediaKey const& key,
-    Producer const& produce)
+Result<std::optional<RgbaPicture>> through_caches(
+    ThumbnailJobState& state, MediaKey const& key, Producer const& produce)
 {
     ThumbCaches& caches = state.caches ? *state.caches : thumb_caches();
     if (auto const bytes = caches.memory.lookup(key)) {

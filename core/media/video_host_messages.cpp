@@ -282,8 +282,7 @@ std::optional<Command> parse_command(std::string_view line)
         return std::nullopt;
     std::string_view const tag = members->tag;
     if (tag == "open") {
-        static constexpr std::string_view names[]
-            = { "session", "path", "adapter", "pid", "max_width", "max_height" };
+        static constexpr std::string_view names[] = { "session", "path", "adapter", "pid", "max_width", "max_height" };
         Fields const fields(*members, names);
         if (!fields.valid())
             return std::nullopt;
@@ -295,8 +294,8 @@ std::optional<Command> parse_command(std::string_view line)
         auto height = unsigned_of(fields.get(5), max_u32);
         if (!session || !path || !adapter || !pid || !width || !height)
             return std::nullopt;
-        return Open { *session, std::move(*path), *adapter, static_cast<uint32_t>(*pid),
-            static_cast<uint32_t>(*width), static_cast<uint32_t>(*height) };
+        return Open { *session, std::move(*path), *adapter, static_cast<uint32_t>(*pid), static_cast<uint32_t>(*width),
+            static_cast<uint32_t>(*height) };
     }
     if (tag == "play" || tag == "pause" || tag == "close") {
         // Other members are skipped; the array form has none.
@@ -334,46 +333,46 @@ std::string encode_report(Report const& report)
 {
     std::string out;
     out.reserve(128);
-    std::visit(Overloaded {
-                   [&](Opened const& r) {
-                       out += fmt::format(R"({{"report":"opened","session":{},"width":{},"height":{},"duration":)",
-                           r.session, r.width, r.height);
-                       if (r.duration)
-                           append_double(out, *r.duration);
-                       else
-                           out += "null";
-                       out += fmt::format(R"(,"has_audio":{},"handles":)", r.has_audio);
-                       append_handles(out, r.handles);
-                       out += fmt::format(R"(,"adapter":{}}})", r.adapter);
-                   },
-                   [&](Frame const& r) {
-                       out += fmt::format(R"({{"report":"frame","session":{},"index":{},"position":)", r.session,
-                           r.index);
-                       append_double(out, r.position);
-                       out += '}';
-                   },
-                   [&](Position const& r) {
-                       out += fmt::format(R"({{"report":"position","session":{},"position":)", r.session);
-                       append_double(out, r.position);
-                       out += '}';
-                   },
-                   [&](Resized const& r) {
-                       out += fmt::format(R"({{"report":"resized","session":{},"width":{},"height":{},"handles":)",
-                           r.session, r.width, r.height);
-                       append_handles(out, r.handles);
-                       out += '}';
-                   },
-                   [&](State const& r) {
-                       out += fmt::format(R"({{"report":"state","session":{},"state":"{}"}})", r.session,
-                           playback_state_name(r.state));
-                   },
-                   [&](ErrorReport const& r) {
-                       out += fmt::format(R"({{"report":"error","session":{},"text":)", r.session);
-                       json::append_quoted(out, r.text);
-                       out += '}';
-                   },
-                   [&](Closed const& r) { out += fmt::format(R"({{"report":"closed","session":{}}})", r.session); },
-               },
+    std::visit(
+        Overloaded {
+            [&](Opened const& r) {
+                out += fmt::format(R"({{"report":"opened","session":{},"width":{},"height":{},"duration":)", r.session,
+                    r.width, r.height);
+                if (r.duration)
+                    append_double(out, *r.duration);
+                else
+                    out += "null";
+                out += fmt::format(R"(,"has_audio":{},"handles":)", r.has_audio);
+                append_handles(out, r.handles);
+                out += fmt::format(R"(,"adapter":{}}})", r.adapter);
+            },
+            [&](Frame const& r) {
+                out += fmt::format(R"({{"report":"frame","session":{},"index":{},"position":)", r.session, r.index);
+                append_double(out, r.position);
+                out += '}';
+            },
+            [&](Position const& r) {
+                out += fmt::format(R"({{"report":"position","session":{},"position":)", r.session);
+                append_double(out, r.position);
+                out += '}';
+            },
+            [&](Resized const& r) {
+                out += fmt::format(R"({{"report":"resized","session":{},"width":{},"height":{},"handles":)", r.session,
+                    r.width, r.height);
+                append_handles(out, r.handles);
+                out += '}';
+            },
+            [&](State const& r) {
+                out += fmt::format(
+                    R"({{"report":"state","session":{},"state":"{}"}})", r.session, playback_state_name(r.state));
+            },
+            [&](ErrorReport const& r) {
+                out += fmt::format(R"({{"report":"error","session":{},"text":)", r.session);
+                json::append_quoted(out, r.text);
+                out += '}';
+            },
+            [&](Closed const& r) { out += fmt::format(R"({{"report":"closed","session":{}}})", r.session); },
+        },
         report);
     return out;
 }

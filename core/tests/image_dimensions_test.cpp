@@ -1,4 +1,5 @@
 #include "core/image/image_dimensions.h"
+
 #include "core/image/jpeg_codec.h"
 #include "core/tests/media_fixtures.h"
 #include "core/tests/memory_file_system.h"
@@ -13,7 +14,9 @@ Bytes bmp(int32_t width, int32_t height)
 {
     Bytes b { 'B', 'M' };
     b.resize(14, 0);
-    auto put32 = [&](uint32_t v) { b.insert(b.end(), { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) }); };
+    auto put32 = [&](uint32_t v) {
+        b.insert(b.end(), { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) });
+    };
     put32(40);
     put32(static_cast<uint32_t>(width));
     put32(static_cast<uint32_t>(height));

@@ -17,6 +17,10 @@ std::string media_fixture_path(std::string_view name);
 // Its bytes; a test fails when it cannot be read.
 std::vector<uint8_t> media_fixture(std::string_view name);
 
+// A PNG file that declares a size (8-bit RGBA) but holds next to no pixel data: for the checks
+// made before a picture is decoded.
+std::vector<uint8_t> png_declaring(uint32_t width, uint32_t height);
+
 // A picture whose pixels change from corner to corner, so that a turn or a mirror shows.
 RgbaPicture gradient_picture(uint32_t width, uint32_t height, uint8_t alpha = 255);
 

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <zlib.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -26,6 +28,29 @@ std::vector<uint8_t> media_fixture(std::string_view name)
     std::ifstream file(to_wide_nul(media_fixture_path(name)).c_str(), std::ios::binary);
     EXPECT_TRUE(file) << "missing fixture " << name;
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> png_declaring(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    auto put32 = [&](uint32_t v) {
+        png.insert(png.end(), { uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v) });
+    };
+    auto chunk = [&](std::string_view type, std::vector<uint8_t> const& data) {
+        put32(static_cast<uint32_t>(data.size()));
+        std::vector<uint8_t> body(type.begin(), type.end());
+        body.insert(body.end(), data.begin(), data.end());
+        png.insert(png.end(), body.begin(), body.end());
+        put32(static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+    };
+    std::vector<uint8_t> header;
+    for (uint32_t v : { width, height })
+        header.insert(header.end(), { uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v) });
+    header.insert(header.end(), { 8, 6, 0, 0, 0 });
+    chunk("IHDR", header);
+    chunk("IDAT", { 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01 });
+    chunk("IEND", {});
+    return png;
 }
 
 RgbaPicture gradient_picture(uint32_t width, uint32_t height, uint8_t alpha)

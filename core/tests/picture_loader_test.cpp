@@ -8,8 +8,6 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cstring>
 
 namespace vumo::core {
@@ -115,19 +113,7 @@ TEST(PictureLoader, RefusesWhatItDoesNotShow)
 TEST(PictureLoader, ASizeAbove512MiBIsTooLarge)
 {
     // A PNG of 15000 × 10000 RGBA: refused before a pixel is decoded.
-    Bytes png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
-    auto chunk = [&](std::string_view type, Bytes const& data) {
-        uint32_t const length = static_cast<uint32_t>(data.size());
-        png.insert(png.end(), { uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length) });
-        Bytes body(type.begin(), type.end());
-        body.insert(body.end(), data.begin(), data.end());
-        uint32_t const crc = static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
-        png.insert(png.end(), body.begin(), body.end());
-        png.insert(png.end(), { uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc) });
-    };
-    chunk("IHDR", { 0, 0, 0x3A, 0x98, 0, 0, 0x27, 0x10, 8, 6, 0, 0, 0 });
-    chunk("IDAT", { 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01 });
-    chunk("IEND", {});
+    Bytes const png = test::png_declaring(15000, 10000);
     auto const loaded = load_picture(png, 256);
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error().kind, PictureErrorKind::TooLarge) << loaded.error().to_string();

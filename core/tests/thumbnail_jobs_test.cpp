@@ -1,17 +1,16 @@
+#include "core/media/thumbnail_jobs.h"
+
 #include "core/fs/memory_reader.h"
 #include "core/image/jpeg_codec.h"
 #include "core/media/entry_file_kind.h"
-#include "core/media/thumbnail_jobs.h"
-#include "core/tests/memory_file_system.h"
 #include "core/tests/media_fixtures.h"
+#include "core/tests/memory_file_system.h"
 #include "platform/testing/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <mutex>
-
-#include <zlib.h>
 
 namespace vumo::core {
 namespace {
@@ -133,28 +132,11 @@ TEST(ThumbnailJobs, FailuresAreRememberedOnlyForDocumentsAndRaws)
     EXPECT_EQ(jobs.hosts->video_calls, 0);
 }
 
-Bytes huge_png()
-{
-    // 20000 × 15000 RGBA: 1,200,000,000 bytes decoded.
-    Bytes png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
-    auto chunk = [&](std::string_view type, Bytes const& data) {
-        uint32_t const length = static_cast<uint32_t>(data.size());
-        png.insert(png.end(), { uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length) });
-        Bytes body(type.begin(), type.end());
-        body.insert(body.end(), data.begin(), data.end());
-        uint32_t const crc = static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
-        png.insert(png.end(), body.begin(), body.end());
-        png.insert(png.end(), { uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc) });
-    };
-    chunk("IHDR", { 0, 0, 0x4E, 0x20, 0, 0, 0x3A, 0x98, 8, 6, 0, 0, 0 });
-    chunk("IEND", {});
-    return png;
-}
-
 TEST(ThumbnailJobs, PicturesTooLargeToDecodeAskTheHostsButNotOtherFailures)
 {
     Jobs jobs;
-    jobs.files->add("C:\\p\\huge.png", huge_png());
+    // 20000 × 15000 RGBA: 1,200,000,000 bytes decoded.
+    jobs.files->add("C:\\p\\huge.png", test::png_declaring(20000, 15000));
     jobs.files->add("C:\\p\\notes.jpg", Bytes { 'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't' });
     MediaKey const huge = key_of("C:\\p\\huge.png", 64);
     load_picture_thumbnail(jobs.state, huge);

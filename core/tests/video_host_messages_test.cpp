@@ -64,8 +64,7 @@ TEST(VideoHostMessages, CommandReadingRules)
         { R"({"cmd":"seek","seconds":1,"seconds":2})", std::nullopt },
         { R"({"cmd":"open","session":3,"path":"p","adapter":1,"pid":4812.0,"max_width":4,"max_height":5})",
             std::nullopt },
-        { R"({"cmd":"open","session":3,"path":"p","adapter":1,"pid":-1,"max_width":4,"max_height":5})",
-            std::nullopt },
+        { R"({"cmd":"open","session":3,"path":"p","adapter":1,"pid":-1,"max_width":4,"max_height":5})", std::nullopt },
         { R"({"cmd":"open","session":3,"path":"p","adapter":1,"pid":4294967296,"max_width":4,"max_height":5})",
             std::nullopt },
         { R"({"cmd":"mute","muted":1})", std::nullopt },
@@ -127,8 +126,8 @@ TEST(VideoHostMessages, Reports)
 TEST(VideoHostMessages, SessionsAndHandlesOfReports)
 {
     EXPECT_EQ(report_session(Frame { 9, 0, 0 }), 9u);
-    EXPECT_EQ(report_handles(Opened { 1, 1, 1, std::nullopt, false, { 4, 5, 6 }, 0 }),
-        (std::vector<uint64_t> { 4, 5, 6 }));
+    EXPECT_EQ(
+        report_handles(Opened { 1, 1, 1, std::nullopt, false, { 4, 5, 6 }, 0 }), (std::vector<uint64_t> { 4, 5, 6 }));
     EXPECT_EQ(report_handles(Resized { 1, 1, 1, { 8 } }), (std::vector<uint64_t> { 8 }));
     EXPECT_TRUE(report_handles(Closed { 1 }).empty());
 }

@@ -1,4 +1,5 @@
 #include "formats/markdown.h"
+
 #include "formats/markdown_images.h"
 
 #include <gtest/gtest.h>

@@ -87,7 +87,8 @@ TEST(OfficeXml, RelationshipsAndTargets)
 
 TEST(OfficeXml, TruncatedPartsStopQuietly)
 {
-    std::string_view const cut = R"(<w:styles><w:style w:type="paragraph" w:styleId="H1"><w:name w:val="heading 1"/></w:style><w:sty)";
+    std::string_view const cut
+        = R"(<w:styles><w:style w:type="paragraph" w:styleId="H1"><w:name w:val="heading 1"/></w:style><w:sty)";
     EXPECT_EQ(read_word_styles(part(cut)).error(), OfficeError::Unreadable);
     auto const styles = read_word_styles(part(cut, true));
     ASSERT_TRUE(styles);
@@ -139,7 +140,8 @@ TEST(WordReader, HeadingsFromStylesAndOutlines)
         { para("H", "<w:outlineLvl w:val=\"2\"/>"), WordBlockKind::Heading, 3 },
         { para("Numbered"), WordBlockKind::ListItem, 0 },
         { para("Numbered", "<w:numPr><w:numId w:val=\"0\"/></w:numPr>"), WordBlockKind::Paragraph, 0 },
-        { "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"12\"/><w:numId w:val=\"3\"/></w:numPr></w:pPr><w:r><w:t>x</w:t></w:r></w:p>",
+        { "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"12\"/><w:numId "
+          "w:val=\"3\"/></w:numPr></w:pPr><w:r><w:t>x</w:t></w:r></w:p>",
             WordBlockKind::ListItem, 8 },
     };
     for (auto const& c : cases) {
@@ -169,12 +171,15 @@ TEST(WordReader, HeadingsFromStylesAndOutlines)
 
 TEST(WordReader, RunsSpacersPicturesAndBreaks)
 {
-    auto blocks = document(R"(<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>bo</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>ld</w:t></w:r><w:r><w:t> plain</w:t></w:r></w:p>)").blocks;
+    auto blocks = document(
+        R"(<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>bo</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>ld</w:t></w:r><w:r><w:t> plain</w:t></w:r></w:p>)")
+                      .blocks;
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].runs, (std::vector<WordRun> { { "bold", true, false }, { " plain", false, false } }));
 
-    blocks = document("<w:p/><w:p><w:r><w:t>a</w:t></w:r></w:p><w:p/><w:p/><w:p/><w:p><w:r><w:t>b</w:t></w:r></w:p><w:p/>")
-                 .blocks;
+    blocks
+        = document("<w:p/><w:p><w:r><w:t>a</w:t></w:r></w:p><w:p/><w:p/><w:p/><w:p><w:r><w:t>b</w:t></w:r></w:p><w:p/>")
+              .blocks;
     ASSERT_EQ(blocks.size(), 3u);
     EXPECT_TRUE(blocks[1].runs.empty());
 
@@ -186,7 +191,8 @@ TEST(WordReader, RunsSpacersPicturesAndBreaks)
     EXPECT_EQ(blocks[1].runs[0].text, "text");
     EXPECT_EQ(blocks[2].kind, WordBlockKind::Picture);
 
-    blocks = document(R"(<w:p><w:pPr><w:pStyle w:val="Heading2"/></w:pPr><w:r><w:t>before</w:t><w:br w:type="page"/><w:t>after</w:t></w:r></w:p>)")
+    blocks = document(
+        R"(<w:p><w:pPr><w:pStyle w:val="Heading2"/></w:pPr><w:r><w:t>before</w:t><w:br w:type="page"/><w:t>after</w:t></w:r></w:p>)")
                  .blocks;
     ASSERT_EQ(blocks.size(), 3u);
     EXPECT_EQ(blocks[0].runs[0].text, "before");
@@ -195,8 +201,9 @@ TEST(WordReader, RunsSpacersPicturesAndBreaks)
     EXPECT_EQ(blocks[2].runs[0].text, "after");
 
     // Text boxes, alternative-content fallbacks and section properties show nothing.
-    blocks = document("<w:p><w:r><w:txbxContent><w:p><w:r><w:t>box</w:t></w:r></w:p></w:txbxContent>"
-                      "<mc:Fallback><w:t>old</w:t></mc:Fallback><w:t>seen</w:t><w:tab/></w:r></w:p><w:sectPr><w:t>s</w:t></w:sectPr>")
+    blocks = document(
+        "<w:p><w:r><w:txbxContent><w:p><w:r><w:t>box</w:t></w:r></w:p></w:txbxContent>"
+        "<mc:Fallback><w:t>old</w:t></mc:Fallback><w:t>seen</w:t><w:tab/></w:r></w:p><w:sectPr><w:t>s</w:t></w:sectPr>")
                  .blocks;
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].runs[0].text, "seen    ");
@@ -205,7 +212,8 @@ TEST(WordReader, RunsSpacersPicturesAndBreaks)
 TEST(WordReader, TablesAndLimits)
 {
     auto blocks = document("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc>"
-                           "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>y</w:t></w:r></w:p></w:tc></w:tr>"
+                           "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>y</w:t></"
+                           "w:r></w:p></w:tc></w:tr>"
                            "<w:tr><w:tc><w:p><w:r><w:t>z</w:t></w:r></w:p></w:tc></w:tr></w:tbl></w:tc></w:tr></w:tbl>")
                       .blocks;
     ASSERT_EQ(blocks.size(), 1u);
@@ -231,8 +239,8 @@ TEST(SlideReader, TitlesParagraphsAndLimits)
     auto const read = read_slide_text(part(slide));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->title, "The title");
-    EXPECT_EQ(read->paragraphs, (std::vector<SlideParagraph> { { 0, "one" }, { 1, "two" }, { 1, "three" },
-                                    { 0, "second title" } }));
+    EXPECT_EQ(read->paragraphs,
+        (std::vector<SlideParagraph> { { 0, "one" }, { 1, "two" }, { 1, "three" }, { 0, "second title" } }));
 
     std::string many = "<p:sld><p:sp><p:txBody>";
     many += "<a:p><a:r><a:t>" + std::string(2500, 'x') + "</a:t></a:r></a:p>";
@@ -340,9 +348,13 @@ TEST(EpubPackage, CoverHref)
     EXPECT_EQ(cover(R"(<package><metadata><meta name="cover" content="img"/></metadata><manifest>
 <item id="img" href="images/cover.jpg" media-type="image/jpeg"/></manifest></package>)"),
         "images/cover.jpg");
-    EXPECT_FALSE(cover(R"(<package><meta name="cover" content="x"/><item id="x" href="x.xhtml" media-type="application/xhtml+xml"/></package>)"));
-    EXPECT_FALSE(cover(R"(<package><item id="x" href="x.png" media-type="image/png" properties="cover-images"/></package>)"));
-    EXPECT_EQ(cover(R"(<package><manifest><item id="c" href="c.png" media-type="image/png" properties="cover-image"/></manifest><spine><itemref idref=)"),
+    EXPECT_FALSE(cover(
+        R"(<package><meta name="cover" content="x"/><item id="x" href="x.xhtml" media-type="application/xhtml+xml"/></package>)"));
+    EXPECT_FALSE(
+        cover(R"(<package><item id="x" href="x.png" media-type="image/png" properties="cover-images"/></package>)"));
+    EXPECT_EQ(
+        cover(
+            R"(<package><manifest><item id="c" href="c.png" media-type="image/png" properties="cover-image"/></manifest><spine><itemref idref=)"),
         "c.png");
 }
 

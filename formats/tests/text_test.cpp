@@ -1,5 +1,6 @@
-#include "core/fs/memory_reader.h"
 #include "formats/text.h"
+
+#include "core/fs/memory_reader.h"
 #include "formats/text_lines.h"
 
 #include <gtest/gtest.h>
@@ -43,16 +44,26 @@ TEST(TextDecoding, EncodingsOfFileHeads)
         { { 0x68, 0, 0x65, 0, 0x6C, 0, 0x6C }, std::nullopt },
         { { 0, 0x68, 0, 0x65, 0, 0x6C, 0, 0x6C }, DecodedText { "hell", TextEncoding::Utf16Be } },
         { bytes_of(std::string("plain text with one\0zero byte here", 34)), std::nullopt },
-        { bytes_of(std::string("\xEF\xBB\xBFwith\0zero", 12)), DecodedText { std::string("with\0zero", 9), TextEncoding::Utf8 } },
-        { { 0xE9, 0x41, 0x42 }, DecodedText { "[legacy]\xC3\xA9" "AB", TextEncoding::Legacy } },
+        { bytes_of(std::string("\xEF\xBB\xBFwith\0zero", 12)),
+            DecodedText { std::string("with\0zero", 9), TextEncoding::Utf8 } },
+        { { 0xE9, 0x41, 0x42 },
+            DecodedText { "[legacy]\xC3\xA9"
+                          "AB",
+                TextEncoding::Legacy } },
         // Cut inside a three-byte character: the character goes, without U+FFFD.
         { { 'a', 'b', 0xE2, 0x82 }, DecodedText { "ab", TextEncoding::Utf8 } },
         { { 0x63, 0x61, 0x66, 0xE9 }, DecodedText { "caf", TextEncoding::Utf8 } },
         { { 0x63, 0x61, 0x66, 0xE9, 0x21 }, DecodedText { "[legacy]caf\xC3\xA9!", TextEncoding::Legacy } },
         // With a mark, a malformed sequence inside becomes U+FFFD.
-        { { 0xEF, 0xBB, 0xBF, 'a', 0xFF, 'b' }, DecodedText { "a\xEF\xBF\xBD" "b", TextEncoding::Utf8 } },
+        { { 0xEF, 0xBB, 0xBF, 'a', 0xFF, 'b' },
+            DecodedText { "a\xEF\xBF\xBD"
+                          "b",
+                TextEncoding::Utf8 } },
         // UTF-16 with a lone surrogate and an odd last byte.
-        { { 0xFF, 0xFE, 0x41, 0, 0x00, 0xD8, 0x42, 0, 0x43 }, DecodedText { "A\xEF\xBF\xBD" "B", TextEncoding::Utf16Le } },
+        { { 0xFF, 0xFE, 0x41, 0, 0x00, 0xD8, 0x42, 0, 0x43 },
+            DecodedText { "A\xEF\xBF\xBD"
+                          "B",
+                TextEncoding::Utf16Le } },
         { { 0xFE, 0xFF, 0xD8, 0x3D, 0xDE, 0x00 }, DecodedText { "\xF0\x9F\x98\x80", TextEncoding::Utf16Be } },
     };
     for (auto const& c : cases) {
@@ -110,11 +121,24 @@ TEST(LineIndex, LineStartsAndEnds)
         { "a\r\nb", TextEncoding::Utf8, { 0, 3 }, 4 },
         { "a\rb", TextEncoding::Utf8, { 0, 2 }, 3 },
         { "a\r", TextEncoding::Utf8, { 0, 2 }, 2 },
-        { "a\x0B" "b\x0C" "c", TextEncoding::Utf8, { 0, 2, 4 }, 5 },
-        { "a\xC2\x85" "b\xE2\x80\xA8" "c", TextEncoding::Utf8, { 0, 3, 7 }, 8 },
-        { "a\xC2\x85" "b", TextEncoding::Legacy, { 0 }, 4 },
-        { "\xEF\xBB\xBF" "a\nb", TextEncoding::Utf8, { 3, 5 }, 6 },
-        { std::string("\xFF\xFE" "a\0b\0c\0d\0\n\0e\0", 14), TextEncoding::Utf16Le, { 2, 12 }, 14 },
+        { "a\x0B"
+          "b\x0C"
+          "c",
+            TextEncoding::Utf8, { 0, 2, 4 }, 5 },
+        { "a\xC2\x85"
+          "b\xE2\x80\xA8"
+          "c",
+            TextEncoding::Utf8, { 0, 3, 7 }, 8 },
+        { "a\xC2\x85"
+          "b",
+            TextEncoding::Legacy, { 0 }, 4 },
+        { "\xEF\xBB\xBF"
+          "a\nb",
+            TextEncoding::Utf8, { 3, 5 }, 6 },
+        { std::string("\xFF\xFE"
+                      "a\0b\0c\0d\0\n\0e\0",
+              14),
+            TextEncoding::Utf16Le, { 2, 12 }, 14 },
         { std::string("\xFE\xFF\0a\x20\x29\0b", 8), TextEncoding::Utf16Be, { 2, 6 }, 8 },
     };
     for (auto const& c : cases) {
@@ -170,8 +194,8 @@ TEST(LineIndex, ReadingRangesOfLines)
     auto const index = index_of(bytes);
     ASSERT_TRUE(index);
     core::MemoryReader reader(bytes);
-    EXPECT_EQ(*read_lines(reader, *index, 0, 99, latin1),
-        (std::vector<std::string> { "one", "two", "three", "", "last" }));
+    EXPECT_EQ(
+        *read_lines(reader, *index, 0, 99, latin1), (std::vector<std::string> { "one", "two", "three", "", "last" }));
     EXPECT_EQ(*read_lines(reader, *index, 1, 3, latin1), (std::vector<std::string> { "two", "three" }));
     EXPECT_TRUE(read_lines(reader, *index, 5, 9, latin1)->empty());
 

@@ -1,8 +1,8 @@
 #include "platform/windows/pdf.h"
-#include "platform/windows/wic_picture.h"
 
 #include "platform/com_ptr.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/windows/wic_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 namespace vumo {
 
-std::optional<VideoSize> video_display_size(VideoSize native, std::optional<std::pair<uint32_t, uint32_t>> aspect,
-    uint32_t limit_width, uint32_t limit_height)
+std::optional<VideoSize> video_display_size(
+    VideoSize native, std::optional<std::pair<uint32_t, uint32_t>> aspect, uint32_t limit_width, uint32_t limit_height)
 {
     if (native.width == 0 || native.height == 0)
         return std::nullopt;
@@ -17,8 +17,8 @@ std::optional<VideoSize> video_display_size(VideoSize native, std::optional<std:
         if (ratio >= 0.4 && ratio <= 2.5 && std::abs(ratio / (width / height) - 1) > 0.03)
             width = width * aspect->first / aspect->second;
     }
-    double const scale = std::min({ std::max<uint32_t>(limit_width, 1) / width,
-        std::max<uint32_t>(limit_height, 1) / height, 1.0 });
+    double const scale
+        = std::min({ std::max<uint32_t>(limit_width, 1) / width, std::max<uint32_t>(limit_height, 1) / height, 1.0 });
     auto side = [](double value) {
         double const rounded = std::clamp(std::floor(value + 0.5), 0.0, 4294967295.0);
         return std::max<uint32_t>(static_cast<uint32_t>(rounded), rounded < 2 ? 1u : 0u);

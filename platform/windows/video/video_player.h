@@ -82,8 +82,8 @@ Result<std::unique_ptr<VideoPlayer>> open_video_player(VideoOpenRequest const& r
 // lies within 0.4 to 2.5 and differs from the frame's shape by more than 3 %, then made smaller
 // to fit the limits (a limit of 0 counts as 1), never larger, each side rounded and at least 1.
 // None ("no picture") when a native side is 0.
-std::optional<VideoSize> video_display_size(VideoSize native, std::optional<std::pair<uint32_t, uint32_t>> aspect,
-    uint32_t limit_width, uint32_t limit_height);
+std::optional<VideoSize> video_display_size(
+    VideoSize native, std::optional<std::pair<uint32_t, uint32_t>> aspect, uint32_t limit_width, uint32_t limit_height);
 
 // Clamps of the playback commands.
 double seek_target(double seconds, double duration);

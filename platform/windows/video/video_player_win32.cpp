@@ -242,13 +242,13 @@ Result<std::vector<uint64_t>> MediaEnginePlayer::make_ring(VideoSize size)
         if (!resource)
             return fail(described("shared texture: ", resource.error().code()));
         HANDLE shared = nullptr;
-        if (HRESULT const hr = (*resource)->CreateSharedHandle(nullptr, DXGI_SHARED_RESOURCE_READ | DXGI_SHARED_RESOURCE_WRITE,
-                nullptr, &shared);
+        if (HRESULT const hr = (*resource)->CreateSharedHandle(
+                nullptr, DXGI_SHARED_RESOURCE_READ | DXGI_SHARED_RESOURCE_WRITE, nullptr, &shared);
             FAILED(hr))
             return fail(described("shared handle: ", hr));
         HANDLE theirs = nullptr;
-        bool const handed = DuplicateHandle(GetCurrentProcess(), shared, process.get(), &theirs, 0, FALSE,
-            DUPLICATE_SAME_ACCESS);
+        bool const handed
+            = DuplicateHandle(GetCurrentProcess(), shared, process.get(), &theirs, 0, FALSE, DUPLICATE_SAME_ACCESS);
         DWORD const error = GetLastError();
         close_handle_logged(shared);
         if (!handed)
@@ -279,8 +279,8 @@ Result<std::unique_ptr<VideoPlayer>> MediaEnginePlayer::open(VideoOpenRequest co
     if (HRESULT const hr = factory->EnumAdapterByLuid(luid, __uuidof(IDXGIAdapter), adapter.put_void());
         FAILED(hr) || !adapter)
         return frame_sharing(described("Vumo's adapter: ", FAILED(hr) ? hr : E_NOINTERFACE));
-    D3D_FEATURE_LEVEL const levels[] = { D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
-        D3D_FEATURE_LEVEL_10_0 };
+    D3D_FEATURE_LEVEL const levels[]
+        = { D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0 };
     if (HRESULT const hr = D3D11CreateDevice(adapter.get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr,
             D3D11_CREATE_DEVICE_BGRA_SUPPORT | D3D11_CREATE_DEVICE_VIDEO_SUPPORT, levels, 4, D3D11_SDK_VERSION,
             player->m_device.put(), nullptr, player->m_context.put());
@@ -294,8 +294,8 @@ Result<std::unique_ptr<VideoPlayer>> MediaEnginePlayer::open(VideoOpenRequest co
         ComPtr<IDXGIAdapter> real;
         DXGI_ADAPTER_DESC description {};
         if (SUCCEEDED((*dxgi_device)->GetAdapter(real.put())) && real && SUCCEEDED(real->GetDesc(&description)))
-            player->m_adapter = uint64_t(uint32_t(description.AdapterLuid.HighPart)) << 32
-                | description.AdapterLuid.LowPart;
+            player->m_adapter
+                = uint64_t(uint32_t(description.AdapterLuid.HighPart)) << 32 | description.AdapterLuid.LowPart;
     }
     factory = nullptr;
     adapter = nullptr;
@@ -324,15 +324,15 @@ Result<std::unique_ptr<VideoPlayer>> MediaEnginePlayer::open(VideoOpenRequest co
             return playback(described("attributes: ", hr));
     }
     ComPtr<ClassFactory> engines;
-    if (HRESULT const hr = CoCreateInstance(clsid_class_factory, nullptr, CLSCTX_INPROC_SERVER, iid_class_factory,
-            engines.put_void());
+    if (HRESULT const hr
+        = CoCreateInstance(clsid_class_factory, nullptr, CLSCTX_INPROC_SERVER, iid_class_factory, engines.put_void());
         FAILED(hr) || !engines)
         return playback(described("media engine: ", FAILED(hr) ? hr : E_NOINTERFACE));
     if (HRESULT const hr = engines->CreateInstance(0, attributes.get(), player->m_engine.put());
         FAILED(hr) || !player->m_engine)
         return playback(described("media engine: ", FAILED(hr) ? hr : E_NOINTERFACE));
-    for (HRESULT const hr : { player->m_engine->SetAutoPlay(FALSE), player->m_engine->SetMuted(FALSE),
-             player->m_engine->SetVolume(1.0) }) {
+    for (HRESULT const hr :
+        { player->m_engine->SetAutoPlay(FALSE), player->m_engine->SetMuted(FALSE), player->m_engine->SetVolume(1.0) }) {
         if (FAILED(hr))
             return playback(described("media engine: ", hr));
     }
@@ -369,8 +369,8 @@ void close_shared_texture_handle(uint64_t handle)
     if (handle == 0)
         return;
     if (!CloseHandle(reinterpret_cast<HANDLE>(handle)))
-        VUMO_LOG_DEBUG(log_target, "closing a shared texture handle: {}",
-            platform_error_text(hresult_from_win32(GetLastError())));
+        VUMO_LOG_DEBUG(
+            log_target, "closing a shared texture handle: {}", platform_error_text(hresult_from_win32(GetLastError())));
 }
 
 } // namespace vumo
