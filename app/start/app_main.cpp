@@ -1,4 +1,5 @@
 #include "app/start/app_main.h"
+#include "app/start/start_steps.h"
 
 #include "app/bench/bench_modes.h"
 #include "app/start/edit_menu_labels.h"
@@ -48,6 +49,11 @@ std::optional<std::string> classify_start_target(StartOptions& options, std::fun
 int app_main(std::span<std::wstring const> args, InteractiveStart const& start_gui)
 {
     ui::set_edit_menu_label_provider(translated_edit_menu_label);
+    // The host roles run before anything else reads the arguments: their one argument is no path.
+    if (child_role(args) != ChildRole::None) {
+        start_gui(StartOptions {});
+        return 0;
+    }
     Role const role = role_of(args);
     if (role != Role::Start) {
         std::vector<std::string> const texts = role_arguments(args);
