@@ -1,54 +1,39 @@
 #include "app/file_op_name.h"
 
+#include "core/fs/local_paths.h"
 #include "core/internal/wtf8.h"
-
-#include <vector>
 
 namespace vumo::app {
 
 std::optional<std::string_view> path_file_name(std::string_view path)
 {
-    auto separator = [](char c) { return c == '\\' || c == '/'; };
-    // The share of a UNC path and the drive of a drive path are not file names.
-    size_t prefix = 0;
-    if (path.size() >= 2 && separator(path[0]) && separator(path[1])) {
-        size_t component = 0;
-        size_t i = 2;
-        while (i < path.size() && component < 2) {
-            while (i < path.size() && !separator(path[i]))
-                ++i;
-            ++component;
-            while (i < path.size() && separator(path[i]))
-                ++i;
-        }
-        prefix = i;
-    } else if (path.size() >= 2 && path[1] == ':') {
-        prefix = 2;
+    // The drive of a drive path and the share of a UNC path are no file names.
+    std::string_view rest = path.substr(core::parse_path_prefix(path).length);
+    // Walk back over separators and "." components to the last name.
+    while (!rest.empty()) {
+        size_t const end = rest.find_last_not_of("\\/");
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        rest = rest.substr(0, end + 1);
+        size_t const separator = rest.find_last_of("\\/");
+        std::string_view const component = separator == std::string_view::npos ? rest : rest.substr(separator + 1);
+        if (component == "..")
+            return std::nullopt;
+        if (component != ".")
+            return component;
+        rest = separator == std::string_view::npos ? std::string_view {} : rest.substr(0, separator);
     }
-    std::vector<std::string_view> components;
-    size_t i = prefix;
-    while (i < path.size()) {
-        while (i < path.size() && separator(path[i]))
-            ++i;
-        size_t const start = i;
-        while (i < path.size() && !separator(path[i]))
-            ++i;
-        if (i > start) {
-            std::string_view const component = path.substr(start, i - start);
-            if (component != ".")
-                components.push_back(component);
-        }
-    }
-    if (components.empty() || components.back() == "..")
-        return std::nullopt;
-    return components.back();
+    return std::nullopt;
 }
 
-std::optional<OperationName> entry_file_name(OperationKind kind, std::span<std::string const> items)
+std::optional<OperationName> entry_file_name(fileops::FileOp const& op)
 {
-    if (kind != OperationKind::Copy && kind != OperationKind::Move && kind != OperationKind::Delete
-        && kind != OperationKind::Recycle)
+    using Tag = fileops::FileOpKind::Tag;
+    Tag const tag = op.kind.tag();
+    // A deletion counts whether it goes to the recycle bin or for good.
+    if (tag != Tag::Copy && tag != Tag::Move && tag != Tag::Delete)
         return std::nullopt;
+    std::vector<std::string> const& items = op.kind.items();
     if (items.empty())
         return std::nullopt;
     auto const name = path_file_name(items.front());

@@ -6,15 +6,14 @@
 //
 // Pure: any thread.
 
+#include "fileops/file_op.h"
+
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 namespace vumo::app {
-
-enum class OperationKind : uint8_t { Copy, Move, Delete, Recycle, Rename, RenameMany, NewFolder, NewFile };
 
 struct OperationName {
     std::string name;
@@ -22,7 +21,7 @@ struct OperationName {
     friend bool operator==(OperationName const&, OperationName const&) = default;
 };
 
-std::optional<OperationName> entry_file_name(OperationKind kind, std::span<std::string const> items);
+std::optional<OperationName> entry_file_name(fileops::FileOp const& op);
 
 // The last component of a path as a file name: trailing separators and a final "." passed over;
 // none for "..", a drive root, a share root or an empty path.

@@ -1,4 +1,7 @@
 #include "app/host_pipes.h"
+#include "platform/windows/process.h"
+
+#include <fmt/core.h>
 
 #include <windows.h>
 
@@ -6,12 +9,11 @@
 
 namespace vumo::app {
 
-core::LineReader standard_input_lines()
+core::LineReader pipe_lines(void* pipe)
 {
-    HANDLE const input = GetStdHandle(STD_INPUT_HANDLE);
-    return core::LineReader([input](std::span<uint8_t> buffer) -> core::IoResult<size_t> {
+    return core::LineReader([pipe](std::span<uint8_t> buffer) -> core::IoResult<size_t> {
         DWORD got = 0;
-        if (!ReadFile(input, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+        if (!ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
             DWORD const code = GetLastError();
             if (code == ERROR_BROKEN_PIPE)
                 return size_t { 0 };
@@ -21,20 +23,34 @@ core::LineReader standard_input_lines()
     });
 }
 
-bool write_standard_output_line(std::string_view line)
+bool write_pipe_line(void* pipe, std::string_view line)
 {
-    HANDLE const output = GetStdHandle(STD_OUTPUT_HANDLE);
     std::string text(line);
     text.push_back('\n');
-    size_t done = 0;
-    while (done < text.size()) {
-        DWORD wrote = 0;
-        if (!WriteFile(output, text.data() + done, static_cast<DWORD>(text.size() - done), &wrote, nullptr)
-            || wrote == 0)
-            return false;
-        done += wrote;
+    return write_to_pipe(pipe, text).has_value();
+}
+
+core::LineReader standard_input_lines() { return pipe_lines(GetStdHandle(STD_INPUT_HANDLE)); }
+
+bool write_standard_output_line(std::string_view line)
+{
+    return write_pipe_line(GetStdHandle(STD_OUTPUT_HANDLE), line);
+}
+
+Result<PipedChild> start_host_process(std::optional<std::wstring> const& program,
+    std::vector<std::wstring> const& arguments, uint32_t creation_flags, std::string_view what)
+{
+    std::wstring const path = program ? *program : VUMO_TRY(own_executable_path());
+    std::wstring command = L"\"" + path + L"\"";
+    for (auto const& argument : arguments)
+        command += L" " + argument;
+    auto child = VUMO_TRY(start_piped_child(path, command, creation_flags));
+    assign_to_app_job(child.process.get());
+    if (!child.input || !child.output) {
+        TerminateProcess(child.process.get(), 1);
+        return Error::from_kind(ErrorKind::Other, fmt::format("no pipes to the {}", what));
     }
-    return true;
+    return child;
 }
 
 } // namespace vumo::app

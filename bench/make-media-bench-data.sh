@@ -2,9 +2,18 @@
 # Makes the pictures of bench_media outside the checkout (default /work/bench-data/media):
 #   photos/  1,000 photos of 4000 x 3000: 20 pictures, each copied 50 times with other EXIF tags
 #   dims/    10,000 JPEGs with EXIF
-# Uses ImageMagick and exiftool from Debian's packages. Run once; later runs keep what is there.
+# Uses ImageMagick and exiftool from Debian's packages (installed when missing). Run once; later
+# runs keep what is there.
 set -euo pipefail
 out=${1:-/work/bench-data/media}
+need=()
+for p in imagemagick libimage-exiftool-perl; do
+  dpkg-query -W -f '${Status}\n' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=; [ "$(id -u)" = 0 ] || sudo=sudo
+  $sudo apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null
+fi
 convert=/usr/bin/convert
 mkdir -p "$out/photos" "$out/dims"
 if [ ! -f "$out/photos/.done" ]; then

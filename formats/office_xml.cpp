@@ -1,5 +1,6 @@
 #include "formats/office_xml.h"
 
+#include "core/internal/decimal.h"
 #include "platform/utf.h"
 
 #include <fmt/core.h>
@@ -29,12 +30,20 @@ OfficeXml::OfficeXml(PartData const& part)
 
 std::expected<std::optional<XmlEvent>, OfficeError> OfficeXml::next()
 {
-    auto event = m_reader.next();
-    if (event)
-        return *event;
-    if (m_truncated)
-        return std::optional<XmlEvent> {};
-    return std::unexpected(OfficeError::Unreadable);
+    for (;;) {
+        auto event = m_reader.next();
+        if (!event) {
+            if (m_truncated)
+                return std::optional<XmlEvent> {};
+            return std::unexpected(OfficeError::Unreadable);
+        }
+        if (!*event || m_skip_depth == 0)
+            return *event;
+        if ((*event)->kind == XmlEvent::Kind::Start)
+            ++m_skip_depth;
+        else if ((*event)->kind == XmlEvent::Kind::End)
+            --m_skip_depth;
+    }
 }
 
 std::optional<std::string> event_text(XmlEvent const& event)
@@ -92,19 +101,10 @@ bool xml_on_off(XmlEvent const& event)
 
 std::optional<uint8_t> parse_attribute_u8(std::string_view text)
 {
-    if (text.starts_with('+'))
-        text.remove_prefix(1);
-    if (text.empty())
+    auto const value = core::internal::parse_decimal(text, 255);
+    if (!value)
         return std::nullopt;
-    unsigned value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-        if (value > 255)
-            return std::nullopt;
-    }
-    return static_cast<uint8_t>(value);
+    return static_cast<uint8_t>(*value);
 }
 
 void append_capped(std::string& out, std::string_view text, size_t limit)

@@ -50,10 +50,13 @@ class OfficeXml {
 public:
     explicit OfficeXml(PartData const& part);
     std::expected<std::optional<XmlEvent>, OfficeError> next();
+    // Passes over the rest of the element whose start event was just read, up to its own end.
+    void skip_subtree() { m_skip_depth = 1; }
 
 private:
     XmlReader m_reader;
     bool m_truncated;
+    int m_skip_depth = 0;
 };
 
 // The text an event contributes: characters with line ends made LF, a CDATA section unchanged, or
@@ -79,24 +82,5 @@ std::string resolve_part_target(std::optional<std::string_view> base_folder, std
 // The relationships of a relationships part; those without an Id or a Target, or External, are left out.
 std::expected<std::vector<Relationship>, OfficeError> read_relationships(
     PartData const& part, std::optional<std::string_view> base_folder);
-
-// Skips the rest of an element whose start was just read: counts starts and ends until the
-// element's own end.
-class SubtreeSkip {
-public:
-    void start() { m_depth = 1; }
-    bool active() const { return m_depth > 0; }
-    // Takes one event while active.
-    void take(XmlEvent const& event)
-    {
-        if (event.kind == XmlEvent::Kind::Start)
-            ++m_depth;
-        else if (event.kind == XmlEvent::Kind::End)
-            --m_depth;
-    }
-
-private:
-    int m_depth = 0;
-};
 
 } // namespace vumo::formats

@@ -1,4 +1,5 @@
 #include "formats/office_documents.h"
+#include "core/internal/decimal.h"
 #include "platform/os_error.h"
 
 #include <fmt/format.h>
@@ -18,26 +19,13 @@ constexpr size_t max_cell = 500;
 
 std::optional<uint64_t> parse_u64(std::string_view text)
 {
-    if (text.starts_with('+'))
-        text.remove_prefix(1);
-    if (text.empty())
-        return std::nullopt;
-    uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        uint64_t const digit = static_cast<uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
+    return core::internal::parse_decimal(text);
 }
 
 std::optional<uint32_t> parse_u32(std::string_view text)
 {
-    auto const value = parse_u64(text);
-    if (!value || *value > UINT32_MAX)
+    auto const value = core::internal::parse_decimal(text, UINT32_MAX);
+    if (!value)
         return std::nullopt;
     return static_cast<uint32_t>(*value);
 }
@@ -138,7 +126,6 @@ std::expected<Sheet, OfficeError> read_xlsx_sheet(PartData const& part)
     bool in_v = false;
     bool in_is = false;
     bool in_t = false;
-    SubtreeSkip skip;
     auto cell_start = [&](XmlEvent const& event, bool empty) {
         auto const reference = parse_cell_reference(xml_attribute_value(event, "r").value_or(""));
         uint32_t const column = reference.column.value_or(last_column + 1);
@@ -169,10 +156,6 @@ std::expected<Sheet, OfficeError> read_xlsx_sheet(PartData const& part)
         if (!*next)
             return sheet;
         XmlEvent const& event = **next;
-        if (skip.active()) {
-            skip.take(event);
-            continue;
-        }
         std::string_view const name = local_name(event.name);
         bool const start = event.kind == Kind::Start;
         bool const opening = start || event.kind == Kind::Empty;
@@ -194,7 +177,7 @@ std::expected<Sheet, OfficeError> read_xlsx_sheet(PartData const& part)
         } else if (start && name == "t") {
             in_t = in_is;
         } else if (start && name == "rPh") {
-            skip.start();
+            xml.skip_subtree();
         } else if (opening && name == "dimension") {
             std::string const ref = xml_attribute_value(event, "ref").value_or("");
             size_t const colon = ref.find(':');
@@ -230,7 +213,6 @@ std::expected<std::map<uint64_t, std::string>, OfficeError> read_shared_strings(
     uint64_t index = 0;
     std::optional<std::string> current;
     bool in_t = false;
-    SubtreeSkip skip;
     OfficeXml xml(part);
     for (;;) {
         auto next = xml.next();
@@ -239,10 +221,6 @@ std::expected<std::map<uint64_t, std::string>, OfficeError> read_shared_strings(
         if (!*next)
             return strings;
         XmlEvent const& event = **next;
-        if (skip.active()) {
-            skip.take(event);
-            continue;
-        }
         std::string_view const name = local_name(event.name);
         if (event.kind == Kind::Start && name == "si") {
             current.emplace();
@@ -253,7 +231,7 @@ std::expected<std::map<uint64_t, std::string>, OfficeError> read_shared_strings(
         } else if (event.kind == Kind::End && name == "t") {
             in_t = false;
         } else if (event.kind == Kind::Start && name == "rPh") {
-            skip.start();
+            xml.skip_subtree();
         } else if (event.kind == Kind::End && name == "si") {
             if (current && wanted.contains(index))
                 strings[index] = std::move(*current);

@@ -72,19 +72,15 @@ public:
             if (!*next)
                 break;
             XmlEvent const& event = **next;
-            if (m_skip.active()) {
-                m_skip.take(event);
-                continue;
-            }
             switch (event.kind) {
             case Kind::Start:
-                start(event, false);
+                start(xml, event, false);
                 break;
             case Kind::End:
                 end(local_name(event.name));
                 break;
             case Kind::Empty:
-                start(event, true);
+                start(xml, event, true);
                 end(local_name(event.name));
                 break;
             default:
@@ -176,7 +172,7 @@ private:
             push_block({ WordBlockKind::PageBreak, 0, {}, {} });
     }
 
-    void start(XmlEvent const& event, bool empty)
+    void start(OfficeXml& xml, XmlEvent const& event, bool empty)
     {
         std::string_view const name = local_name(event.name);
         bool const run_element = !m_in_ppr;
@@ -252,10 +248,10 @@ private:
             if (m_paragraph)
                 m_paragraph->picture = true;
             if (!empty)
-                m_skip.start();
+                xml.skip_subtree();
         } else if (name == "Fallback" || name == "txbxContent" || name == "sectPr") {
             if (!empty)
-                m_skip.start();
+                xml.skip_subtree();
         }
     }
 
@@ -358,7 +354,6 @@ private:
     WordDocument m_document;
     std::optional<Paragraph> m_paragraph;
     std::vector<OpenTable> m_tables;
-    SubtreeSkip m_skip;
     size_t m_text_total = 0;
     bool m_stop = false;
     bool m_in_ppr = false;
@@ -480,7 +475,6 @@ std::expected<SlideText, OfficeError> read_slide_text(PartData const& part)
     std::optional<std::pair<std::vector<SlideParagraph>, bool>> shape;
     std::optional<SlideParagraph> paragraph;
     bool in_t = false;
-    SubtreeSkip skip;
     auto flush = [&](std::vector<SlideParagraph> paragraphs, bool title) {
         if (title && slide.title.empty()) {
             std::string joined;
@@ -509,10 +503,6 @@ std::expected<SlideText, OfficeError> read_slide_text(PartData const& part)
         if (!*next)
             return slide;
         XmlEvent const& event = **next;
-        if (skip.active()) {
-            skip.take(event);
-            continue;
-        }
         std::string_view const name = local_name(event.name);
         bool const start = event.kind == Kind::Start;
         bool const opening = start || event.kind == Kind::Empty;
@@ -537,7 +527,7 @@ std::expected<SlideText, OfficeError> read_slide_text(PartData const& part)
         } else if (start && name == "t") {
             in_t = paragraph.has_value();
         } else if (start && name == "Fallback") {
-            skip.start();
+            xml.skip_subtree();
         } else if (event.kind == Kind::End && name == "t") {
             in_t = false;
         } else if (event.kind == Kind::End && name == "p") {

@@ -1,5 +1,7 @@
 #include "app/bench/index_bench_report.h"
 
+#include "core/internal/decimal.h"
+
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -79,20 +81,11 @@ std::optional<uint32_t> index_bench_folder_process(std::string_view name)
 {
     if (!name.starts_with(index_bench_folder_prefix))
         return std::nullopt;
-    auto digits = name.substr(index_bench_folder_prefix.size());
-    if (digits.starts_with('+'))
-        digits.remove_prefix(1);
-    if (digits.empty())
+    auto const digits = name.substr(index_bench_folder_prefix.size());
+    auto const value = core::internal::parse_decimal(digits, UINT32_MAX);
+    if (!value)
         return std::nullopt;
-    uint64_t value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (value > UINT32_MAX)
-            return std::nullopt;
-    }
-    return static_cast<uint32_t>(value);
+    return static_cast<uint32_t>(*value);
 }
 
 } // namespace vumo::app

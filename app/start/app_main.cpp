@@ -1,10 +1,10 @@
 #include "app/start/app_main.h"
-#include "app/start/start_steps.h"
 
 #include "app/bench/bench_modes.h"
 #include "app/start/edit_menu_labels.h"
 #include "app/start/explorer_glue.h"
 #include "app/start/one_shot_roles.h"
+#include "app/start/start_steps.h"
 #include "platform/utf.h"
 
 #include <atomic>

@@ -116,6 +116,9 @@ TEST(AppMain, hands_the_interactive_start_its_options)
         { { L"--after-update", L"12" }, std::nullopt, TargetKind::Folder, std::nullopt, true },
         { { L"--after-update", L"12", L"--background" }, std::nullopt, TargetKind::Folder, std::nullopt, false },
         { { L"foo", L"--com-check" }, L"--com-check", TargetKind::Folder, std::nullopt, false },
+        // A host process's switch is its role, never a path to open.
+        { { L"--thumb-host" }, std::nullopt, TargetKind::Folder, std::nullopt, false },
+        { { L"--video-host" }, std::nullopt, TargetKind::Folder, std::nullopt, false },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args.size()) + " arguments");

@@ -2,29 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace vumo::app {
 namespace {
 
+fileops::FileOp op_of(fileops::FileOpKind kind)
+{
+    return fileops::file_op_of(std::move(kind));
+}
+
 TEST(FileOpName, FirstItemAndCount)
 {
+    using Kind = fileops::FileOpKind;
     std::vector<std::string> const three { "C:\\data\\report.txt", "C:\\data\\b", "C:\\data\\c" };
-    EXPECT_EQ(entry_file_name(OperationKind::Copy, three), (OperationName { "report.txt", 3 }));
-    std::vector<std::string> const folder { "D:\\work\\" };
-    EXPECT_EQ(entry_file_name(OperationKind::Move, folder), (OperationName { "work", 1 }));
-    EXPECT_TRUE(entry_file_name(OperationKind::Delete, three));
-    EXPECT_TRUE(entry_file_name(OperationKind::Recycle, three));
-    for (auto kind :
-        { OperationKind::Rename, OperationKind::RenameMany, OperationKind::NewFolder, OperationKind::NewFile })
-        EXPECT_FALSE(entry_file_name(kind, three));
-    std::vector<std::string> const root { "D:\\", "D:\\a" };
-    EXPECT_FALSE(entry_file_name(OperationKind::Copy, root));
-    EXPECT_FALSE(entry_file_name(OperationKind::Copy, std::vector<std::string> {}));
+    EXPECT_EQ(entry_file_name(op_of(Kind::Copy { three, "E:\\" })), (OperationName { "report.txt", 3 }));
+    EXPECT_EQ(entry_file_name(op_of(Kind::Move { { "D:\\work\\" }, "E:\\" })), (OperationName { "work", 1 }));
+    EXPECT_TRUE(entry_file_name(op_of(Kind::Delete { three, true })));
+    EXPECT_TRUE(entry_file_name(op_of(Kind::Delete { three, false })));
+    for (Kind kind : { Kind { Kind::Rename { three[0], "new.txt" } }, Kind { Kind::RenameMany { { { three[0], "x" } } } },
+             Kind { Kind::NewFolder { "C:\\data", "New folder" } }, Kind { Kind::NewFile { "C:\\data", "a.txt" } } })
+        EXPECT_FALSE(entry_file_name(op_of(kind)));
+    EXPECT_FALSE(entry_file_name(op_of(Kind::Copy { { "D:\\", "D:\\a" }, "E:\\" })));
+    EXPECT_FALSE(entry_file_name(op_of(Kind::Copy { {}, "E:\\" })));
     // An unpaired surrogate (its three-byte WTF-8 form) becomes U+FFFD.
-    std::vector<std::string> const odd { "C:\\x\\a\xED\xA0\x80"
-                                         "b" };
-    EXPECT_EQ(entry_file_name(OperationKind::Copy, odd), (OperationName { "a\uFFFDb", 1 }));
+    EXPECT_EQ(entry_file_name(op_of(Kind::Copy { { "C:\\x\\a\xED\xA0\x80"
+                                                   "b" },
+                  "E:\\" })),
+        (OperationName { "a\uFFFDb", 1 }));
 }
 
 TEST(FileOpName, LastComponents)
@@ -42,6 +48,9 @@ TEST(FileOpName, LastComponents)
         { "\\\\server\\share\\dir", "dir" },
         { "", std::nullopt },
         { "relative/name.txt", "name.txt" },
+        { "\\\\?\\C:\\", std::nullopt },
+        { "\\\\?\\C:\\long\\", "long" },
+        { "a\\.\\.\\", "a" },
     };
     for (auto const& c : cases)
         EXPECT_EQ(path_file_name(c.path), c.name) << c.path;

@@ -1,8 +1,6 @@
 #include "app/thumb_host/thumb_host_client.h"
-#include "core/media/host_lines.h"
+#include "app/host_pipes.h"
 #include "platform/thread.h"
-#include "platform/windows/child_process.h"
-#include "platform/windows/process.h"
 
 #include <windows.h>
 
@@ -31,12 +29,7 @@ public:
         m_reader.join();
     }
 
-    bool write_line(std::string_view line) override
-    {
-        std::string text(line);
-        text.push_back('\n');
-        return write_to_pipe(m_child.input.get(), text).has_value();
-    }
+    bool write_line(std::string_view line) override { return write_pipe_line(m_child.input.get(), line); }
 
     std::expected<Reply, RecvError> next_reply(std::chrono::steady_clock::time_point deadline) override
     {
@@ -49,35 +42,20 @@ private:
     Thread m_reader;
 };
 
-std::wstring quoted(std::wstring const& text) { return L"\"" + text + L"\""; }
-
 } // namespace
 
 ThumbHostLauncher process_thumb_host_launcher(std::optional<std::wstring> program, std::vector<std::wstring> arguments)
 {
     return [program = std::move(program),
                arguments = std::move(arguments)]() -> Result<std::unique_ptr<ThumbHostConnection>> {
-        std::wstring const path = program ? *program : VUMO_TRY(own_executable_path());
-        std::wstring command = quoted(path);
-        for (auto const& argument : arguments)
-            command += L" " + argument;
-        auto child = VUMO_TRY(start_piped_child(path, command, CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS));
-        assign_to_app_job(child.process.get());
-        if (!child.input || !child.output) {
-            TerminateProcess(child.process.get(), 1);
-            return Error::from_kind(ErrorKind::Other, "no pipes to the thumbnail host");
-        }
+        auto child = VUMO_TRY(
+            start_host_process(program, arguments, CREATE_NO_WINDOW | BELOW_NORMAL_PRIORITY_CLASS, "thumbnail host"));
         auto [sender, replies] = channel<Reply>();
         // The reader owns the output's read end; it closes when the reader ends, or at once
         // when the thread cannot start.
         auto reader = Thread::spawn(
             "thumb-host-read", [owned = std::move(child.output), sender = std::move(sender)](std::stop_token) mutable {
-                core::LineReader lines([&](std::span<uint8_t> buffer) -> core::IoResult<size_t> {
-                    DWORD got = 0;
-                    if (!ReadFile(owned.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
-                        return size_t { 0 };
-                    return size_t { got };
-                });
+                core::LineReader lines = pipe_lines(owned.get());
                 while (auto line = lines.next_line()) {
                     if (auto reply = core::thumb_host::parse_reply(*line)) {
                         if (!sender.send(std::move(*reply)))

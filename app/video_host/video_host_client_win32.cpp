@@ -1,7 +1,5 @@
 #include "app/video_host/video_host_client.h"
-#include "core/media/host_lines.h"
-#include "platform/windows/child_process.h"
-#include "platform/windows/process.h"
+#include "app/host_pipes.h"
 
 #include <windows.h>
 
@@ -33,8 +31,7 @@ public:
         auto line = encode_command(command);
         if (!line)
             return false;
-        line->push_back('\n');
-        return write_to_pipe(m_child.input.get(), *line).has_value();
+        return write_pipe_line(m_child.input.get(), *line);
     }
 
     Receiver<Report>& reports() override { return m_reports; }
@@ -54,25 +51,11 @@ VideoHostLauncher process_video_host_launcher(
 {
     return [close_handle = std::move(close_handle), program = std::move(program),
                arguments = std::move(arguments)]() -> Result<std::unique_ptr<VideoHostConnection>> {
-        std::wstring const path = program ? *program : VUMO_TRY(own_executable_path());
-        std::wstring command = L"\"" + path + L"\"";
-        for (auto const& argument : arguments)
-            command += L" " + argument;
-        auto child = VUMO_TRY(start_piped_child(path, command, CREATE_NO_WINDOW));
-        assign_to_app_job(child.process.get());
-        if (!child.input || !child.output) {
-            TerminateProcess(child.process.get(), 1);
-            return vumo::Error::from_kind(ErrorKind::Other, "no pipes to the video host");
-        }
+        auto child = VUMO_TRY(start_host_process(program, arguments, CREATE_NO_WINDOW, "video host"));
         auto [sender, reports] = channel<Report>();
         auto reader = Thread::spawn("video-host-read",
             [owned = std::move(child.output), sender = std::move(sender), close_handle](std::stop_token) mutable {
-                core::LineReader lines([&](std::span<uint8_t> buffer) -> core::IoResult<size_t> {
-                    DWORD got = 0;
-                    if (!ReadFile(owned.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
-                        return size_t { 0 };
-                    return size_t { got };
-                });
+                core::LineReader lines = pipe_lines(owned.get());
                 while (auto line = lines.next_line()) {
                     auto report = parse_report(*line);
                     if (!report)

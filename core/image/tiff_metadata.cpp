@@ -1,5 +1,6 @@
 #include "core/image/tiff_metadata.h"
 
+#include "core/internal/decimal.h"
 #include "core/model/lower_case.h"
 #include "platform/utf.h"
 
@@ -71,30 +72,13 @@ std::optional<PixelSize> size_of(std::optional<uint32_t> width, std::optional<ui
     return PixelSize { *width, *height };
 }
 
-// Four digits, or two: an unsigned decimal as ordinary integer parsing reads it (a leading '+'
-// allowed).
-std::optional<unsigned> parse_field(std::string_view text)
-{
-    if (text.starts_with('+'))
-        text.remove_prefix(1);
-    if (text.empty())
-        return std::nullopt;
-    unsigned value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    return value;
-}
-
 std::optional<DateTaken> parse_date(std::string_view text)
 {
     if (text.size() < 10 || (text[4] != ':' && text[4] != '-') || (text[7] != ':' && text[7] != '-'))
         return std::nullopt;
-    auto const year = parse_field(text.substr(0, 4));
-    auto const month = parse_field(text.substr(5, 2));
-    auto const day = parse_field(text.substr(8, 2));
+    auto const year = internal::parse_decimal(text.substr(0, 4));
+    auto const month = internal::parse_decimal(text.substr(5, 2));
+    auto const day = internal::parse_decimal(text.substr(8, 2));
     if (!year || !month || !day || *year < 1800 || *year > 9999 || *month < 1 || *month > 12 || *day < 1 || *day > 31)
         return std::nullopt;
     return DateTaken { static_cast<uint16_t>(*year), static_cast<uint8_t>(*month), static_cast<uint8_t>(*day) };

@@ -1,6 +1,7 @@
 #include "core/index_service/cache.h"
 
 #include "core/index/persist.h"
+#include "core/internal/decimal.h"
 #include "core/location/remote_address.h"
 #include "platform/log.h"
 #include "platform/thread.h"
@@ -136,20 +137,7 @@ std::optional<uint64_t> parse_walk_time(std::string_view text)
         text.remove_prefix(1);
     while (!text.empty() && is_space(text.back()))
         text.remove_suffix(1);
-    if (text.starts_with('+'))
-        text.remove_prefix(1);
-    if (text.empty())
-        return std::nullopt;
-    uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        uint64_t const digit = static_cast<uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
+    return internal::parse_decimal(text);
 }
 
 SavedIndex save_index_file(IndexFileState& state, index::GlobalIndex index)

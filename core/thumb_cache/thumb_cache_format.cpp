@@ -1,5 +1,7 @@
 #include "core/thumb_cache/thumb_cache_format.h"
 
+#include "core/internal/decimal.h"
+
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -85,20 +87,11 @@ std::optional<uint32_t> parse_thumb_segment_file_name(std::string_view name)
     constexpr std::string_view suffix = ".pack";
     if (name.size() < 12 || !name.starts_with(prefix) || !name.ends_with(suffix))
         return std::nullopt;
-    std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    if (digits.starts_with('+'))
-        digits.remove_prefix(1);
-    if (digits.empty())
+    std::string_view const digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    auto const value = internal::parse_decimal(digits, UINT32_MAX);
+    if (!value)
         return std::nullopt;
-    uint64_t value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (value > 0xFFFFFFFFull)
-            return std::nullopt;
-    }
-    return static_cast<uint32_t>(value);
+    return static_cast<uint32_t>(*value);
 }
 
 Bytes encode_thumb_record(std::span<uint8_t const> key, std::span<uint8_t const> data)
