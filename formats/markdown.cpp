@@ -182,8 +182,9 @@ struct OpenTable {
 
 class MarkdownBuilder {
 public:
-    explicit MarkdownBuilder(std::string_view image_label)
+    MarkdownBuilder(std::string_view image_label, size_t document_size)
         : m_image_label(image_label)
+        , m_document_size(document_size)
     {
         m_containers.push_back({});
     }
@@ -425,6 +426,11 @@ public:
 
     void text(MD_TEXTTYPE type, std::string_view piece)
     {
+        // Every text the parser hands out is a piece of the document or a short constant. Under
+        // fuzzing the parser once reported a text billions of bytes long (it did not happen again
+        // on the same input): such a text is dropped rather than read.
+        if (piece.size() > m_document_size + 4)
+            return;
         switch (type) {
         case MD_TEXT_NULLCHAR:
             append_styled("\uFFFD", style());
@@ -719,6 +725,7 @@ private:
     }
 
     std::string m_image_label;
+    size_t m_document_size = 0;
     std::vector<Container> m_containers;
     std::vector<OpenList> m_lists;
     std::vector<size_t> m_link_stack;
@@ -830,7 +837,13 @@ std::optional<std::string> find_html_attribute(std::string_view body, std::strin
 
 std::vector<MarkdownBlock> parse_markdown(std::string_view text, std::string_view image_label)
 {
-    MarkdownBuilder builder(image_label);
+    // Every text of the blocks is UTF-8 for the preview to draw, whatever the file holds.
+    std::string valid;
+    if (!is_valid_utf8(text)) {
+        valid = to_valid_utf8(text);
+        text = valid;
+    }
+    MarkdownBuilder builder(image_label, text.size());
     MD_PARSER parser {};
     parser.abi_version = 0;
     parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS;

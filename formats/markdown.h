@@ -105,6 +105,7 @@ struct MarkdownBlock {
 };
 
 // The top-level blocks. `image_label` stands for an image without alternative text ("[image]").
+// Bytes of `text` that are not UTF-8 read as U+FFFD.
 std::vector<MarkdownBlock> parse_markdown(std::string_view text, std::string_view image_label);
 
 // The character references of raw HTML decoded one level: the five XML names and &nbsp;, and

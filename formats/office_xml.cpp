@@ -65,7 +65,7 @@ std::optional<std::string> event_text(XmlEvent const& event)
         return out;
     }
     case XmlEvent::Kind::CData:
-        return std::string(event.text);
+        return to_valid_utf8(event.text);
     case XmlEvent::Kind::Reference:
         return resolve_reference(event.name);
     default:

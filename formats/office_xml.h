@@ -48,7 +48,9 @@ std::string office_error_text(OfficeError error, std::string_view io_text = {});
 // syntax error in a truncated part; Unreadable at a syntax error in a whole one.
 class OfficeXml {
 public:
+    // The part must outlive the reader, which reads its bytes in place.
     explicit OfficeXml(PartData const& part);
+    OfficeXml(PartData&&) = delete;
     std::expected<std::optional<XmlEvent>, OfficeError> next();
     // Passes over the rest of the element whose start event was just read, up to its own end.
     void skip_subtree() { m_skip_depth = 1; }
@@ -60,7 +62,7 @@ private:
 };
 
 // The text an event contributes: characters with line ends made LF, a CDATA section unchanged, or
-// what a reference stands for; none otherwise.
+// what a reference stands for; none otherwise. Bytes that are not UTF-8 become U+FFFD.
 std::optional<std::string> event_text(XmlEvent const& event);
 
 // The first attribute whose local name matches, references resolved; none when absent or when

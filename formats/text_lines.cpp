@@ -220,12 +220,17 @@ core::IoResult<size_t> read_up_to(core::FileReader& reader, std::span<uint8_t> b
 core::IoResult<std::optional<LineIndex>> build_line_index(
     core::FileReader& reader, uint32_t start, TextEncoding encoding, std::atomic<bool> const& cancel)
 {
+    // Most text files are far smaller than one read: their buffer is their size (a file that
+    // grows meanwhile is still read to its end, in more reads).
+    auto const length = reader.seek(core::FileReader::Origin::End, 0);
+    if (!length)
+        return length.error();
     if (auto sought = reader.seek(core::FileReader::Origin::Start, start); !sought)
         return sought.error();
     LineIndex index;
     index.encoding = encoding;
     index.line_starts.push_back(start);
-    std::vector<uint8_t> buffer(read_size);
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::clamp<uint64_t>(*length - std::min<uint64_t>(*length, start), 4096, read_size)));
     LineScanner scanner(index.line_starts, encoding);
     uint64_t offset = start;
     for (;;) {
@@ -233,7 +238,7 @@ core::IoResult<std::optional<LineIndex>> build_line_index(
             return std::optional<LineIndex> {};
         if (offset >= last_offset)
             break;
-        size_t const want = static_cast<size_t>(std::min<uint64_t>(read_size, last_offset - offset));
+        size_t const want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), last_offset - offset));
         auto got = read_up_to(reader, buffer, want);
         if (!got)
             return got.error();

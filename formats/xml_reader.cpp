@@ -259,7 +259,9 @@ std::optional<std::string> resolve_attribute_value(std::string_view raw)
         out += *resolved;
         i = end;
     }
-    return out;
+    // A part's bytes are whatever the package holds: a value that is not UTF-8 is shown with
+    // replacement characters rather than passed on broken.
+    return to_valid_utf8(out);
 }
 
 } // namespace vumo::formats

@@ -67,7 +67,8 @@ std::string_view local_name(std::string_view qualified);
 // that name a valid character; none for anything else.
 std::optional<std::string> resolve_reference(std::string_view name);
 
-// An attribute value with its references resolved; none when one cannot be.
+// An attribute value with its references resolved and bytes that are not UTF-8 replaced by
+// U+FFFD; none when a reference cannot be resolved.
 std::optional<std::string> resolve_attribute_value(std::string_view raw);
 
 } // namespace vumo::formats

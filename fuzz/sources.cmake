@@ -27,14 +27,26 @@ vumo_native_library(core
     core/folder_handler/folder_handler_error.cpp core/folder_handler/registry_access.cpp
     core/location/name_problem.cpp
     core/watch/change_records.cpp core/watch/watch_paths.cpp
+    core/image/camera_raw.cpp core/image/image_dimensions.cpp core/image/jpeg_codec.cpp core/image/jpeg_header.cpp
+    core/image/picture_loader.cpp core/image/thumbnail_codec.cpp
+    core/media/host_lines.cpp core/media/media_key.cpp core/media/thumb_host_messages.cpp
+    core/media/video_host_messages.cpp core/thumb_cache/thumb_cache_format.cpp
   NATIVE fuzz/native/core_native.cpp
-  DEPS vumo::platform nlohmann_json::nlohmann_json)
+  DEPS vumo::platform nlohmann_json::nlohmann_json libjpeg-turbo::jpeg-static WebP::webp WebP::webpdemux)
 vumo_embed_text(vumo_core pinyin_text ../core/data/pinyin.txt)
 vumo_embed_text(vumo_core pinyin_more_text ../core/data/pinyin_more.txt)
 
 vumo_native_library(indexd
   SOURCES indexd/mft_reader.cpp indexd/mft_records.cpp indexd/protocol.cpp indexd/usn.cpp indexd/visibility.cpp
   DEPS vumo::core)
+
+# The readers of the previews: text in its encodings, the highlighter, Markdown, Office parts and EPUB.
+vumo_native_library(formats
+  SOURCES
+    formats/highlight.cpp formats/internal/html_entities.cpp formats/internal/html_entity_lookup.cpp
+    formats/markdown.cpp formats/markdown_images.cpp formats/office_xml.cpp formats/spreadsheet.cpp
+    formats/text.cpp formats/text_lines.cpp formats/word_document.cpp formats/xml_reader.cpp
+  DEPS vumo::core md4c::md4c utf8proc::utf8proc)
 
 # Of the UI framework: the icon documents, the keystroke and key context parsers, and the input
 # methods' UTF-16 offsets.
@@ -78,7 +90,14 @@ vumo_native_test(core
     core/tests/image_size_test.cpp core/tests/index_query_test.cpp
     core/tests/index_storage_test.cpp core/tests/json_test.cpp core/tests/location_test.cpp
     core/tests/remote_address_test.cpp core/tests/reparse_data_test.cpp core/tests/term_editing_test.cpp
+    core/tests/thumb_host_messages_test.cpp core/tests/tiff_metadata_test.cpp
+    core/tests/video_host_messages_test.cpp
   DEPS vumo::core)
+
+vumo_native_test(formats
+  SOURCES formats/tests/highlight_test.cpp formats/tests/markdown_test.cpp formats/tests/office_test.cpp
+    formats/tests/text_test.cpp
+  DEPS vumo::formats)
 
 vumo_native_test(indexd
   SOURCES indexd/tests/mft_records_test.cpp indexd/tests/protocol_test.cpp

@@ -39,6 +39,12 @@ vumo_fuzz_target(external_commands DEPS vumo::app)
 vumo_fuzz_target(bin_usage_cache DEPS vumo::fileops)
 vumo_fuzz_target(terminal_command DEPS vumo::app)
 vumo_fuzz_target(reg_value_text DEPS vumo::core)
+vumo_fuzz_target(thumb_cache_files DEPS vumo::core)
+vumo_fuzz_target(picture_loading DEPS vumo::core)
+vumo_fuzz_target(host_messages DEPS vumo::core)
+vumo_fuzz_target(text_files DEPS vumo::formats)
+vumo_fuzz_target(markup DEPS vumo::formats)
+vumo_fuzz_target(office_parts DEPS vumo::formats)
 
 # The list tools/fuzz and tools/test read.
 get_property(targets GLOBAL PROPERTY VUMO_FUZZ_TARGETS)

@@ -29,9 +29,10 @@ packages=(
   ntfs-3g ntfs-3g-dev
   # The native build of the parsers (fuzz/): clang with libFuzzer and the sanitizers' run-time
   # libraries, llvm-symbolizer for their reports, and the host's own fmt, nlohmann-json, utf8proc and
-  # GoogleTest.
+  # GoogleTest, and the picture codecs and Markdown parser of the same Debian versions the cross
+  # build compiles.
   clang-19 llvm-19 libfuzzer-19-dev libclang-rt-19-dev libfmt-dev nlohmann-json3-dev libutf8proc-dev libgtest-dev
-  libgmock-dev
+  libgmock-dev libjpeg62-turbo-dev libwebp-dev libmd4c-dev
   # The cold start benchmark watches the X display for the first window (bench/cold_start.sh).
   libx11-dev
 )

@@ -53,12 +53,10 @@ std::optional<ImageFacts> from_tiff(FileReader& reader, uint64_t length)
     return ImageFacts { shown.width, shown.height, facts->taken };
 }
 
-std::optional<ImageFacts> read_dimensions(FileSystem const& file_system, std::string_view path)
+} // namespace
+
+std::optional<ImageFacts> read_image_dimensions(FileReader& reader)
 {
-    auto opened = file_system.open_reader(path);
-    if (!opened)
-        return std::nullopt;
-    FileReader& reader = **opened;
     auto const length = reader.seek(FileReader::Origin::End, 0);
     if (!length)
         return std::nullopt;
@@ -101,8 +99,6 @@ std::optional<ImageFacts> read_dimensions(FileSystem const& file_system, std::st
         return iso_media_dimensions(reader, *length);
     return from_tiff(reader, *length);
 }
-
-} // namespace
 
 std::optional<PixelSize> bmp_dimensions(std::span<uint8_t const> head)
 {
@@ -159,27 +155,6 @@ std::optional<ImageFacts> decode_dimensions_record(std::span<uint8_t const> reco
         facts.taken = DateTaken { year, record[11], record[12] };
     if (facts.width == 0 && facts.height == 0 && !facts.taken)
         return std::nullopt;
-    return facts;
-}
-
-std::optional<ImageFacts> image_dimensions(FileSystem const& file_system, std::string_view path,
-    std::optional<FileTime> modified, uint64_t file_size, ThumbCaches& caches)
-{
-    MediaKey const key { std::string(path), file_size, modified, picture_size_record, MediaKind::Thumbnail };
-    if (auto const bytes = caches.memory.lookup(key))
-        return decode_dimensions_record(*bytes);
-    if (caches.disk) {
-        if (auto bytes = caches.disk->get(key)) {
-            auto shared = std::make_shared<std::vector<uint8_t> const>(std::move(*bytes));
-            caches.memory.insert(key, shared);
-            return decode_dimensions_record(*shared);
-        }
-    }
-    auto const facts = read_dimensions(file_system, path);
-    auto record = encode_dimensions_record(facts);
-    if (caches.disk)
-        static_cast<void>(caches.disk->put(key, record));
-    caches.memory.insert(key, std::make_shared<std::vector<uint8_t> const>(std::move(record)));
     return facts;
 }
 

@@ -25,6 +25,9 @@ namespace vumo::core {
 std::optional<ImageFacts> image_dimensions(FileSystem const& file_system, std::string_view path,
     std::optional<FileTime> modified, uint64_t file_size, ThumbCaches& caches = thumb_caches());
 
+// The same read from an open file, without the caches: the first 96 bytes pick the reader.
+std::optional<ImageFacts> read_image_dimensions(FileReader& reader);
+
 // The size in the header of a BMP file.
 std::optional<PixelSize> bmp_dimensions(std::span<uint8_t const> head);
 

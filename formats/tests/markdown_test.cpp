@@ -41,6 +41,7 @@ TEST(Markdown, HeadingsParagraphsAndRuns)
 
     EXPECT_EQ(text_of(parse("a  \nb")[0]).text, "a\nb");
     EXPECT_EQ(text_of(parse("a\nb")[0]).text, "a b");
+    EXPECT_EQ(text_of(parse("caf\xE9 *x\xFF*")[0]).text, "caf\uFFFD x\uFFFD");
     EXPECT_EQ(text_of(parse("~~gone~~ `code` &copy; &#x41;")[0]).text, "gone code \u00A9 A");
 }
 
@@ -85,7 +86,8 @@ TEST(Markdown, ListsQuotesCodeAndTables)
     EXPECT_EQ(plain.lang, "");
     EXPECT_TRUE(plain.spans.empty());
 
-    auto const table = std::get<MarkdownTable>(parse("| a | b |\n|:-|-:|\n| 1 | 2 |")[0].value);
+    // The parser wants three characters or more in each cell of the delimiter row.
+    auto const table = std::get<MarkdownTable>(parse("| a | b |\n|:--|--:|\n| 1 | 2 |")[0].value);
     EXPECT_EQ(table.alignments, (std::vector<ColumnAlign> { ColumnAlign::Left, ColumnAlign::Right }));
     ASSERT_EQ(table.head.size(), 2u);
     EXPECT_EQ(table.head[1].text, "b");
@@ -107,7 +109,7 @@ TEST(Markdown, RawHtml)
     EXPECT_EQ(text_of(parse("a<br>b")[0]).text, "a\nb");
     EXPECT_TRUE(parse("<!-- note -->").empty());
     EXPECT_EQ(text_of(parse("<div>x < y</div>")[0]).text, "x < y");
-    EXPECT_EQ(text_of(parse("<details><summary>More</summary>")[0]).text, "More\n");
+    EXPECT_EQ(text_of(parse("<details><summary>More</summary>Hidden</details>")[0]).text, "More\nHidden");
 
     // A tag that goes on on the next line of an HTML block is read whole.
     auto const joined = text_of(parse("<img src='a.png'\nalt='A'>")[0]);

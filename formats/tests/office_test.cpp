@@ -23,7 +23,8 @@ XmlEvent first_tag(std::string const& xml)
 std::string texts(std::string_view xml)
 {
     std::string out;
-    OfficeXml reader(part(xml));
+    PartData const data = part(xml);
+    OfficeXml reader(data);
     while (auto event = reader.next()) {
         if (!*event)
             break;
@@ -39,6 +40,9 @@ TEST(OfficeXml, TextAttributesAndValues)
     EXPECT_EQ(texts("<t> a </t>"), " a ");
     EXPECT_EQ(texts("<t>1 &amp; &#x41;&#66; &foo; 2</t>"), "1 & AB  2");
     EXPECT_EQ(texts("<t>a\r\nb\rc<![CDATA[<x>\r]]></t>"), "a\nb\nc<x>\r");
+    // Bytes that are not UTF-8, in text, a CDATA section or an attribute.
+    EXPECT_EQ(texts("<t>a\xFE<![CDATA[b\xFF]]></t>"), "a\uFFFDb\uFFFD");
+    EXPECT_EQ(xml_attribute_value(first_tag("<x v=\"c\x81\"/>"), "v"), "c\uFFFD");
 
     auto const element = first_tag(R"(<w:p w:val="1" val="2" r:id="rId3" id="plain"/>)");
     EXPECT_EQ(xml_attribute_value(element, "val"), "1");
