@@ -64,6 +64,4 @@ Result<void> rename_over(std::string_view from, std::string_view to);
 // The whole file, at most `limit` bytes long.
 Result<std::vector<uint8_t>> read_whole_file(std::string_view path, uint64_t limit);
 
-std::string join_path(std::string_view folder, std::string_view name);
-
 } // namespace vumo::core

@@ -1,4 +1,5 @@
 #include "core/thumb_cache/cache_files.h"
+#include "platform/data_folders.h"
 #include "platform/handle.h"
 #include "platform/utf.h"
 
@@ -234,15 +235,6 @@ Result<std::vector<uint8_t>> read_whole_file(std::string_view path, uint64_t lim
     if (auto read = file->read_exact_at(0, bytes); !read)
         return read.error();
     return bytes;
-}
-
-std::string join_path(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += '\\';
-    path += name;
-    return path;
 }
 
 } // namespace vumo::core

@@ -1,5 +1,6 @@
 #include "core/thumb_cache/thumb_cache.h"
 
+#include "platform/data_folders.h"
 #include "platform/log.h"
 
 #include <fmt/format.h>
