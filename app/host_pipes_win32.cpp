@@ -1,4 +1,6 @@
 #include "app/host_pipes.h"
+#include "platform/environment.h"
+#include "platform/utf.h"
 #include "platform/windows/process.h"
 
 #include <fmt/core.h>
@@ -40,7 +42,9 @@ bool write_standard_output_line(std::string_view line)
 Result<PipedChild> start_host_process(std::optional<std::wstring> const& program,
     std::vector<std::wstring> const& arguments, uint32_t creation_flags, std::string_view what)
 {
-    std::wstring const path = program ? *program : VUMO_TRY(own_executable_path());
+    std::wstring const path = program ? *program : to_wide_nul(executable_path());
+    if (path.empty())
+        return Error::from_win32(GetLastError(), "the program's own path");
     std::wstring command = L"\"" + path + L"\"";
     for (auto const& argument : arguments)
         command += L" " + argument;

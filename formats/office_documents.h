@@ -59,8 +59,8 @@ struct WordStyle {
 };
 using WordStyles = std::map<std::string, WordStyle, std::less<>>;
 
-std::expected<WordStyles, OfficeError> read_word_styles(PartData const& part);
-std::expected<WordDocument, OfficeError> read_word_document(PartData const& part, WordStyles const& styles);
+Result<WordStyles, OfficeError> read_word_styles(PartData const& part);
+Result<WordDocument, OfficeError> read_word_document(PartData const& part, WordStyles const& styles);
 
 // "title" gives 1; "heading" and a number 1 to 9 give that level.
 std::optional<uint8_t> heading_level_from_name(std::string_view name);
@@ -77,7 +77,7 @@ struct SlideText {
     bool truncated = false;
 };
 
-std::expected<SlideText, OfficeError> read_slide_text(PartData const& part);
+Result<SlideText, OfficeError> read_slide_text(PartData const& part);
 
 // Worksheets.
 struct CellNumber {
@@ -128,8 +128,8 @@ struct CellReference {
 };
 
 CellReference parse_cell_reference(std::string_view text);
-std::expected<Sheet, OfficeError> read_xlsx_sheet(PartData const& part);
-std::expected<std::map<uint64_t, std::string>, OfficeError> read_shared_strings(
+Result<Sheet, OfficeError> read_xlsx_sheet(PartData const& part);
+Result<std::map<uint64_t, std::string>, OfficeError> read_shared_strings(
     PartData const& part, std::set<uint64_t> const& wanted);
 std::string format_cell_value(std::string_view stored, NumberFormat const& format, bool date1904);
 

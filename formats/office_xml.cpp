@@ -28,7 +28,7 @@ OfficeXml::OfficeXml(PartData const& part)
 {
 }
 
-std::expected<std::optional<XmlEvent>, OfficeError> OfficeXml::next()
+Result<std::optional<XmlEvent>, OfficeError> OfficeXml::next()
 {
     for (;;) {
         auto event = m_reader.next();
@@ -166,7 +166,7 @@ std::string resolve_part_target(std::optional<std::string_view> base_folder, std
     return out;
 }
 
-std::expected<std::vector<Relationship>, OfficeError> read_relationships(
+Result<std::vector<Relationship>, OfficeError> read_relationships(
     PartData const& part, std::optional<std::string_view> base_folder)
 {
     std::vector<Relationship> relationships;

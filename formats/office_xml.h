@@ -12,9 +12,9 @@
 // Pure: any thread.
 
 #include "formats/xml_reader.h"
+#include "platform/error.h"
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,7 +51,7 @@ public:
     // The part must outlive the reader, which reads its bytes in place.
     explicit OfficeXml(PartData const& part);
     OfficeXml(PartData&&) = delete;
-    std::expected<std::optional<XmlEvent>, OfficeError> next();
+    Result<std::optional<XmlEvent>, OfficeError> next();
     // Passes over the rest of the element whose start event was just read, up to its own end.
     void skip_subtree() { m_skip_depth = 1; }
 
@@ -82,7 +82,7 @@ std::optional<std::string> relationship_target_by_type(
 // A Target against the folder of the part that owns the relationships (none for the package's own).
 std::string resolve_part_target(std::optional<std::string_view> base_folder, std::string_view target);
 // The relationships of a relationships part; those without an Id or a Target, or External, are left out.
-std::expected<std::vector<Relationship>, OfficeError> read_relationships(
+Result<std::vector<Relationship>, OfficeError> read_relationships(
     PartData const& part, std::optional<std::string_view> base_folder);
 
 } // namespace vumo::formats

@@ -117,7 +117,7 @@ CellReference parse_cell_reference(std::string_view text)
     return reference;
 }
 
-std::expected<Sheet, OfficeError> read_xlsx_sheet(PartData const& part)
+Result<Sheet, OfficeError> read_xlsx_sheet(PartData const& part)
 {
     Sheet sheet;
     uint32_t current_row = 0;
@@ -203,7 +203,7 @@ std::expected<Sheet, OfficeError> read_xlsx_sheet(PartData const& part)
     }
 }
 
-std::expected<std::map<uint64_t, std::string>, OfficeError> read_shared_strings(
+Result<std::map<uint64_t, std::string>, OfficeError> read_shared_strings(
     PartData const& part, std::set<uint64_t> const& wanted)
 {
     std::map<uint64_t, std::string> strings;

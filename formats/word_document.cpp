@@ -62,7 +62,7 @@ public:
     {
     }
 
-    std::expected<WordDocument, OfficeError> read(PartData const& part)
+    Result<WordDocument, OfficeError> read(PartData const& part)
     {
         OfficeXml xml(part);
         while (!m_stop) {
@@ -401,7 +401,7 @@ std::optional<uint8_t> heading_level_from_name(std::string_view name)
     return *level;
 }
 
-std::expected<WordStyles, OfficeError> read_word_styles(PartData const& part)
+Result<WordStyles, OfficeError> read_word_styles(PartData const& part)
 {
     WordStyles styles;
     OfficeXml xml(part);
@@ -462,12 +462,12 @@ std::expected<WordStyles, OfficeError> read_word_styles(PartData const& part)
     }
 }
 
-std::expected<WordDocument, OfficeError> read_word_document(PartData const& part, WordStyles const& styles)
+Result<WordDocument, OfficeError> read_word_document(PartData const& part, WordStyles const& styles)
 {
     return WordReader(styles).read(part);
 }
 
-std::expected<SlideText, OfficeError> read_slide_text(PartData const& part)
+Result<SlideText, OfficeError> read_slide_text(PartData const& part)
 {
     constexpr size_t max_paragraphs = 60;
     constexpr size_t max_paragraph = 2000;

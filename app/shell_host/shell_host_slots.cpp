@@ -1,5 +1,6 @@
 #include "app/shell_host/shell_host_slots.h"
 
+#include "platform/log.h"
 #include "platform/thread.h"
 
 #include <fmt/format.h>
@@ -11,20 +12,12 @@ namespace vumo::app {
 
 namespace {
 
-// Threads nobody waits for; they are joined when the process's statics go.
-struct Detached {
-    std::mutex mutex;
-    std::vector<Thread> threads;
-};
-
+// Nobody waits for these: a retirement sleeps for a minute and a release may wait on a host that
+// does not answer.
 void start_unwaited(std::string name, std::move_only_function<void()> body)
 {
-    static Detached* detached = new Detached;
-    auto thread = Thread::spawn(std::move(name), [body = std::move(body)](std::stop_token) mutable { body(); });
-    if (!thread)
-        return;
-    std::lock_guard lock(detached->mutex);
-    detached->threads.push_back(std::move(*thread));
+    if (auto started = spawn_loose(name, [body = std::move(body)](std::stop_token) mutable { body(); }); !started)
+        VUMO_LOG_WARN("vumo_app::shell_host", "{}: {}", name, started.error());
 }
 
 } // namespace

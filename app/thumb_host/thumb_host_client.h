@@ -37,7 +37,7 @@ public:
     // Writes the line and its line feed; false when the host cannot be written to.
     virtual bool write_line(std::string_view line) = 0;
     // The next reply read from the host; Closed once its output has ended.
-    virtual std::expected<core::thumb_host::Reply, RecvError> next_reply(std::chrono::steady_clock::time_point deadline)
+    virtual Result<core::thumb_host::Reply, RecvError> next_reply(std::chrono::steady_clock::time_point deadline)
         = 0;
 };
 

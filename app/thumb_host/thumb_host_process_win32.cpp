@@ -1,11 +1,11 @@
 #include "app/host_pipes.h"
 #include "app/thumb_host/thumb_host_process.h"
-#include "platform/com_apartment.h"
 #include "platform/com_ptr.h"
 #include "platform/handle.h"
 #include "platform/utf.h"
 #include "platform/windows/bitmap_pixels.h"
 #include "platform/windows/pdf.h"
+#include "platform/windows/string_property.h"
 
 #include <windows.h>
 
@@ -17,20 +17,6 @@
 namespace vumo::app {
 
 namespace {
-
-// Each request runs in a single-threaded apartment of its own; a thread already in another kind
-// of apartment goes on in that one.
-class RequestApartment {
-public:
-    RequestApartment()
-        : m_apartment(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)
-    {
-    }
-    bool usable() const { return m_apartment.usable(); }
-
-private:
-    ScopedComApartment m_apartment;
-};
 
 std::optional<RgbaPicture> image_of(IShellItemImageFactory* factory, uint32_t side, SIIGBF flags)
 {
@@ -44,22 +30,20 @@ std::optional<RgbaPicture> image_of(IShellItemImageFactory* factory, uint32_t si
 // A property read as a number; 0 when it is missing or is no number.
 template<class T> T property(IPropertyStore* store, PROPERTYKEY const& key)
 {
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    if (FAILED(store->GetValue(key, &value)))
+    windows::ReceivedProperty value;
+    if (FAILED(store->GetValue(key, value.put())))
         return 0;
     T number = 0;
     HRESULT converted;
     if constexpr (sizeof(T) == 8) {
         ULONGLONG wide = 0;
-        converted = PropVariantToUInt64(value, &wide);
+        converted = PropVariantToUInt64(value.get(), &wide);
         number = wide;
     } else {
         ULONG narrow = 0;
-        converted = PropVariantToUInt32(value, &narrow);
+        converted = PropVariantToUInt32(value.get(), &narrow);
         number = narrow;
     }
-    PropVariantClear(&value);
     return SUCCEEDED(converted) ? number : 0;
 }
 
@@ -67,7 +51,8 @@ class SystemThumbHostServices final : public ThumbHostServices {
 public:
     std::optional<RgbaPicture> video(std::string_view path, uint32_t max_side) override
     {
-        RequestApartment apartment;
+        // Each request runs in a single-threaded apartment of its own.
+        ComApartment const apartment(Apartment::SingleThreaded);
         if (!apartment.usable() || max_side > 2'147'483'647)
             return std::nullopt;
         ComPtr<IShellItemImageFactory> factory;
@@ -90,7 +75,8 @@ public:
 
     std::optional<core::thumb_host::MediaDetails> details(std::string_view path) override
     {
-        RequestApartment apartment;
+        // Each request runs in a single-threaded apartment of its own.
+        ComApartment const apartment(Apartment::SingleThreaded);
         if (!apartment.usable())
             return std::nullopt;
         ComPtr<IPropertyStore> store;

@@ -231,7 +231,7 @@ struct Decoded {
     uint32_t height = 0;
 };
 
-std::expected<Raster, PictureError> decode_webp(std::span<uint8_t const> bytes, WebPBitstreamFeatures const& features)
+Result<Raster, PictureError> decode_webp(std::span<uint8_t const> bytes, WebPBitstreamFeatures const& features)
 {
     if (!features.has_animation) {
         int width = 0;
@@ -398,7 +398,7 @@ RgbaPicture apply_orientation(RgbaPicture picture, uint16_t orientation)
     return RgbaPicture { std::move(out), out_w, out_h };
 }
 
-std::expected<LoadedPicture, PictureError> load_picture(
+Result<LoadedPicture, PictureError> load_picture(
     std::span<uint8_t const> bytes, uint32_t longest_side, std::optional<uint16_t> caller_orientation)
 {
     uint32_t const side = std::max<uint32_t>(longest_side, 1);
@@ -501,7 +501,7 @@ std::expected<LoadedPicture, PictureError> load_picture(
     return LoadedPicture { std::move(*picture), std::move(summary), full.width, full.height };
 }
 
-std::expected<RgbaPicture, PictureError> decode_picture_thumbnail(std::span<uint8_t const> bytes, uint32_t longest_side)
+Result<RgbaPicture, PictureError> decode_picture_thumbnail(std::span<uint8_t const> bytes, uint32_t longest_side)
 {
     auto loaded = load_picture(bytes, longest_side);
     if (!loaded)

@@ -12,10 +12,10 @@
 // Any thread, many at once; no state is kept between calls.
 
 #include "core/image/tiff_metadata.h"
+#include "platform/error.h"
 #include "platform/rgba_picture.h"
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,11 +56,11 @@ std::optional<PictureFormat> picture_format(std::span<uint8_t const> bytes);
 
 // `orientation` is one the caller knows (a camera raw's), used when the picture's own metadata
 // gives no turn or flip.
-[[nodiscard]] std::expected<LoadedPicture, PictureError> load_picture(
+[[nodiscard]] Result<LoadedPicture, PictureError> load_picture(
     std::span<uint8_t const> bytes, uint32_t longest_side, std::optional<uint16_t> orientation = std::nullopt);
 
 // The picture alone, for thumbnails.
-[[nodiscard]] std::expected<RgbaPicture, PictureError> decode_picture_thumbnail(
+[[nodiscard]] Result<RgbaPicture, PictureError> decode_picture_thumbnail(
     std::span<uint8_t const> bytes, uint32_t longest_side);
 
 // The size that fits width × height into side × side, keeping the proportions: each side

@@ -2,9 +2,9 @@
 
 #include "core/thumb_cache/cache_files.h"
 #include "core/thumb_cache/thumb_cache_format.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/log_capture.h"
 #include "platform/testing/temp_dir.h"
-#include "platform/testing/test_helper_process.h"
 #include "platform/utf.h"
 
 #include <fmt/core.h>
@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -387,13 +388,19 @@ TEST(ThumbCacheHelper, DISABLED_OpenWhileAnotherProcessHoldsIt)
     ExitProcess(refused && logged && missed ? 21 : 22);
 }
 
+// One of the helpers above in a process of its own, working in `folder`: its exit code.
+uint32_t run_helper(std::wstring_view helper, std::string const& folder)
+{
+    test::ChildOptions options;
+    options.environment.emplace_back(to_wide_nul(helper_folder_variable).c_str(), to_wide_nul(folder).c_str());
+    return test::run_child(test::own_test_case(helper), std::chrono::seconds(60), options).exit_code;
+}
+
 TEST(ThumbCacheStore, RecordsOfAKilledProcessAreFoundByTheTailScan)
 {
     test::TempDir dir;
     std::string const folder = dir.join("thumbs");
-    ASSERT_EQ(
-        test::run_test_helper("ThumbCacheHelper.DISABLED_StoreAThousandAndDie", { { helper_folder_variable, folder } }),
-        7);
+    ASSERT_EQ(run_helper(L"ThumbCacheHelper.DISABLED_StoreAThousandAndDie", folder), 7u);
     EXPECT_FALSE(file_exists(folder + "\\thumbs.index"));
     ThumbCache cache(folder, 268'435'456);
     for (int i = 0; i < 1000; ++i)
@@ -412,9 +419,7 @@ TEST(ThumbCacheStore, ASecondProcessFindsTheCacheInUse)
     std::string const folder = dir.join("thumbs");
     ThumbCache cache(folder, 268'435'456);
     ASSERT_TRUE(cache.put(key_of("C:\\a.jpg"), bytes_of("mine")));
-    EXPECT_EQ(test::run_test_helper(
-                  "ThumbCacheHelper.DISABLED_OpenWhileAnotherProcessHoldsIt", { { helper_folder_variable, folder } }),
-        21);
+    EXPECT_EQ(run_helper(L"ThumbCacheHelper.DISABLED_OpenWhileAnotherProcessHoldsIt", folder), 21u);
     EXPECT_EQ(text(cache.get(key_of("C:\\a.jpg"))), "mine");
 }
 

@@ -20,6 +20,11 @@ namespace vumo::test {
 
 // The program `name` in the folder of the running test program.
 std::wstring program_beside_test(std::wstring_view name);
+// The running test program's own path.
+std::wstring own_test_program();
+// A command line that runs only the case `test` (a disabled one, "Suite.DISABLED_Name") of the
+// running test program: for tests that need a second process of their own making.
+std::wstring own_test_case(std::wstring_view test);
 
 struct ChildOptions {
     // Variables set (or, with none, removed) for the child only.

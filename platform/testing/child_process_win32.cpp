@@ -53,18 +53,28 @@ struct ChildProcess::State {
     Thread reader;
 };
 
-std::wstring program_beside_test(std::wstring_view name)
+std::wstring own_test_program()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         DWORD const length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
-            break;
+            return path;
         }
         path.resize(path.size() * 2);
     }
+}
+
+std::wstring program_beside_test(std::wstring_view name)
+{
+    std::wstring const path = own_test_program();
     return path.substr(0, path.find_last_of(L"\\/") + 1) + std::wstring(name);
+}
+
+std::wstring own_test_case(std::wstring_view test)
+{
+    return command_line(own_test_program(), L"--gtest_also_run_disabled_tests --gtest_filter=" + std::wstring(test));
 }
 
 std::wstring command_line(std::wstring_view program, std::wstring_view arguments)

@@ -1,4 +1,5 @@
 #include "platform/windows/bitmap_pixels.h"
+#include "platform/handle.h"
 
 #include <windows.h>
 
@@ -22,9 +23,8 @@ std::optional<RgbaPicture> hbitmap_to_rgba(void* bitmap)
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     std::vector<uint8_t> bgra(size_t { width } * height * 4);
-    HDC screen = GetDC(nullptr);
-    int const rows = GetDIBits(screen, handle, 0, height, bgra.data(), &info, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
+    ScopedWindowDc const screen(nullptr);
+    int const rows = GetDIBits(screen.get(), handle, 0, height, bgra.data(), &info, DIB_RGB_COLORS);
     if (rows != static_cast<int>(height))
         return std::nullopt;
     return rgba_from_bgra(bgra, width, height);

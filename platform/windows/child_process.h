@@ -26,9 +26,6 @@ struct PipedChild {
 // `command_line` is the whole command line, the program's quoted path first.
 Result<PipedChild> start_piped_child(std::wstring const& program, std::wstring command_line, uint32_t creation_flags);
 
-// The program's own executable.
-Result<std::wstring> own_executable_path();
-
 // Writes all the bytes to a pipe; fails when the reader is gone.
 Result<void> write_to_pipe(void* pipe, std::string_view bytes);
 

@@ -73,21 +73,6 @@ Result<PipedChild> start_piped_child(std::wstring const& program, std::wstring c
     return child;
 }
 
-Result<std::wstring> own_executable_path()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD const length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return last_error("GetModuleFileNameW");
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 Result<void> write_to_pipe(void* pipe, std::string_view bytes)
 {
     while (!bytes.empty()) {

@@ -85,8 +85,6 @@ public:
             if (HRESULT const hr = MFShutdown(); FAILED(hr))
                 VUMO_LOG_DEBUG(log_target, "MFShutdown: {}", platform_error_text(hr));
         }
-        if (m_com)
-            CoUninitialize();
     }
 
     std::optional<double> duration() override
@@ -183,7 +181,8 @@ private:
             VUMO_LOG_INFO(log_target, "video: {}: {}", what, platform_error_text(hr));
     }
 
-    bool m_com = false;
+    // Declared first, left last: everything below is released inside the apartment.
+    ComApartment m_com { Apartment::MultiThreaded };
     bool m_media_foundation = false;
     ComPtr<ID3D11Device> m_device;
     ComPtr<ID3D11DeviceContext> m_context;
@@ -194,12 +193,6 @@ private:
     uint64_t m_adapter = 0;
     uint32_t m_application = 0;
 };
-
-void close_handle_logged(HANDLE handle)
-{
-    if (!CloseHandle(handle))
-        VUMO_LOG_DEBUG(log_target, "closing a handle: {}", platform_error_text(hresult_from_win32(GetLastError())));
-}
 
 Result<std::vector<uint64_t>> MediaEnginePlayer::make_ring(VideoSize size)
 {
@@ -241,18 +234,15 @@ Result<std::vector<uint64_t>> MediaEnginePlayer::make_ring(VideoSize size)
         auto resource = slot.texture.as<IDXGIResource1>();
         if (!resource)
             return fail(described("shared texture: ", resource.error().code()));
-        HANDLE shared = nullptr;
+        UniqueKernelHandle shared;
         if (HRESULT const hr = (*resource)->CreateSharedHandle(
-                nullptr, DXGI_SHARED_RESOURCE_READ | DXGI_SHARED_RESOURCE_WRITE, nullptr, &shared);
+                nullptr, DXGI_SHARED_RESOURCE_READ | DXGI_SHARED_RESOURCE_WRITE, nullptr, shared.put());
             FAILED(hr))
             return fail(described("shared handle: ", hr));
         HANDLE theirs = nullptr;
-        bool const handed
-            = DuplicateHandle(GetCurrentProcess(), shared, process.get(), &theirs, 0, FALSE, DUPLICATE_SAME_ACCESS);
-        DWORD const error = GetLastError();
-        close_handle_logged(shared);
-        if (!handed)
-            return fail(described("handing the texture to Vumo: ", hresult_from_win32(error)));
+        if (!DuplicateHandle(
+                GetCurrentProcess(), shared.get(), process.get(), &theirs, 0, FALSE, DUPLICATE_SAME_ACCESS))
+            return fail(described("handing the texture to Vumo: ", hresult_from_win32(GetLastError())));
         handles.push_back(reinterpret_cast<uint64_t>(theirs));
         m_ring.push_back(std::move(slot));
     }
@@ -263,9 +253,8 @@ Result<std::unique_ptr<VideoPlayer>> MediaEnginePlayer::open(VideoOpenRequest co
 {
     auto player = std::make_unique<MediaEnginePlayer>();
     player->m_application = request.application_process;
-    if (HRESULT const hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED); FAILED(hr))
-        return playback(described("COM: ", hr));
-    player->m_com = true;
+    if (!player->m_com.usable())
+        return playback(described("COM: ", player->m_com.result()));
     if (HRESULT const hr = MFStartup(0x20070, 0); FAILED(hr))
         return playback(described("Media Foundation: ", hr));
     player->m_media_foundation = true;
@@ -336,9 +325,8 @@ Result<std::unique_ptr<VideoPlayer>> MediaEnginePlayer::open(VideoOpenRequest co
         if (FAILED(hr))
             return playback(described("media engine: ", hr));
     }
-    BSTR source = SysAllocString(to_wide_nul(request.path).c_str());
-    HRESULT const set = player->m_engine->SetSource(source);
-    SysFreeString(source);
+    UniqueBstr const source(SysAllocString(to_wide_nul(request.path).c_str()));
+    HRESULT const set = player->m_engine->SetSource(source.get());
     if (FAILED(set))
         return playback(described("source: ", set));
 
