@@ -3,6 +3,7 @@
 #include "app/thumb_host/thumb_host_process.h"
 #include "core/image/thumbnail_codec.h"
 #include "core/media/host_lines.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/log_capture.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/thread.h"
@@ -62,7 +63,8 @@ TEST(ThumbHostProcess, AnswersEveryRequestInOrderAndEndsWithItsInput)
             replies.emplace_back(line);
             return true;
         },
-        services);
+        // Only the end of the input can end the loop in time.
+        services, std::chrono::hours(1));
     EXPECT_EQ(services.calls,
         (std::vector<std::string> { "video a.mp4 96", "pdf b.pdf 256", "details c.mp4", "video none.mp4 96" }));
     ASSERT_EQ(replies.size(), 4u);
@@ -138,7 +140,7 @@ struct FakeHostShared {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::string> written;
-    std::deque<std::expected<Reply, RecvError>> replies;
+    std::deque<Result<Reply, RecvError>> replies;
     int started = 0;
     int running = 0;
     int most_running = 0;
@@ -171,7 +173,7 @@ public:
         m_shared->changed.notify_all();
         return true;
     }
-    std::expected<Reply, RecvError> next_reply(std::chrono::steady_clock::time_point deadline) override
+    Result<Reply, RecvError> next_reply(std::chrono::steady_clock::time_point deadline) override
     {
         std::unique_lock lock(m_shared->mutex);
         m_shared->changed.wait_until(lock, deadline, [&] { return !m_shared->hold && !m_shared->replies.empty(); });
@@ -274,25 +276,9 @@ TEST(ThumbHostClient, TwoPdfPagesAtOnceAndAThirdWaits)
     EXPECT_EQ(shared->most_running, 2);
 }
 
-std::wstring program_beside_tests(std::wstring_view name)
-{
-    wchar_t program[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring folder(program);
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    return folder + std::wstring(name);
-}
-
-std::wstring own_program()
-{
-    wchar_t program[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    return program;
-}
-
 ThumbHostLauncher helper_launcher(std::wstring_view helper)
 {
-    return process_thumb_host_launcher(own_program(),
+    return process_thumb_host_launcher(vumo::test::own_test_program(),
         { L"--gtest_also_run_disabled_tests", L"--gtest_filter=ThumbHostHelper." + std::wstring(helper) });
 }
 
@@ -342,7 +328,7 @@ TEST(ThumbHostClient, AHostThatExitsIsReplacedOnce)
 
 TEST(ThumbHostClient, TheRealHostAnswers)
 {
-    std::wstring const vumo = program_beside_tests(L"vumo.exe");
+    std::wstring const vumo = vumo::test::program_beside_test(L"vumo.exe");
     if (GetFileAttributesW(vumo.c_str()) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "vumo.exe is not built beside the tests";
     vumo::test::TempDir dir;

@@ -1,6 +1,7 @@
 #include "app/tests/host_input.h"
 #include "app/video_host/video_host_client.h"
 #include "app/video_host/video_host_process.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/log_capture.h"
 #include "platform/testing/temp_dir.h"
 
@@ -38,6 +39,7 @@ struct Script {
     bool audio = false;
     std::vector<std::string> calls;
     int rings = 0;
+    bool player_gone = false;
 };
 
 class ScriptedPlayer final : public VideoPlayer {
@@ -46,6 +48,7 @@ public:
         : m_script(std::move(script))
     {
     }
+    ~ScriptedPlayer() override { m_script->player_gone = true; }
     std::optional<double> duration() override { return 63.2; }
     bool has_audio() override { return m_script->audio; }
     uint64_t device_adapter() override { return 70254; }
@@ -91,11 +94,12 @@ private:
     size_t m_ring = 0;
 };
 
-std::vector<std::string> run_host(std::vector<std::string> input, std::shared_ptr<Script> script)
+std::vector<std::string> run_host(
+    std::vector<std::string> input, std::shared_ptr<Script> script, std::chrono::milliseconds idle_limit = 200ms)
 {
     std::vector<std::string> reports;
     VideoHostTiming timing;
-    timing.idle_limit = 200ms;
+    timing.idle_limit = idle_limit;
     serve_video_commands(
         lines_of(std::move(input)),
         [&](std::string_view line) {
@@ -150,6 +154,19 @@ TEST(VideoHostProcess, ErrorsAndSessionsWithoutAPicture)
     script->audio = false;
     reports = run_host({ command(Open { 3, "C:\\a.bin", 5, 1, 100, 100 }) }, script);
     EXPECT_EQ(reports[0], R"({"report":"error","session":3,"text":"can't play the file: no picture"})");
+}
+
+TEST(VideoHostProcess, TheEndOfTheInputClosesAPlayingSessionAndEndsTheHost)
+{
+    // The application is gone while a clip plays: the host must not play on for nobody. No idle
+    // limit can end it here, only the end of the input.
+    auto script = std::make_shared<Script>();
+    script->sizes = { { 640, 360 } };
+    auto const reports = run_host(
+        { command(Open { 5, "C:\\v.mp4", 5, 1, 640, 360 }), command(Play {}) }, script, std::chrono::hours(1));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(reports[0].starts_with(R"({"report":"opened","session":5,)")) << reports[0];
+    EXPECT_TRUE(script->player_gone);
 }
 
 TEST(VideoHostProcess, ASizeChangeWritesResizedBeforeTheFrameOfTheNewRing)
@@ -324,18 +341,9 @@ TEST(VideoHostClient, OpenedLogLines)
         "video C:\\a.m4a: opened, 0 x 0, length unknown, sound: true, adapter 0x0 (not Vumo's)");
 }
 
-std::wstring vumo_beside_tests()
-{
-    wchar_t program[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring folder(program);
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    return folder + L"vumo.exe";
-}
-
 TEST(VideoHostClient, TheRealHostRefusesAnUnknownAdapter)
 {
-    std::wstring const vumo = vumo_beside_tests();
+    std::wstring const vumo = vumo::test::program_beside_test(L"vumo.exe");
     if (GetFileAttributesW(vumo.c_str()) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "vumo.exe is not built beside the tests";
     VideoHostService service(

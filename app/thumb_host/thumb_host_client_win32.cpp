@@ -31,7 +31,7 @@ public:
 
     bool write_line(std::string_view line) override { return write_pipe_line(m_child.input.get(), line); }
 
-    std::expected<Reply, RecvError> next_reply(std::chrono::steady_clock::time_point deadline) override
+    Result<Reply, RecvError> next_reply(std::chrono::steady_clock::time_point deadline) override
     {
         return m_replies.recv_until(deadline);
     }
@@ -55,10 +55,13 @@ ThumbHostLauncher process_thumb_host_launcher(std::optional<std::wstring> progra
         // when the thread cannot start.
         auto reader = Thread::spawn(
             "thumb-host-read", [owned = std::move(child.output), sender = std::move(sender)](std::stop_token) mutable {
+                // The sender goes when the host's output ends, not with the thread's body at the
+                // join: a host that has gone is seen at once, not at the answer's deadline.
+                Sender<Reply> const out = std::move(sender);
                 core::LineReader lines = pipe_lines(owned.get());
                 while (auto line = lines.next_line()) {
                     if (auto reply = core::thumb_host::parse_reply(*line)) {
-                        if (!sender.send(std::move(*reply)))
+                        if (!out.send(std::move(*reply)))
                             return;
                     }
                 }

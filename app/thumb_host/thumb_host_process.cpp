@@ -18,9 +18,12 @@ void serve_thumb_requests(core::LineReader input, std::function<bool(std::string
     // A failure to start the reader leaves no sender: the loop ends at its first wait.
     auto reader = Thread::spawn(
         "thumb-host-in", [input = std::move(input), sender = std::move(sender)](std::stop_token) mutable {
+            // The sender goes when the reading ends, not with the thread's body at the join: the
+            // end of the input (the application gone) ends the loop at once.
+            Sender<Request> const out = std::move(sender);
             while (auto line = input.next_line()) {
                 if (auto request = core::thumb_host::parse_request(*line)) {
-                    if (!sender.send(std::move(*request)))
+                    if (!out.send(std::move(*request)))
                         return;
                 }
             }
@@ -54,9 +57,10 @@ void serve_thumb_requests(core::LineReader input, std::function<bool(std::string
     }
     requests.close();
     // After an idle time-out or a failed write the reader may be blocked on input that never
-    // closes; it is left to the end of the process, which follows the loop.
+    // closes; it is let loose, and the end of the process, which follows the loop, does not wait
+    // for it.
     if (reader && !input_ended)
-        static_cast<void>(new Thread(std::move(*reader)));
+        let_loose(std::move(*reader));
 }
 
 std::optional<MediaDetails> media_details_from(uint64_t duration_100ns, uint32_t total_bitrate, uint32_t video_bitrate,

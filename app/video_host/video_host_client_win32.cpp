@@ -55,6 +55,9 @@ VideoHostLauncher process_video_host_launcher(
         auto [sender, reports] = channel<Report>();
         auto reader = Thread::spawn("video-host-read",
             [owned = std::move(child.output), sender = std::move(sender), close_handle](std::stop_token) mutable {
+                // The sender goes when the host's output ends, not with the thread's body at the
+                // join: a host that has gone is seen at once, not at the answer's deadline.
+                Sender<Report> const out = std::move(sender);
                 core::LineReader lines = pipe_lines(owned.get());
                 while (auto line = lines.next_line()) {
                     auto report = parse_report(*line);
@@ -62,7 +65,7 @@ VideoHostLauncher process_video_host_launcher(
                         continue;
                     auto const handles = report_handles(*report);
                     // Nobody takes reports any more: the handles they carry are closed here.
-                    if (!sender.send(std::move(*report))) {
+                    if (!out.send(std::move(*report))) {
                         for (uint64_t handle : handles)
                             close_handle(handle);
                     }

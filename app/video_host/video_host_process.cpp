@@ -194,22 +194,26 @@ void serve_video_commands(core::LineReader input, std::function<bool(std::string
     auto [sender, commands] = channel<Command>();
     auto reader = Thread::spawn(
         "video-host-in", [input = std::move(input), sender = std::move(sender)](std::stop_token) mutable {
+            // The end of the input is the application gone: the loop must hear of it when the
+            // reading ends, not when the thread is joined (its body, and a sender it captured,
+            // live until then), or an open session would keep the host playing for nobody.
+            Sender<Command> const out = std::move(sender);
             while (auto line = input.next_line()) {
                 if (auto command = parse_command(*line)) {
-                    if (!sender.send(std::move(*command)))
+                    if (!out.send(std::move(*command)))
                         return;
                 }
             }
         });
     if (!reader)
-        VUMO_LOG_ERROR("vumo_platform", "failed to spawn thread {}: {}", "video-host-in", reader.error().to_string());
+        VUMO_LOG_ERROR("vumo_app::video_host", "failed to spawn thread {}: {}", "video-host-in", reader.error());
     Loop loop(write_line, open, timing);
     bool const input_closed = loop.run(commands);
     commands.close();
-    // After an idle end or a failed write the reader may wait on input that never closes; it is left
-    // to the end of the process, which follows.
+    // After an idle end or a failed write the reader may wait on input that never closes; it is let
+    // loose, and the end of the process, which follows, does not wait for it.
     if (reader && !input_closed)
-        static_cast<void>(new Thread(std::move(*reader)));
+        let_loose(std::move(*reader));
 }
 
 } // namespace vumo::app

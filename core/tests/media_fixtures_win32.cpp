@@ -1,4 +1,5 @@
 #include "core/tests/media_fixtures.h"
+#include "platform/testing/child_process.h"
 #include "platform/utf.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,8 @@ namespace vumo::core::test {
 
 std::string media_fixture_path(std::string_view name)
 {
-    wchar_t program[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring folder(program);
-    folder.resize(folder.find_last_of(L'\\'));
     // The program lies in build\core; the fixtures in build\test-data\media.
-    folder.resize(folder.find_last_of(L'\\'));
-    return to_utf8(folder) + "\\test-data\\media\\" + std::string(name);
+    return to_utf8(vumo::test::program_beside_test(L"..\\test-data\\media\\")) + std::string(name);
 }
 
 std::vector<uint8_t> media_fixture(std::string_view name)
