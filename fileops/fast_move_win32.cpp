@@ -22,22 +22,6 @@ namespace {
 
 constexpr char const* log_target = "vumo_fileops::fast_move";
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 bool within(std::string_view path, std::string_view folder)
 {
     auto const p = core::location_lookup_key(path);
@@ -155,7 +139,7 @@ EngineOutcome fast_move_items(FileOp const& request, HWND__* owner, SharedProgre
                     continue;
                 }
                 bool stored_claimed = false;
-                bool const stored_differs = !ascii_equal_ignoring_case(entry->name, name);
+                bool const stored_differs = !equal_ignoring_ascii_case(entry->name, name);
                 if (stored_differs)
                     stored_claimed = !names.insert(core::to_lower(to_valid_utf8(entry->name))).second;
                 bool const rename_here

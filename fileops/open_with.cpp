@@ -1,26 +1,11 @@
 #include "fileops/open_with.h"
 
 #include "core/fs/local_paths.h"
+#include "platform/utf.h"
 
 namespace vumo::fileops {
 
 namespace {
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 PlatformError os_error(int32_t hr) { return PlatformError::os(OsError { hr, hresult_text(hr) }); }
 

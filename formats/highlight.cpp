@@ -62,23 +62,6 @@ struct Mapping {
     std::initializer_list<std::string_view> extensions;
 };
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -230,7 +213,7 @@ Highlighted highlight_text(std::string_view text, LanguageDef const& language, H
             if (prefix.size() > text.size() - at)
                 continue;
             std::string_view const here = text.substr(at, prefix.size());
-            bool const matches = language.ignore_case ? ascii_equal_ignoring_case(here, prefix) : here == prefix;
+            bool const matches = language.ignore_case ? equal_ignoring_ascii_case(here, prefix) : here == prefix;
             if (!matches)
                 continue;
             if (!word_before(text, at)) {
@@ -268,7 +251,7 @@ Highlighted highlight_text(std::string_view text, LanguageDef const& language, H
                 end += char_at(text, end).second;
             std::string_view const word = text.substr(at, end - at);
             for (std::string_view keyword : language.keywords) {
-                if (language.ignore_case ? ascii_equal_ignoring_case(word, keyword) : word == keyword) {
+                if (language.ignore_case ? equal_ignoring_ascii_case(word, keyword) : word == keyword) {
                     add(at, end, SpanKind::Keyword);
                     break;
                 }

@@ -45,14 +45,6 @@ size_t trimmed_end(std::string_view text)
     return end;
 }
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 std::string lowered_ascii(std::string_view text)
 {
     std::string out(text);
@@ -686,7 +678,7 @@ private:
             = name_end == std::string_view::npos ? std::string_view {} : body.substr(name_end);
         if (name.empty())
             return;
-        if (ascii_equal_ignoring_case(name, "a")) {
+        if (equal_ignoring_ascii_case(name, "a")) {
             if (closing) {
                 if (!m_anchors.empty()) {
                     bool const pushed = m_anchors.back();
@@ -704,9 +696,9 @@ private:
                 text.links.push_back(value);
                 m_link_stack.push_back(text.links.size() - 1);
             }
-        } else if (ascii_equal_ignoring_case(name, "br")) {
+        } else if (equal_ignoring_ascii_case(name, "br")) {
             append_styled("\n", style());
-        } else if (ascii_equal_ignoring_case(name, "img") && !closing) {
+        } else if (equal_ignoring_ascii_case(name, "img") && !closing) {
             std::string const alt = decode_html_entities(find_html_attribute(attributes, "alt").value_or(""));
             std::string_view const trimmed = trim_unicode_whitespace(alt);
             size_t const alt_start = ensure_text().text.size();
@@ -719,7 +711,7 @@ private:
             }
             if (auto src = find_html_attribute(attributes, "src"))
                 record_image(alt_start, decode_html_entities(*src));
-        } else if (ascii_equal_ignoring_case(name, "summary") && closing) {
+        } else if (equal_ignoring_ascii_case(name, "summary") && closing) {
             append_styled("\n", style());
         }
     }
@@ -827,7 +819,7 @@ std::optional<std::string> find_html_attribute(std::string_view body, std::strin
         } else {
             i = j;
         }
-        if (!attribute.empty() && ascii_equal_ignoring_case(attribute, name))
+        if (!attribute.empty() && equal_ignoring_ascii_case(attribute, name))
             return value;
         if (attribute.empty() && i == name_start)
             ++i;

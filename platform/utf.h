@@ -52,6 +52,21 @@ constexpr int hex_digit_value(char c)
     return -1;
 }
 
+// Whether two texts are equal when the ASCII letters of each are taken without their case: for
+// names that formats and the system define in ASCII (HTML tags, file systems' short names).
+constexpr bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char const x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        char const y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 // Whether the character has Unicode's White_Space property.
 constexpr bool is_white_space(char32_t c)
 {
