@@ -6,6 +6,7 @@
 
 #include "core/media/host_lines.h"
 #include "platform/error.h"
+#include "platform/thread.h"
 #include "platform/windows/child_process.h"
 
 #include <cstdint>
@@ -30,5 +31,23 @@ bool write_standard_output_line(std::string_view line);
 // in the application's job, so that it ends with the application. `what` names it in the error.
 Result<PipedChild> start_host_process(std::optional<std::wstring> const& program,
     std::vector<std::wstring> const& arguments, uint32_t creation_flags, std::string_view what);
+
+// A started host and the thread that reads its output. Ending the owner ends the host without
+// asking (a host may be stuck in a system call) and joins the reader, whose pipe ends with it.
+class RunningHost {
+public:
+    RunningHost(PipedChild child, Thread reader);
+    ~RunningHost();
+    RunningHost(RunningHost const&) = delete;
+    RunningHost& operator=(RunningHost const&) = delete;
+
+    // Writes the line and a line feed to the host's input; false when that fails.
+    bool write_line(std::string_view line);
+    bool has_ended() const;
+
+private:
+    PipedChild m_child;
+    Thread m_reader;
+};
 
 } // namespace vumo::app

@@ -57,4 +57,22 @@ Result<PipedChild> start_host_process(std::optional<std::wstring> const& program
     return child;
 }
 
+RunningHost::RunningHost(PipedChild child, Thread reader)
+    : m_child(std::move(child))
+    , m_reader(std::move(reader))
+{
+}
+
+RunningHost::~RunningHost()
+{
+    TerminateProcess(m_child.process.get(), 1);
+    m_child.input.reset();
+    WaitForSingleObject(m_child.process.get(), 10'000);
+    m_reader.join();
+}
+
+bool RunningHost::write_line(std::string_view line) { return write_pipe_line(m_child.input.get(), line); }
+
+bool RunningHost::has_ended() const { return WaitForSingleObject(m_child.process.get(), 0) == WAIT_OBJECT_0; }
+
 } // namespace vumo::app

@@ -13,23 +13,12 @@ using core::thumb_host::Reply;
 class ProcessThumbHost final : public ThumbHostConnection {
 public:
     ProcessThumbHost(PipedChild child, Receiver<Reply> replies, Thread reader)
-        : m_child(std::move(child))
-        , m_replies(std::move(replies))
-        , m_reader(std::move(reader))
+        : m_replies(std::move(replies))
+        , m_host(std::move(child), std::move(reader))
     {
     }
 
-    ~ProcessThumbHost() override
-    {
-        TerminateProcess(m_child.process.get(), 1);
-        m_child.input.reset();
-        WaitForSingleObject(m_child.process.get(), 10'000);
-        // The host's output closes with it, which ends the reader.
-        m_replies.close();
-        m_reader.join();
-    }
-
-    bool write_line(std::string_view line) override { return write_pipe_line(m_child.input.get(), line); }
+    bool write_line(std::string_view line) override { return m_host.write_line(line); }
 
     Result<Reply, RecvError> next_reply(std::chrono::steady_clock::time_point deadline) override
     {
@@ -37,9 +26,8 @@ public:
     }
 
 private:
-    PipedChild m_child;
     Receiver<Reply> m_replies;
-    Thread m_reader;
+    RunningHost m_host;
 };
 
 } // namespace

@@ -12,18 +12,9 @@ using namespace core::video_host;
 class ProcessVideoHost final : public VideoHostConnection {
 public:
     ProcessVideoHost(PipedChild child, Receiver<Report> reports, Thread reader)
-        : m_child(std::move(child))
-        , m_reports(std::move(reports))
-        , m_reader(std::move(reader))
+        : m_reports(std::move(reports))
+        , m_host(std::move(child), std::move(reader))
     {
-    }
-
-    ~ProcessVideoHost() override
-    {
-        TerminateProcess(m_child.process.get(), 1);
-        WaitForSingleObject(m_child.process.get(), 10'000);
-        m_child.input.reset();
-        m_reader.join();
     }
 
     bool send_command(Command const& command) override
@@ -31,17 +22,16 @@ public:
         auto line = encode_command(command);
         if (!line)
             return false;
-        return write_pipe_line(m_child.input.get(), *line);
+        return m_host.write_line(*line);
     }
 
     Receiver<Report>& reports() override { return m_reports; }
 
-    bool has_ended() override { return WaitForSingleObject(m_child.process.get(), 0) == WAIT_OBJECT_0; }
+    bool has_ended() override { return m_host.has_ended(); }
 
 private:
-    PipedChild m_child;
     Receiver<Report> m_reports;
-    Thread m_reader;
+    RunningHost m_host;
 };
 
 } // namespace
