@@ -1,8 +1,8 @@
 // Drawing into a WIC bitmap with Direct2D and DirectWrite, then reading the pixels back: the way
 // to see what shapes and text really produce without a screen.
 
-#include "gui/render/d2d/graphics_dlls.h"
 #include "platform/com_ptr.h"
+#include "platform/windows/graphics_dlls.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -75,7 +75,8 @@ protected:
             g_width, g_height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, m_bitmap.put());
         ASSERT_EQ(hr, S_OK) << "CreateBitmap: " << hex(hr);
 
-        hr = gui::create_d2d_factory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr, m_d2d.put_void());
+        hr = windows::create_d2d_factory(
+            D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr, m_d2d.put_void());
         ASSERT_EQ(hr, S_OK) << "D2D1CreateFactory: " << hex(hr);
         auto const properties = D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_SOFTWARE,
             D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));

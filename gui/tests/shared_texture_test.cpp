@@ -1,11 +1,11 @@
 // Shared video textures: a frame's turn on a texture against a fake producer, and textures shared
 // through Direct3D 11 (which need a display under Wine).
 
-#include "gui/render/d2d/graphics_dlls.h"
 #include "gui/test/fake_shared_texture.h"
 #include "gui/video/d3d11_shared_texture.h"
 #include "platform/com_ptr.h"
 #include "platform/environment.h"
+#include "platform/windows/graphics_dlls.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ protected:
     {
         if (!environment_variable("DISPLAY"))
             GTEST_SKIP() << "no display";
-        ASSERT_TRUE(SUCCEEDED(create_d3d11_device(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr,
+        ASSERT_TRUE(SUCCEEDED(windows::create_d3d11_device(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr,
             D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0, D3D11_SDK_VERSION, device.put(), nullptr, context.put())));
         auto made = make_d3d11_shared_texture_opener();
         ASSERT_TRUE(made.has_value()) << made.error().to_string();

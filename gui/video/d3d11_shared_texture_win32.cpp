@@ -1,7 +1,7 @@
-#include "gui/render/d2d/graphics_dlls.h"
 #include "gui/render/d2d/window_target.h"
 #include "gui/video/d3d11_shared_texture.h"
 #include "platform/com_ptr.h"
+#include "platform/windows/graphics_dlls.h"
 
 #include <windows.h>
 
@@ -20,7 +20,7 @@ ComPtr<IDXGIAdapter> render_adapter()
     if (luid == 0)
         return {};
     ComPtr<IDXGIFactory1> factory;
-    if (FAILED(create_dxgi_factory1(__uuidof(IDXGIFactory1), factory.put_void())))
+    if (FAILED(windows::create_dxgi_factory1(__uuidof(IDXGIFactory1), factory.put_void())))
         return {};
     ComPtr<IDXGIAdapter1> adapter;
     for (UINT i = 0; factory->EnumAdapters1(i, adapter.put()) != DXGI_ERROR_NOT_FOUND; ++i) {
@@ -159,13 +159,13 @@ Result<std::unique_ptr<SharedTextureOpener>> make_d3d11_shared_texture_opener()
     ComPtr<ID3D11DeviceContext> context;
     HRESULT hr = E_FAIL;
     if (adapter)
-        hr = create_d3d11_device(adapter.get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr, flags, nullptr, 0, D3D11_SDK_VERSION,
-            device.put(), nullptr, context.put());
+        hr = windows::create_d3d11_device(adapter.get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr, flags, nullptr, 0,
+            D3D11_SDK_VERSION, device.put(), nullptr, context.put());
     // Without the renderer's adapter: the default one, else WARP.
     for (D3D_DRIVER_TYPE type : { D3D_DRIVER_TYPE_HARDWARE, D3D_DRIVER_TYPE_WARP }) {
         if (SUCCEEDED(hr))
             break;
-        hr = create_d3d11_device(
+        hr = windows::create_d3d11_device(
             nullptr, type, nullptr, flags, nullptr, 0, D3D11_SDK_VERSION, device.put(), nullptr, context.put());
     }
     if (FAILED(hr))

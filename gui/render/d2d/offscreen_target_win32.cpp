@@ -1,5 +1,5 @@
-#include "gui/render/d2d/graphics_dlls.h"
 #include "gui/render/d2d/offscreen_target.h"
+#include "platform/windows/graphics_dlls.h"
 
 #include <d2d1helper.h>
 #include <d2derr.h>
@@ -25,8 +25,8 @@ OffscreenTarget::OffscreenTarget(ComPtr<ID2D1Factory> factory, ComPtr<IWICImagin
 Result<std::unique_ptr<OffscreenTarget>> OffscreenTarget::create()
 {
     ComPtr<ID2D1Factory> factory;
-    HRESULT hr
-        = create_d2d_factory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr, factory.put_void());
+    HRESULT hr = windows::create_d2d_factory(
+        D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr, factory.put_void());
     if (FAILED(hr))
         return Error::from_hresult(hr, "D2D1CreateFactory");
     ComPtr<IWICImagingFactory> wic;

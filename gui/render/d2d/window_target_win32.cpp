@@ -1,6 +1,6 @@
-#include "gui/render/d2d/graphics_dlls.h"
 #include "gui/render/d2d/window_target.h"
 #include "platform/log.h"
+#include "platform/windows/graphics_dlls.h"
 
 // Logged errors are formatted through fmt/format.h's string formatter.
 #include <fmt/format.h>
@@ -32,8 +32,8 @@ Result<std::unique_ptr<WindowTarget>> WindowTarget::create(HWND window)
 {
     ComPtr<ID2D1Factory1> factory;
     D2D1_FACTORY_OPTIONS const options { D2D1_DEBUG_LEVEL_NONE };
-    HRESULT const hr
-        = create_d2d_factory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options, factory.put_void());
+    HRESULT const hr = windows::create_d2d_factory(
+        D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options, factory.put_void());
     if (FAILED(hr))
         return Error::from_hresult(hr, "D2D1CreateFactory");
     std::unique_ptr<WindowTarget> target(new WindowTarget(window, std::move(factory)));
@@ -50,11 +50,11 @@ Result<void> WindowTarget::make_device()
     HRESULT hr = E_FAIL;
     // Hardware first; WARP where there is no usable GPU (a virtual machine, a remote session).
     for (D3D_DRIVER_TYPE type : { D3D_DRIVER_TYPE_HARDWARE, D3D_DRIVER_TYPE_WARP }) {
-        hr = create_d3d11_device(nullptr, type, nullptr, flags, levels, UINT(std::size(levels)), D3D11_SDK_VERSION,
-            m_d3d.put(), nullptr, m_d3d_context.put());
+        hr = windows::create_d3d11_device(nullptr, type, nullptr, flags, levels, UINT(std::size(levels)),
+            D3D11_SDK_VERSION, m_d3d.put(), nullptr, m_d3d_context.put());
         // Runtimes without 11.1 refuse a list that names it.
         if (hr == E_INVALIDARG)
-            hr = create_d3d11_device(nullptr, type, nullptr, flags, levels + 1, UINT(std::size(levels) - 1),
+            hr = windows::create_d3d11_device(nullptr, type, nullptr, flags, levels + 1, UINT(std::size(levels) - 1),
                 D3D11_SDK_VERSION, m_d3d.put(), nullptr, m_d3d_context.put());
         if (SUCCEEDED(hr))
             break;

@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/os_error.h"
 #include "platform/utf.h"
+#include "platform/windows/graphics_dlls.h"
 #include "platform/windows/video/media_engine.h"
 #include "platform/windows/video/video_player.h"
 
@@ -261,7 +262,7 @@ Result<std::unique_ptr<VideoPlayer>> MediaEnginePlayer::open(VideoOpenRequest co
     if (request.adapter == 0)
         return frame_sharing("Vumo's adapter isn't known");
     ComPtr<IDXGIFactory4> factory;
-    if (HRESULT const hr = CreateDXGIFactory1(__uuidof(IDXGIFactory4), factory.put_void()); FAILED(hr) || !factory)
+    if (HRESULT const hr = windows::create_dxgi_factory1(__uuidof(IDXGIFactory4), factory.put_void()); FAILED(hr) || !factory)
         return frame_sharing(described("DXGI: ", hr));
     LUID const luid { static_cast<DWORD>(request.adapter), static_cast<LONG>(request.adapter >> 32) };
     ComPtr<IDXGIAdapter> adapter;
@@ -270,7 +271,7 @@ Result<std::unique_ptr<VideoPlayer>> MediaEnginePlayer::open(VideoOpenRequest co
         return frame_sharing(described("Vumo's adapter: ", FAILED(hr) ? hr : E_NOINTERFACE));
     D3D_FEATURE_LEVEL const levels[]
         = { D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0 };
-    if (HRESULT const hr = D3D11CreateDevice(adapter.get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr,
+    if (HRESULT const hr = windows::create_d3d11_device(adapter.get(), D3D_DRIVER_TYPE_UNKNOWN, nullptr,
             D3D11_CREATE_DEVICE_BGRA_SUPPORT | D3D11_CREATE_DEVICE_VIDEO_SUPPORT, levels, 4, D3D11_SDK_VERSION,
             player->m_device.put(), nullptr, player->m_context.put());
         FAILED(hr))

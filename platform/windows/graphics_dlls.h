@@ -14,10 +14,9 @@
 #include <d3d11.h>
 #include <dxgi.h>
 
-namespace vumo::gui {
+namespace vumo::windows {
 
-HRESULT create_d2d_factory(
-    D2D1_FACTORY_TYPE type, REFIID iid, D2D1_FACTORY_OPTIONS const* options, void** factory);
+HRESULT create_d2d_factory(D2D1_FACTORY_TYPE type, REFIID iid, D2D1_FACTORY_OPTIONS const* options, void** factory);
 
 HRESULT create_d3d11_device(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driver, HMODULE software, UINT flags,
     D3D_FEATURE_LEVEL const* levels, UINT level_count, UINT sdk_version, ID3D11Device** device,
@@ -25,4 +24,4 @@ HRESULT create_d3d11_device(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driver, HMODU
 
 HRESULT create_dxgi_factory1(REFIID iid, void** factory);
 
-} // namespace vumo::gui
+} // namespace vumo::windows

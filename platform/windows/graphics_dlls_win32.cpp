@@ -1,7 +1,7 @@
-#include "gui/render/d2d/graphics_dlls.h"
 #include "platform/system_dll.h"
+#include "platform/windows/graphics_dlls.h"
 
-namespace vumo::gui {
+namespace vumo::windows {
 
 namespace {
 
@@ -31,4 +31,4 @@ HRESULT create_dxgi_factory1(REFIID iid, void** factory)
     return create ? create(iid, factory) : not_bound();
 }
 
-} // namespace vumo::gui
+} // namespace vumo::windows
