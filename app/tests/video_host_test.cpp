@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -21,12 +22,12 @@ namespace {
 using namespace std::chrono_literals;
 using namespace core::video_host;
 
-core::LineReader lines_of(std::vector<std::string> lines)
+core::LineReader lines_of(std::vector<std::string> lines, std::function<void()> before_end = {})
 {
     std::string text;
     for (auto const& line : lines)
         text += line + "\n";
-    return host_input(std::move(text));
+    return host_input(std::move(text), std::move(before_end));
 }
 
 std::string command(Command const& c) { return *encode_command(c); }
@@ -94,16 +95,33 @@ private:
     size_t m_ring = 0;
 };
 
-std::vector<std::string> run_host(
-    std::vector<std::string> input, std::shared_ptr<Script> script, std::chrono::milliseconds idle_limit = 200ms)
+// Runs a host loop over the input lines. The input ends once they are read, or, with
+// `stay_for_reports`, once that many reports are written (at most 30 s later): the application
+// that waits for what the engine delivers in its own time before it goes.
+std::vector<std::string> run_host(std::vector<std::string> input, std::shared_ptr<Script> script,
+    std::chrono::milliseconds idle_limit = 200ms, size_t stay_for_reports = 0)
 {
-    std::vector<std::string> reports;
+    struct Written {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::string> reports;
+    };
+    auto written = std::make_shared<Written>();
+    std::function<void()> stay;
+    if (stay_for_reports > 0) {
+        stay = [written, stay_for_reports] {
+            std::unique_lock lock(written->mutex);
+            written->changed.wait_for(lock, 30s, [&] { return written->reports.size() >= stay_for_reports; });
+        };
+    }
     VideoHostTiming timing;
     timing.idle_limit = idle_limit;
     serve_video_commands(
-        lines_of(std::move(input)),
-        [&](std::string_view line) {
-            reports.emplace_back(line);
+        lines_of(std::move(input), std::move(stay)),
+        [written](std::string_view line) {
+            std::lock_guard lock(written->mutex);
+            written->reports.emplace_back(line);
+            written->changed.notify_all();
             return true;
         },
         [script](VideoOpenRequest const& request) -> Result<std::unique_ptr<VideoPlayer>> {
@@ -113,7 +131,8 @@ std::vector<std::string> run_host(
             return std::unique_ptr<VideoPlayer>(std::make_unique<ScriptedPlayer>(script));
         },
         timing);
-    return reports;
+    std::lock_guard lock(written->mutex);
+    return written->reports;
 }
 
 TEST(VideoHostProcess, OpensPlaysAndCloses)
@@ -174,7 +193,8 @@ TEST(VideoHostProcess, ASizeChangeWritesResizedBeforeTheFrameOfTheNewRing)
     auto script = std::make_shared<Script>();
     script->sizes = { { 640, 360 }, { 640, 360 }, { 320, 180 } };
     script->frames_due = 2;
-    auto const reports = run_host({ command(Open { 4, "C:\\v.mp4", 5, 1, 4000, 4000 }) }, script);
+    // The frames come while the session plays, after the Open is read: the application stays for them.
+    auto const reports = run_host({ command(Open { 4, "C:\\v.mp4", 5, 1, 4000, 4000 }) }, script, 200ms, 4);
     ASSERT_GE(reports.size(), 4u);
     EXPECT_EQ(reports[1], R"({"report":"frame","session":4,"index":0,"position":1.5})");
     EXPECT_EQ(reports[2], R"({"report":"resized","session":4,"width":320,"height":180,"handles":[201,202,203]})");
