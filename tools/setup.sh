@@ -21,6 +21,8 @@ packages=(
   dpkg-dev googletest nasm
   # Running and testing: Wine, a virtual display, and fonts DirectWrite under Wine can use.
   wine wine64 xvfb xauth fonts-noto-core fonts-noto-cjk fonts-dejavu-core
+  # Wine's media engine decodes through GStreamer: MP4, H.264 and AAC for the video host's tests.
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # The HTTP client's tests: a local HTTPS server with a TLS front for raw replies, and its certificates.
   nginx libnginx-mod-stream openssl
   # The name index benchmark's comparison: plocate over the same names (bench/plocate_compare.sh).

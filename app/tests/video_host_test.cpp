@@ -1,9 +1,12 @@
 #include "app/tests/host_input.h"
 #include "app/video_host/video_host_client.h"
 #include "app/video_host/video_host_process.h"
+#include "platform/com_ptr.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/log_capture.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/utf.h"
+#include "platform/windows/graphics_dlls.h"
 
 #include <gtest/gtest.h>
 
@@ -376,6 +379,136 @@ TEST(VideoHostClient, TheRealHostRefusesAnUnknownAdapter)
     auto const* error = std::get_if<ErrorReport>(&*report);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->text, "can't share frames with Vumo's adapter: Vumo's adapter isn't known");
+}
+
+// The LUID of the first adapter DXGI lists, packed as the commands carry it; 0 when there is none.
+uint64_t first_adapter()
+{
+    ComPtr<IDXGIFactory1> factory;
+    if (FAILED(windows::create_dxgi_factory1(__uuidof(IDXGIFactory1), factory.put_void())) || !factory)
+        return 0;
+    ComPtr<IDXGIAdapter1> adapter;
+    DXGI_ADAPTER_DESC1 description {};
+    if (FAILED(factory->EnumAdapters1(0, adapter.put())) || !adapter || FAILED(adapter->GetDesc1(&description)))
+        return 0;
+    return uint64_t(uint32_t(description.AdapterLuid.HighPart)) << 32 | description.AdapterLuid.LowPart;
+}
+
+// A clip of the media fixtures (tools/fixtures/make-media-fixtures.sh).
+std::string clip(std::wstring_view name)
+{
+    return to_utf8(vumo::test::program_beside_test(L"..\\test-data\\media\\" + std::wstring(name)));
+}
+
+TEST(VideoHostProcess, TheSystemEnginesFramesReachTheLoop)
+{
+    uint64_t const adapter = first_adapter();
+    ASSERT_NE(adapter, 0u);
+    // The application stays until three frames have come (or 30 seconds), then goes.
+    struct Progress {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::string> reports;
+        int frames = 0;
+    };
+    auto progress = std::make_shared<Progress>();
+    std::string const input = command(Open { 1, clip(L"silent.mp4"), adapter, GetCurrentProcessId(), 320, 180 }) + "\n"
+        + command(Play {}) + "\n";
+    serve_video_commands(
+        host_input(input,
+            [progress] {
+                std::unique_lock lock(progress->mutex);
+                progress->changed.wait_for(lock, 30s, [&] { return progress->frames >= 3; });
+            }),
+        [progress](std::string_view line) {
+            std::lock_guard lock(progress->mutex);
+            progress->reports.emplace_back(line);
+            if (line.starts_with(R"({"report":"frame",)"))
+                ++progress->frames;
+            progress->changed.notify_all();
+            return true;
+        },
+        [](VideoOpenRequest request) {
+            request.frames_in_process = true;
+            return open_video_player(request);
+        });
+    std::lock_guard lock(progress->mutex);
+    ASSERT_FALSE(progress->reports.empty());
+    auto const first = parse_report(progress->reports[0]);
+    ASSERT_TRUE(first && std::holds_alternative<Opened>(*first)) << progress->reports[0];
+    auto const& opened = std::get<Opened>(*first);
+    EXPECT_EQ(opened.width, 160u);
+    EXPECT_EQ(opened.height, 90u);
+    EXPECT_NEAR(opened.duration.value_or(0), 2, 0.1);
+    EXPECT_FALSE(opened.has_audio);
+    EXPECT_EQ(opened.handles, (std::vector<uint64_t> { 0, 0, 0 }));
+    EXPECT_GE(progress->frames, 3);
+    // The frames go round the ring in order.
+    size_t expected = 0;
+    for (auto const& line : progress->reports) {
+        auto const report = parse_report(line);
+        ASSERT_TRUE(report) << line;
+        if (auto const* frame = std::get_if<Frame>(&*report)) {
+            EXPECT_EQ(frame->index, expected);
+            expected = (expected + 1) % 3;
+        }
+    }
+}
+
+// Waits at most `limit` for a report of the kind `Wanted`, passing over the others.
+template<class Wanted> std::optional<Wanted> next_of(VideoSession& session, std::chrono::milliseconds limit)
+{
+    auto const deadline = std::chrono::steady_clock::now() + limit;
+    while (auto report = session.reports().recv_until(deadline)) {
+        if (auto const* wanted = std::get_if<Wanted>(&*report))
+            return *wanted;
+    }
+    return std::nullopt;
+}
+
+TEST(VideoHostClient, TheRealHostPlaysSoundWithoutAPictureAndCloses)
+{
+    std::wstring const vumo = vumo::test::program_beside_test(L"vumo.exe");
+    ASSERT_NE(GetFileAttributesW(vumo.c_str()), INVALID_FILE_ATTRIBUTES);
+    VideoHostService service(
+        process_video_host_launcher(close_shared_texture_handle, vumo), close_shared_texture_handle);
+    VideoSession session
+        = service.open_video_session(clip(L"tone.m4a"), 640, 360, first_adapter(), GetCurrentProcessId());
+    auto const opened = next_of<Opened>(session, 30s);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->width, 0u);
+    EXPECT_EQ(opened->height, 0u);
+    EXPECT_TRUE(opened->has_audio);
+    EXPECT_TRUE(opened->handles.empty());
+    session.send(Play {});
+    ASSERT_TRUE(next_of<Position>(session, 30s));
+    ASSERT_TRUE(next_of<Position>(session, 30s));
+    session.send(Close {});
+    auto const closed = next_of<Closed>(session, 30s);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->session, session.session());
+}
+
+TEST(VideoHostClient, TheRealHostSharesFramesOrSaysWhyNot)
+{
+    std::wstring const vumo = vumo::test::program_beside_test(L"vumo.exe");
+    ASSERT_NE(GetFileAttributesW(vumo.c_str()), INVALID_FILE_ATTRIBUTES);
+    VideoHostService service(
+        process_video_host_launcher(close_shared_texture_handle, vumo), close_shared_texture_handle);
+    VideoSession session
+        = service.open_video_session(clip(L"silent.mp4"), 640, 360, first_adapter(), GetCurrentProcessId());
+    auto report = session.reports().recv_for(30s);
+    ASSERT_TRUE(report);
+    // Windows shares the ring; Wine's textures have no keyed mutex, which the host names.
+    if (auto const* opened = std::get_if<Opened>(&*report)) {
+        EXPECT_EQ(opened->handles.size(), 3u);
+        for (uint64_t handle : opened->handles)
+            close_shared_texture_handle(handle);
+    } else {
+        auto const* error = std::get_if<ErrorReport>(&*report);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->text.starts_with("can't share frames with Vumo's adapter: keyed mutex: ")) << error->text;
+    }
 }
 
 } // namespace

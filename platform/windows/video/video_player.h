@@ -23,6 +23,10 @@ struct VideoOpenRequest {
     std::string path;
     uint64_t adapter = 0; // LUID, low part in the low 32 bits
     uint32_t application_process = 0;
+    // The frames stay in this process: plain textures, no keyed mutexes and handle values of 0.
+    // Only for checking the engine's frames where textures cannot be shared (Wine's have no keyed
+    // mutex); the application can use no such ring.
+    bool frames_in_process = false;
 };
 
 struct VideoSize {

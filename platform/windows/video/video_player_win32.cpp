@@ -151,6 +151,7 @@ public:
     }
 
     Result<std::vector<uint64_t>> make_ring(VideoSize size) override;
+    Result<std::vector<uint64_t>> make_local_ring(VideoSize size);
     size_t ring_size() override { return m_ring.size(); }
 
     FrameCopy copy_frame(size_t slot, VideoSize size) override
@@ -158,14 +159,19 @@ public:
         if (slot >= m_ring.size())
             return FrameCopy::Skipped;
         auto& ring_slot = m_ring[slot];
-        HRESULT const acquired = ring_slot.mutex->AcquireSync(0, 100);
-        if (acquired != S_OK && acquired != static_cast<HRESULT>(WAIT_ABANDONED))
-            return FrameCopy::Skipped;
+        // A ring kept in this process has no keyed mutexes: nobody else reads its textures.
+        if (ring_slot.mutex) {
+            HRESULT const acquired = ring_slot.mutex->AcquireSync(0, 100);
+            if (acquired != S_OK && acquired != static_cast<HRESULT>(WAIT_ABANDONED))
+                return FrameCopy::Skipped;
+        }
         RECT const destination { 0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height) };
         MFARGB const black { 0, 0, 0, 255 };
         HRESULT const copied = m_engine->TransferVideoFrame(ring_slot.texture.get(), nullptr, &destination, &black);
-        if (HRESULT const released = ring_slot.mutex->ReleaseSync(0); FAILED(released))
-            VUMO_LOG_DEBUG(log_target, "video: releasing a texture: {}", platform_error_text(released));
+        if (ring_slot.mutex) {
+            if (HRESULT const released = ring_slot.mutex->ReleaseSync(0); FAILED(released))
+                VUMO_LOG_DEBUG(log_target, "video: releasing a texture: {}", platform_error_text(released));
+        }
         if (FAILED(copied)) {
             VUMO_LOG_DEBUG(log_target, "video: frame copy: {}", platform_error_text(copied));
             return FrameCopy::Skipped;
@@ -193,11 +199,44 @@ private:
     std::vector<RingSlot> m_ring;
     uint64_t m_adapter = 0;
     uint32_t m_application = 0;
+    bool m_frames_in_process = false;
 };
+
+D3D11_TEXTURE2D_DESC ring_texture(VideoSize size, UINT misc_flags)
+{
+    D3D11_TEXTURE2D_DESC description {};
+    description.Width = size.width;
+    description.Height = size.height;
+    description.MipLevels = 1;
+    description.ArraySize = 1;
+    description.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    description.SampleDesc = { 1, 0 };
+    description.Usage = D3D11_USAGE_DEFAULT;
+    description.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+    description.MiscFlags = misc_flags;
+    return description;
+}
+
+Result<std::vector<uint64_t>> MediaEnginePlayer::make_local_ring(VideoSize size)
+{
+    D3D11_TEXTURE2D_DESC const description = ring_texture(size, 0);
+    for (int i = 0; i < 3; ++i) {
+        RingSlot slot;
+        if (HRESULT const hr = m_device->CreateTexture2D(&description, nullptr, slot.texture.put());
+            FAILED(hr) || !slot.texture) {
+            m_ring.clear();
+            return frame_sharing(described("texture: ", FAILED(hr) ? hr : E_POINTER));
+        }
+        m_ring.push_back(std::move(slot));
+    }
+    return std::vector<uint64_t>(3, 0);
+}
 
 Result<std::vector<uint64_t>> MediaEnginePlayer::make_ring(VideoSize size)
 {
     m_ring.clear();
+    if (m_frames_in_process)
+        return make_local_ring(size);
     UniqueKernelHandle process(OpenProcess(PROCESS_DUP_HANDLE, FALSE, m_application));
     if (!process)
         return frame_sharing(described("Vumo's process: ", hresult_from_win32(GetLastError())));
@@ -212,16 +251,8 @@ Result<std::vector<uint64_t>> MediaEnginePlayer::make_ring(VideoSize size)
         m_ring.clear();
         return frame_sharing(detail);
     };
-    D3D11_TEXTURE2D_DESC description {};
-    description.Width = size.width;
-    description.Height = size.height;
-    description.MipLevels = 1;
-    description.ArraySize = 1;
-    description.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    description.SampleDesc = { 1, 0 };
-    description.Usage = D3D11_USAGE_DEFAULT;
-    description.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
-    description.MiscFlags = D3D11_RESOURCE_MISC_SHARED_NTHANDLE | D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX;
+    D3D11_TEXTURE2D_DESC const description = ring_texture(
+        size, D3D11_RESOURCE_MISC_SHARED_NTHANDLE | D3D11_RESOURCE_MISC_SHARED_KEYEDMUTEX);
     for (int i = 0; i < 3; ++i) {
         RingSlot slot;
         if (HRESULT const hr = m_device->CreateTexture2D(&description, nullptr, slot.texture.put()); FAILED(hr))
@@ -254,6 +285,7 @@ Result<std::unique_ptr<VideoPlayer>> MediaEnginePlayer::open(VideoOpenRequest co
 {
     auto player = std::make_unique<MediaEnginePlayer>();
     player->m_application = request.application_process;
+    player->m_frames_in_process = request.frames_in_process;
     if (!player->m_com.usable())
         return playback(described("COM: ", player->m_com.result()));
     if (HRESULT const hr = MFStartup(0x20070, 0); FAILED(hr))
