@@ -277,6 +277,17 @@ private:
     uint64_t m_session = 0;
 };
 
+// Whether the session's reports channel closes within `limit`, the reports before that passed over.
+bool reports_end(VideoSession& session, std::chrono::milliseconds limit)
+{
+    auto const deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        auto report = session.reports().recv_until(deadline);
+        if (!report)
+            return report.error() == RecvError::Closed;
+    }
+}
+
 struct ClosedHandles {
     std::mutex mutex;
     std::vector<uint64_t> handles;
@@ -315,6 +326,15 @@ TEST(VideoHostClient, SessionsKeepTheirHostAndCloseHandles)
     EXPECT_EQ(second.session(), 2u);
     ASSERT_TRUE(second.reports().recv_for(20s));
     EXPECT_EQ(shared->started, 1);
+    // A host that never answers Close (its engine stuck in shutting down) still ends the view's
+    // session, and is ended rather than kept.
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->answer = false;
+    }
+    second.send(Close {});
+    EXPECT_TRUE(reports_end(second, 20s));
+    EXPECT_FALSE(service.has_kept_host());
     auto const lines = log.starting_with("video C:\\a.mp4: opened");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].message,
@@ -484,9 +504,9 @@ TEST(VideoHostClient, TheRealHostPlaysSoundWithoutAPictureAndCloses)
     ASSERT_TRUE(next_of<Position>(session, 30s));
     ASSERT_TRUE(next_of<Position>(session, 30s));
     session.send(Close {});
-    auto const closed = next_of<Closed>(session, 30s);
-    ASSERT_TRUE(closed);
-    EXPECT_EQ(closed->session, session.session());
+    // The view's reports end with the session. The host answered Closed in time: it is kept.
+    EXPECT_TRUE(reports_end(session, 30s));
+    EXPECT_TRUE(service.has_kept_host());
 }
 
 TEST(VideoHostClient, TheRealHostSharesFramesOrSaysWhyNot)
