@@ -186,15 +186,8 @@ Result<std::vector<Relationship>, OfficeError> read_relationships(
         auto const mode = xml_attribute_value(e, "TargetMode");
         if (!id || !target)
             continue;
-        if (mode && mode->size() == 8) {
-            std::string lowered = *mode;
-            for (char& c : lowered) {
-                if (c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c - 'A' + 'a');
-            }
-            if (lowered == "external")
-                continue;
-        }
+        if (mode && equal_ignoring_ascii_case(*mode, "External"))
+            continue;
         relationships.push_back(
             { std::move(*id), xml_attribute_value(e, "Type").value_or(""), resolve_part_target(base_folder, *target) });
     }
