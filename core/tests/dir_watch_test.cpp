@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <variant>
 
 using namespace vumo;
 using namespace vumo::core;
@@ -252,21 +253,23 @@ TEST_F(DirWatch, AFolderThatCannotBeOpenedIsRefused)
 TEST_F(DirWatch, ABurstBeyondTheBufferGivesOneOverflowAndTheWatchGoesOn)
 {
     Reports reports;
-    // The callback holds the port thread, so changes pile up in the system's buffer meanwhile.
-    std::atomic<bool> slow { true };
+    // The first report holds the port thread until the whole burst is written, so the changes
+    // pile up in the system's buffer meanwhile however slowly the files are made.
+    auto burst = channel<std::monostate>();
+    std::atomic<bool> first { true };
     auto const inner = reports.callback();
     auto const callback = std::make_shared<WatchCallback const>([&, inner](WatchReport report) {
-        if (slow.exchange(false))
-            std::this_thread::sleep_for(1s);
+        if (first.exchange(false))
+            (void)burst.second.recv_for(60s);
         (*inner)(std::move(report));
     });
     auto handle = start_dir_watch(dir.path(), false, callback);
     ASSERT_TRUE(handle);
     dir.write_file("trigger", "x");
-    std::this_thread::sleep_for(100ms);
     std::string const long_name(200, 'n');
     for (int k = 0; k < 600; ++k)
         dir.write_file(long_name + std::to_string(k), "");
+    burst.first.send(std::monostate {});
     EXPECT_TRUE(reports.wait_for_overflow());
     dir.write_file("after.txt", "x");
     EXPECT_TRUE(reports.wait_for_paths({ dir.join("after.txt") }));
