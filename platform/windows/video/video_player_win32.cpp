@@ -4,6 +4,7 @@
 #include "platform/handle.h"
 #include "platform/log.h"
 #include "platform/os_error.h"
+#include "platform/system_dll.h"
 #include "platform/utf.h"
 #include "platform/windows/graphics_dlls.h"
 #include "platform/windows/video/media_engine.h"
@@ -25,6 +26,24 @@
 namespace vumo {
 
 namespace {
+
+// Media Foundation is bound when a player first starts, so that a program that never plays a
+// video does not load it (and what it loads) at its own start.
+struct MediaFoundation {
+    decltype(&MFStartup) startup = system_function<decltype(MFStartup)>("mfplat.dll", "MFStartup");
+    decltype(&MFShutdown) shutdown = system_function<decltype(MFShutdown)>("mfplat.dll", "MFShutdown");
+    decltype(&MFCreateDXGIDeviceManager) device_manager
+        = system_function<decltype(MFCreateDXGIDeviceManager)>("mfplat.dll", "MFCreateDXGIDeviceManager");
+    decltype(&MFCreateAttributes) attributes
+        = system_function<decltype(MFCreateAttributes)>("mfplat.dll", "MFCreateAttributes");
+    bool complete() const { return startup && shutdown && device_manager && attributes; }
+};
+
+MediaFoundation const& media_foundation()
+{
+    static MediaFoundation const s_functions;
+    return s_functions;
+}
 
 constexpr char const* log_target = "vumo_platform::windows::video";
 
@@ -83,7 +102,7 @@ public:
         m_device = nullptr;
         m_manager = nullptr;
         if (m_media_foundation) {
-            if (HRESULT const hr = MFShutdown(); FAILED(hr))
+            if (HRESULT const hr = media_foundation().shutdown(); FAILED(hr))
                 VUMO_LOG_DEBUG(log_target, "MFShutdown: {}", platform_error_text(hr));
         }
     }
@@ -288,7 +307,9 @@ Result<std::unique_ptr<VideoPlayer>> MediaEnginePlayer::open(VideoOpenRequest co
     player->m_frames_in_process = request.frames_in_process;
     if (!player->m_com.usable())
         return playback(described("COM: ", player->m_com.result()));
-    if (HRESULT const hr = MFStartup(0x20070, 0); FAILED(hr))
+    if (!media_foundation().complete())
+        return playback("Media Foundation is not available");
+    if (HRESULT const hr = media_foundation().startup(0x20070, 0); FAILED(hr))
         return playback(described("Media Foundation: ", hr));
     player->m_media_foundation = true;
     if (request.adapter == 0)
@@ -323,7 +344,7 @@ Result<std::unique_ptr<VideoPlayer>> MediaEnginePlayer::open(VideoOpenRequest co
     adapter = nullptr;
 
     UINT token = 0;
-    if (HRESULT const hr = MFCreateDXGIDeviceManager(&token, player->m_manager.put()); FAILED(hr))
+    if (HRESULT const hr = media_foundation().device_manager(&token, player->m_manager.put()); FAILED(hr))
         return playback(described("DXGI device manager: ", hr));
     if (!player->m_manager)
         return playback("no DXGI device manager");
@@ -335,7 +356,7 @@ Result<std::unique_ptr<VideoPlayer>> MediaEnginePlayer::open(VideoOpenRequest co
     ComPtr<Notify> notify = ComPtr<Notify>::adopt(new EngineNotify(std::move(sender)));
 
     ComPtr<IMFAttributes> attributes;
-    if (HRESULT const hr = MFCreateAttributes(attributes.put(), 3); FAILED(hr))
+    if (HRESULT const hr = media_foundation().attributes(attributes.put(), 3); FAILED(hr))
         return playback(described("attributes: ", hr));
     if (!attributes)
         return playback("no attributes");
